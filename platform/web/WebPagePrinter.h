@@ -1,0 +1,56 @@
+#pragma once
+// A web page loaded off screen and printed to PDF. Created, used and
+// destroyed on the main thread; every handler runs there too.
+#include <QByteArray>
+#include <QPageLayout>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+namespace platform::web {
+
+class WebPagePrinter {
+public:
+    // How one load ended. Exactly one runs, once per load.
+    struct LoadHandlers {
+        std::function<void()> didFinish;
+        // Nothing could be loaded: a missing file, a folder, an unreadable
+        // web archive, an address that is not allowed.
+        std::function<void()> didFailProvisional;
+        // The load started and failed, or took longer than the time limit.
+        std::function<void()> didFail;
+    };
+
+    WebPagePrinter();
+    ~WebPagePrinter();
+    WebPagePrinter(const WebPagePrinter&) = delete;
+    WebPagePrinter& operator=(const WebPagePrinter&) = delete;
+
+    // Starts loading url in a fresh page; a load still under way is dropped
+    // without calling its handlers. Web archives (.webarchive) are shown from
+    // their own data; nothing is ever fetched from the network.
+    void load(const QUrl& url, LoadHandlers handlers);
+    void stopLoading();
+    // Drops the handlers of the current load and print: none of them runs
+    // afterwards.
+    void detach();
+
+    // Prints the loaded page with the layout (paper, margins, orientation);
+    // done runs once with the PDF data, empty on failure.
+    void printToPdf(const QPageLayout& layout, std::function<void(const QByteArray&)> done);
+
+    // Longest wait for a load, and then for a print (milliseconds).
+    void setTimeLimit(int milliseconds);
+    static constexpr int kDefaultTimeLimit = 60000;
+
+    // Deletes the printer on the main thread, from any thread, without
+    // waiting; its handlers never run again.
+    static void destroyLater(WebPagePrinter* printer);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace platform::web
