@@ -1,0 +1,47 @@
+#pragma once
+// Private to the Word binary reader: Word 6 and Word 95 documents, in the
+// parts where they differ from Word 97. Their file information block, font
+// table, style names and lines, turned into what the Word 97 reader uses;
+// their one-byte property modifiers are walked by word6SprmAt.
+#include "platform/text/TableLook.h"
+#include "platform/text/word/DocFile_p.h"
+
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+namespace platform::text {
+
+// Word 6 writes version 101, Word 95 versions 103 to 105.
+inline constexpr int kFirstWord6Fib = 101;
+inline constexpr int kLastWord95Fib = 105;
+
+// A pseudo code for Word 6's table lines (six 16-bit lines), which Word 97
+// has no modifier for of the same layout.
+inline constexpr quint16 kWord6TableBorders = 0xD6F0;
+
+// The block of a Word 6 or 95 file; null when it is too short to hold one.
+std::optional<DocFib> readWord6Fib(const Bytes& word);
+
+struct DocFont {
+    QString name;
+    int codePage = 0; // of text in the font; 0: the document's
+};
+
+// The font table: 8-bit names, each in its character set.
+QList<DocFont> readWord6Fonts(const Bytes& b, quint32 fc, quint32 lcb, int maxFonts);
+
+// Where the property lists of the style at entry start: past its base part
+// and its counted, terminated 8-bit name, at an even offset.
+qint64 word6StylePropertiesAt(const Bytes& b, qint64 entry, qint64 baseSize);
+
+// A 16-bit line: its width in steps of three quarters of a point, its kind
+// and colour index. Null when it says nothing (all bits clear).
+std::optional<BorderLine> word6Border(quint16 brc);
+
+// The characters the 256 bytes of a code page stand for.
+std::array<char16_t, 256> eightBitCharacters(int codePage);
+
+} // namespace platform::text
