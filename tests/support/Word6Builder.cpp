@@ -175,7 +175,7 @@ QByteArray Word6Builder::wordDocument() const
     for (const auto& [index, bytes] : m_parts)
         fcLcb(index, bytes);
 
-    put16(word, 0, 0xA5EC);
+    put16(word, 0, m_signature);
     put16(word, 2, m_version);
     put16(word, 6, m_language);
     put16(word, 10, m_split ? 0x0004 : 0); // complex: fast-saved

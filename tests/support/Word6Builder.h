@@ -26,6 +26,10 @@ class Word6Builder {
 public:
     static constexpr quint16 kWord6 = 101;
     static constexpr quint16 kWord95 = 104;
+    // What the text stream starts with: Word 6 and 95 write the first, Word
+    // 6 for the Macintosh the second.
+    static constexpr quint16 kSignature = 0xA5DC;
+    static constexpr quint16 kMacintoshSignature = 0xA699;
 
     struct Run {
         QByteArray text; // 8-bit, in the document's code page
@@ -47,6 +51,7 @@ public:
     void paragraph(const QList<Run>& runs, const QByteArray& papx = {}, quint16 istd = 0);
 
     void setVersion(quint16 nFib) { m_version = nFib; }
+    void setSignature(quint16 wIdent) { m_signature = wIdent; }
     void setLanguage(quint16 lid) { m_language = lid; }
     // Text in the Macintosh character set, as Word 6 for the Macintosh saves it.
     void setMacintoshCharacters() { m_characterSet = 256; }
@@ -95,6 +100,7 @@ private:
     QByteArray fontTable() const;
 
     quint16 m_version = kWord6;
+    quint16 m_signature = kSignature;
     quint16 m_language = 0x0409;
     quint16 m_characterSet = 0;
     QByteArray m_text;

@@ -30,6 +30,12 @@ namespace {
 constexpr qint64 kMaxDocFileBytes = 256LL * 1024 * 1024;
 // Word 97 and later number their file information blocks from here.
 constexpr int kFirstWord97Fib = 0xC0;
+// What a text stream starts with: Word 97 and later; Word 6 and 95; the
+// Word 6 of the Macintosh. The version field, not the signature, says
+// which reader takes the file.
+constexpr quint16 kWord97Signature = 0xA5EC;
+constexpr quint16 kWord6Signature = 0xA5DC;
+constexpr quint16 kWord6MacSignature = 0xA699;
 constexpr int kMaxFieldDepth = 64;
 // A field's code is kept this far: its first word names the field.
 constexpr int kMaxFieldCode = 256;
@@ -1459,7 +1465,9 @@ std::optional<DocFib> readWord97Fib(const Bytes& w)
 std::optional<DocFib> readFib(const QByteArray& word)
 {
     const Bytes w{word};
-    if (word.size() < 68 || w.u16(0) != 0xA5EC) {
+    const quint16 signature = w.u16(0);
+    if (word.size() < 68
+        || (signature != kWord97Signature && signature != kWord6Signature && signature != kWord6MacSignature)) {
         qCInfo(lcText) << "Word document refused: no Word text stream";
         return std::nullopt;
     }

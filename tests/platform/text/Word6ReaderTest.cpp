@@ -400,6 +400,8 @@ TEST(Word6ReaderRefusalTest, DamagedOlderAndEncryptedFilesAreRefused)
          testsupport::compoundFile({{"WordDocument", word.left(0x100)}}, exactSizes)},
         {"encrypted", patched({{10, 0x0100}})},
         {"Word 2", patched({{2, 45}})},
+        {"Word 2 signature", patched({{0, 0xA59B}, {2, 45}})},
+        {"no known signature", patched({{0, 0x1234}})},
         {"a version between 95 and 97", patched({{2, 150}})},
         {"piece past the stream", patched({{piece, 0x7FFFFFF0, 4}})},
         {"body longer than its pieces", patched({{0x34, 123, 4}})},
