@@ -4,7 +4,8 @@
 #   declares (directly or through them);
 # - a header named *_p.h is private to its area (and that area's tests);
 # - the platform layer includes nothing of the folders above it, and the
-#   shared utilities nothing of the engine, the decoders or the application;
+#   shared utilities nothing of the engine, the decoders or the application,
+#   the engine nothing of the PDF decoding (which builds on the engine);
 # - a library's own headers are included only by the area wrapping it
 #   (tests and benchmarks read PDFs with qpdf and Poppler themselves).
 cmake_minimum_required(VERSION 3.25)
@@ -115,6 +116,8 @@ foreach(file IN LISTS files)
         list(APPEND violations "${file}: the platform layer includes ${target}")
       elseif(file MATCHES "^Common UI Code/" AND target MATCHES "^(engine|pdfdecode|app)/")
         list(APPEND violations "${file}: the shared utilities include ${target}")
+      elseif(file MATCHES "^engine/" AND target MATCHES "^pdfdecode/")
+        list(APPEND violations "${file}: the engine includes the PDF decoding's ${target}")
       elseif(file MATCHES "^(engine|pdfdecode)/" AND target MATCHES "^app/")
         list(APPEND violations "${file}: includes the application's ${target}")
       endif()

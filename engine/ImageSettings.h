@@ -2,6 +2,8 @@
 // Code sets and records of the image settings: colour mode, size unit, fit
 // mode, page range and page size modes, and the resize options handed to the
 // image converter and to the PDF pages job.
+#include "engine/PageRangeMode.h"
+
 #include <cstdint>
 
 enum ColorMode : std::int32_t {
@@ -27,12 +29,6 @@ enum FitMode : std::int32_t {
     FitModeCropAtSourceScale = 3, // without keep aspect ratio
     FitModeFill = 5,
     FitModeFillAndCrop = 6,
-};
-
-enum PageRangeMode : std::int32_t {
-    PageRangeAll = 0,
-    PageRangeSingle = 1,
-    PageRangeFirstToLast = 2,
 };
 
 // 0: each page takes its image's size; 1: a fixed page, the resolution

@@ -56,7 +56,7 @@ bool PixelBuffer::FillFromImage(const Bitmap& image)
     Destroy();
     if (image.isNull())
         return false;
-    const Bitmap rgba = image.convertedTo(ColorModel::RGBA);
+    const Bitmap rgba = image.convertedTo(ColorModel::RGB).withAlpha();
     const QByteArray pixels = rgba.pixels();
     const std::int64_t bytes = std::int64_t(rgba.width()) * rgba.height() * kChannels;
     if (rgba.isNull() || pixels.size() != bytes)

@@ -32,13 +32,16 @@ VipsInterpretation interpretationOf(ColorModel model, VipsBandFormat format)
 {
     switch (model) {
     case ColorModel::Gray:
-    case ColorModel::GrayAlpha:
         return format == VIPS_FORMAT_USHORT ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_B_W;
-    case ColorModel::CMYK:
-    case ColorModel::CMYKAlpha: return VIPS_INTERPRETATION_CMYK;
+    case ColorModel::CMYK: return VIPS_INTERPRETATION_CMYK;
     default:
         return format == VIPS_FORMAT_USHORT ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB;
     }
+}
+
+int samplesOf(ColorModel model, Bitmap::Alpha alpha)
+{
+    return componentsOf(model) + (alpha == Bitmap::Alpha::None ? 0 : 1);
 }
 
 // The sample format libvips keeps, or the nearest one we carry.
@@ -56,7 +59,8 @@ VImage normaliseFormat(VImage image)
     }
 }
 
-// The model of a decoded image, converting spaces we do not carry to sRGB.
+// The model of a decoded image, converting spaces we do not carry to sRGB;
+// a band beyond the model's components is alpha.
 ColorModel normaliseModel(VImage& image)
 {
     const VipsInterpretation interpretation = image.interpretation();
@@ -64,10 +68,10 @@ ColorModel normaliseModel(VImage& image)
     if (interpretation == VIPS_INTERPRETATION_CMYK && bands >= 4) {
         if (bands > 5)
             image = image.extract_band(0, VImage::option()->set("n", 5));
-        return image.bands() == 5 ? ColorModel::CMYKAlpha : ColorModel::CMYK;
+        return ColorModel::CMYK;
     }
     if (bands <= 2)
-        return bands == 2 ? ColorModel::GrayAlpha : ColorModel::Gray;
+        return ColorModel::Gray;
     const bool rgbLike = interpretation == VIPS_INTERPRETATION_sRGB
                          || interpretation == VIPS_INTERPRETATION_RGB16
                          || interpretation == VIPS_INTERPRETATION_RGB
@@ -79,38 +83,25 @@ ColorModel normaliseModel(VImage& image)
         image = image.colourspace(VIPS_INTERPRETATION_sRGB);
     if (image.bands() > 4)
         image = image.extract_band(0, VImage::option()->set("n", 4));
-    return image.bands() == 4 ? ColorModel::RGBA : ColorModel::RGB;
+    return ColorModel::RGB;
 }
 
 const char* defaultProfileFor(ColorModel model)
 {
-    switch (model) {
-    case ColorModel::CMYK:
-    case ColorModel::CMYKAlpha: return "cmyk";
-    default: return "srgb";
-    }
+    return model == ColorModel::CMYK ? "cmyk" : "srgb";
 }
 
-bool isCMYK(ColorModel model)
-{
-    return model == ColorModel::CMYK || model == ColorModel::CMYKAlpha;
-}
-bool isGray(ColorModel model)
-{
-    return model == ColorModel::Gray || model == ColorModel::GrayAlpha;
-}
-
-// Colour bands in the 8-bit range of the target model's family.
+// Colour bands in the 8-bit range of the target model, alpha kept.
 VImage convertColours(const Bitmap::Impl& from, ColorModel to)
 {
     VImage image = from.image;
-    const bool alpha = modelHasAlpha(from.model);
+    const bool alpha = from.alpha != Bitmap::Alpha::None;
     VImage colours = alpha ? image.extract_band(0, VImage::option()->set("n", image.bands() - 1))
                            : image;
     VImage alphaBand = alpha ? image.extract_band(image.bands() - 1) : VImage();
-    if (isCMYK(from.model) != isCMYK(to)) {
+    if ((from.model == ColorModel::CMYK) != (to == ColorModel::CMYK)) {
         // Between CMYK and the others only profiles say how colours map.
-        if (isGray(from.model))
+        if (from.model == ColorModel::Gray)
             colours = colours.colourspace(VIPS_INTERPRETATION_sRGB);
         auto options = VImage::option()
                            ->set("output_profile", defaultProfileFor(to))
@@ -121,18 +112,17 @@ VImage convertColours(const Bitmap::Impl& from, ColorModel to)
             vips_image_set_blob_copy(colours.get_image(), VIPS_META_ICC_NAME, from.icc.constData(),
                                      static_cast<size_t>(from.icc.size()));
         colours = colours.icc_transform(defaultProfileFor(to), options);
-        if (isGray(to))
+        if (to == ColorModel::Gray)
             colours = colours.colourspace(VIPS_INTERPRETATION_B_W);
-    } else if (isGray(from.model) != isGray(to)) {
-        colours = colours.colourspace(isGray(to) ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB);
+    } else if ((from.model == ColorModel::Gray) != (to == ColorModel::Gray)) {
+        colours = colours.colourspace(to == ColorModel::Gray ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB);
     }
-    if (!modelHasAlpha(to))
-        return colours;
-    if (!alpha) {
-        const double opaque = colours.format() == VIPS_FORMAT_USHORT ? 65535 : 255;
-        return colours.bandjoin_const({opaque});
-    }
-    return colours.bandjoin(alphaBand.cast(colours.format()));
+    return alpha ? colours.bandjoin(alphaBand.cast(colours.format())) : colours;
+}
+
+double maxValueOf(VipsBandFormat format)
+{
+    return format == VIPS_FORMAT_USHORT ? 65535 : format == VIPS_FORMAT_FLOAT ? 1 : 255;
 }
 
 VImage tagged(VImage image, ColorModel model)
@@ -157,25 +147,6 @@ VImage castTo(VImage image, SampleFormat format)
 
 } // namespace
 
-int samplesOf(ColorModel model)
-{
-    switch (model) {
-    case ColorModel::Gray: return 1;
-    case ColorModel::GrayAlpha: return 2;
-    case ColorModel::RGB: return 3;
-    case ColorModel::RGBA: return 4;
-    case ColorModel::CMYK: return 4;
-    case ColorModel::CMYKAlpha: return 5;
-    }
-    return 3;
-}
-
-bool modelHasAlpha(ColorModel model)
-{
-    return model == ColorModel::GrayAlpha || model == ColorModel::RGBA
-           || model == ColorModel::CMYKAlpha;
-}
-
 std::optional<Bitmap> bitmapFromVips(VImage image, double dpiX, double dpiY, const QByteArray& icc,
                                      bool premultiplied)
 {
@@ -185,6 +156,9 @@ std::optional<Bitmap> bitmapFromVips(VImage image, double dpiX, double dpiY, con
         image = normaliseFormat(image);
         auto impl = std::make_shared<Bitmap::Impl>();
         impl->model = normaliseModel(image);
+        impl->alpha = image.bands() > componentsOf(impl->model)
+                          ? premultiplied ? Bitmap::Alpha::Premultiplied : Bitmap::Alpha::Straight
+                          : Bitmap::Alpha::None;
         image = normaliseFormat(image);
         image = image.copy(VImage::option()->set(
             "interpretation", interpretationOf(impl->model, image.format())));
@@ -192,7 +166,6 @@ std::optional<Bitmap> bitmapFromVips(VImage image, double dpiX, double dpiY, con
         // A decoder's thread limit stays with the decoding: work on the
         // pixels in memory uses every thread.
         impl->image.remove(VIPS_META_CONCURRENCY);
-        impl->premultiplied = premultiplied && modelHasAlpha(impl->model);
         impl->dpiX = sensibleResolution(dpiX);
         impl->dpiY = sensibleResolution(dpiY);
         impl->icc = icc;
@@ -210,18 +183,20 @@ Bitmap::Bitmap(std::shared_ptr<const Impl> impl)
 {
 }
 
-Bitmap Bitmap::fromPixels(int width, int height, ColorModel model, SampleFormat format,
-                          const QByteArray& samples, bool premultiplied)
+Bitmap Bitmap::fromPixels(int width, int height, ColorModel model, Alpha alpha, SampleFormat format,
+                          const QByteArray& samples)
 {
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || !ensureImageLibraries())
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || !ensureImageLibraries()
+        || (model != ColorModel::Gray && model != ColorModel::RGB && model != ColorModel::CMYK))
         return {};
-    const qint64 expected = qint64(width) * height * samplesOf(model) * bytesOf(format);
+    const int bands = samplesOf(model, alpha);
+    const qint64 expected = qint64(width) * height * bands * bytesOf(format);
     if (samples.size() != expected)
         return {};
     try {
         VipsImage* copy = vips_image_new_from_memory_copy(samples.constData(),
                                                           static_cast<size_t>(samples.size()), width,
-                                                          height, samplesOf(model), vipsFormat(format));
+                                                          height, bands, vipsFormat(format));
         if (!copy)
             throw vips::VError();
         VImage image(copy, vips::STEAL);
@@ -230,7 +205,7 @@ Bitmap Bitmap::fromPixels(int width, int height, ColorModel model, SampleFormat 
         auto impl = std::make_shared<Impl>();
         impl->image = image;
         impl->model = model;
-        impl->premultiplied = premultiplied && modelHasAlpha(model);
+        impl->alpha = alpha;
         return Bitmap(std::move(impl));
     } catch (const vips::VError& error) {
         qCInfo(lcImage) << "pixels refused:" << error.what() << takeVipsError();
@@ -246,14 +221,14 @@ Bitmap Bitmap::fromQImage(const QImage& source)
     const QImage image = source.convertToFormat(
         gray ? QImage::Format_Grayscale8
              : source.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    const ColorModel model =
-        gray ? ColorModel::Gray : image.hasAlphaChannel() ? ColorModel::RGBA : ColorModel::RGB;
-    const qsizetype rowBytes = qsizetype(image.width()) * samplesOf(model);
+    const ColorModel model = gray ? ColorModel::Gray : ColorModel::RGB;
+    const Alpha alpha = image.hasAlphaChannel() ? Alpha::Straight : Alpha::None;
+    const qsizetype rowBytes = qsizetype(image.width()) * samplesOf(model, alpha);
     QByteArray samples;
     samples.reserve(rowBytes * image.height());
     for (int y = 0; y < image.height(); ++y)
         samples.append(reinterpret_cast<const char*>(image.constScanLine(y)), rowBytes);
-    Bitmap bitmap = fromPixels(image.width(), image.height(), model, SampleFormat::UInt8, samples);
+    Bitmap bitmap = fromPixels(image.width(), image.height(), model, alpha, SampleFormat::UInt8, samples);
     if (bitmap.isNull())
         return bitmap;
     return bitmap.withResolution(source.dotsPerMeterX() * 0.0254, source.dotsPerMeterY() * 0.0254);
@@ -297,17 +272,22 @@ int Bitmap::bitsPerSample() const
 
 int Bitmap::samplesPerPixel() const
 {
-    return d ? samplesOf(d->model) : 0;
+    return d ? samplesOf(d->model, d->alpha) : 0;
+}
+
+Bitmap::Alpha Bitmap::alpha() const
+{
+    return d ? d->alpha : Alpha::None;
 }
 
 bool Bitmap::hasAlpha() const
 {
-    return d && modelHasAlpha(d->model);
+    return alpha() != Alpha::None;
 }
 
 bool Bitmap::isPremultiplied() const
 {
-    return d && d->premultiplied;
+    return alpha() == Alpha::Premultiplied;
 }
 
 double Bitmap::dpiX() const
@@ -369,9 +349,9 @@ QByteArray Bitmap::pixels() const
 
 Bitmap Bitmap::convertedTo(ColorModel model, SampleFormat format) const
 {
-    if (!d)
+    if (!d || (model != ColorModel::Gray && model != ColorModel::RGB && model != ColorModel::CMYK))
         return {};
-    if (model == d->model && format == sampleFormat())
+    if (model == d->model && format == sampleFormat() && !isPremultiplied())
         return *this;
     try {
         const Bitmap straight = unpremultiplied();
@@ -386,12 +366,11 @@ Bitmap Bitmap::convertedTo(ColorModel model, SampleFormat format) const
             work.image = tagged(castTo(work.image, depth), d->model);
             work.image = tagged(convertColours(work, model), model);
         }
-        auto impl = std::make_shared<Impl>(*d);
+        auto impl = std::make_shared<Impl>(*straight.d);
         impl->image = tagged(castTo(work.image, format), model).copy_memory();
         impl->model = model;
-        impl->premultiplied = false;
         // A profile describes the colours it came with only.
-        if (isCMYK(model) != isCMYK(d->model) || isGray(model) != isGray(d->model))
+        if (model != d->model)
             impl->icc.clear();
         return Bitmap(std::move(impl));
     } catch (const vips::VError& error) {
@@ -400,32 +379,47 @@ Bitmap Bitmap::convertedTo(ColorModel model, SampleFormat format) const
     }
 }
 
+Bitmap Bitmap::withAlpha() const
+{
+    if (!d || hasAlpha())
+        return *this;
+    try {
+        auto impl = std::make_shared<Impl>(*d);
+        impl->image = tagged(d->image.bandjoin_const({maxValueOf(d->image.format())}).cast(d->image.format()),
+                             d->model)
+                          .copy_memory();
+        impl->alpha = Alpha::Straight;
+        return Bitmap(std::move(impl));
+    } catch (const vips::VError& error) {
+        qCInfo(lcImage) << "alpha not added:" << error.what() << takeVipsError();
+        return {};
+    }
+}
+
 Bitmap Bitmap::withoutAlpha() const
 {
-    if (!d || !modelHasAlpha(d->model))
+    if (!d || !hasAlpha())
         return *this;
     try {
         const Bitmap straight = unpremultiplied();
         if (straight.isNull())
             return {};
         const VipsBandFormat format = d->image.format();
-        const double white = format == VIPS_FORMAT_USHORT ? 65535 : format == VIPS_FORMAT_FLOAT ? 1 : 255;
-        const ColorModel model = isGray(d->model) ? ColorModel::Gray
-                                 : isCMYK(d->model) ? ColorModel::CMYK
-                                                    : ColorModel::RGB;
+        const double white = maxValueOf(format);
+        const int components = componentsOf(d->model);
         VImage image = straight.d->image;
-        if (isCMYK(d->model)) {
+        if (d->model == ColorModel::CMYK) {
             // No ink is white: the colours fade to zero with the alpha.
-            VImage alpha = image.extract_band(4) / white;
-            image = (image.extract_band(0, VImage::option()->set("n", 4)) * alpha);
+            VImage alpha = image.extract_band(components) / white;
+            image = image.extract_band(0, VImage::option()->set("n", components)) * alpha;
         } else {
-            image = image.flatten(VImage::option()->set(
-                "background", std::vector<double>(size_t(samplesOf(model)), white))->set("max_alpha", white));
+            image = image.flatten(VImage::option()
+                                      ->set("background", std::vector<double>(size_t(components), white))
+                                      ->set("max_alpha", white));
         }
         auto impl = std::make_shared<Impl>(*d);
-        impl->image = tagged(image.cast(format), model).copy_memory();
-        impl->model = model;
-        impl->premultiplied = false;
+        impl->image = tagged(image.cast(format), d->model).copy_memory();
+        impl->alpha = Alpha::None;
         return Bitmap(std::move(impl));
     } catch (const vips::VError& error) {
         qCInfo(lcImage) << "alpha not removed:" << error.what() << takeVipsError();
@@ -435,24 +429,23 @@ Bitmap Bitmap::withoutAlpha() const
 
 Bitmap Bitmap::unpremultiplied() const
 {
-    return d && d->premultiplied ? withAlphaAssociation(false) : *this;
+    return isPremultiplied() ? withAlphaAssociation(false) : *this;
 }
 
 Bitmap Bitmap::premultiplied() const
 {
-    return d && !d->premultiplied && modelHasAlpha(d->model) ? withAlphaAssociation(true) : *this;
+    return alpha() == Alpha::Straight ? withAlphaAssociation(true) : *this;
 }
 
 Bitmap Bitmap::withAlphaAssociation(bool premultiply) const
 {
     try {
         const VipsBandFormat format = d->image.format();
-        const double maxAlpha = format == VIPS_FORMAT_USHORT ? 65535 : format == VIPS_FORMAT_FLOAT ? 1 : 255;
-        auto options = VImage::option()->set("max_alpha", maxAlpha);
+        auto options = VImage::option()->set("max_alpha", maxValueOf(format));
         VImage image = premultiply ? d->image.premultiply(options) : d->image.unpremultiply(options);
         auto impl = std::make_shared<Impl>(*d);
         impl->image = tagged(image.cast(format), d->model).copy_memory();
-        impl->premultiplied = premultiply;
+        impl->alpha = premultiply ? Alpha::Premultiplied : Alpha::Straight;
         return Bitmap(std::move(impl));
     } catch (const vips::VError& error) {
         qCInfo(lcImage) << "alpha association failed:" << error.what() << takeVipsError();
@@ -470,7 +463,7 @@ Bitmap Bitmap::resized(int newWidth, int newHeight) const
         return *this;
     try {
         // Resampled premultiplied, so that transparent pixels lend no colour.
-        const bool premultiply = modelHasAlpha(d->model) && !d->premultiplied;
+        const bool premultiply = alpha() == Alpha::Straight;
         const Bitmap source = premultiply ? premultiplied() : *this;
         if (source.isNull())
             return {};
@@ -496,20 +489,18 @@ QImage Bitmap::toQImage() const
 {
     if (!d)
         return {};
-    const ColorModel target = isGray(d->model) && !hasAlpha()
-                                  ? ColorModel::Gray
-                                  : hasAlpha() ? ColorModel::RGBA : ColorModel::RGB;
+    const ColorModel target = d->model == ColorModel::Gray && !hasAlpha() ? ColorModel::Gray : ColorModel::RGB;
     const Bitmap eight = convertedTo(target, SampleFormat::UInt8);
     if (eight.isNull())
         return {};
     const QImage::Format format = target == ColorModel::Gray ? QImage::Format_Grayscale8
-                                  : target == ColorModel::RGBA ? QImage::Format_RGBA8888
-                                                               : QImage::Format_RGB888;
+                                  : hasAlpha()                ? QImage::Format_RGBA8888
+                                                              : QImage::Format_RGB888;
     QImage image(width(), height(), format);
     if (image.isNull())
         return {};
     const QByteArray samples = eight.pixels();
-    const qsizetype rowBytes = qsizetype(width()) * samplesOf(target);
+    const qsizetype rowBytes = qsizetype(width()) * eight.samplesPerPixel();
     if (samples.size() != rowBytes * height())
         return {};
     for (int y = 0; y < height(); ++y)

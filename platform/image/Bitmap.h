@@ -3,6 +3,8 @@
 // resolution and ICC profile. A value: copies share the pixels, which never
 // change; operations answer new bitmaps. Pixel size and size in points are
 // kept apart (the size in points follows the resolution).
+#include "platform/image/ColorModel.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSizeF>
@@ -11,34 +13,35 @@
 
 namespace platform::image {
 
-enum class ColorModel { Gray, GrayAlpha, RGB, RGBA, CMYK, CMYKAlpha };
 enum class SampleFormat { UInt8, UInt16, Float };
-
-// Samples per pixel of a model, alpha included.
-int samplesOf(ColorModel model);
-bool modelHasAlpha(ColorModel model);
 
 class Bitmap {
 public:
     struct Impl;
+    // The alpha sample, when there is one, follows a pixel's colours.
+    enum class Alpha { None, Straight, Premultiplied };
 
     Bitmap();
     // Interleaved samples in native byte order, rows from the top without
-    // padding. A null bitmap when the sizes or the data do not agree.
-    static Bitmap fromPixels(int width, int height, ColorModel model, SampleFormat format,
-                             const QByteArray& samples, bool premultiplied = false);
+    // padding; model is gray, RGB or CMYK. A null bitmap when the sizes or
+    // the data do not agree.
+    static Bitmap fromPixels(int width, int height, ColorModel model, Alpha alpha, SampleFormat format,
+                             const QByteArray& samples);
     // Any QImage, as 8-bit RGB(A) or gray; 72 dpi unless the image says more.
     static Bitmap fromQImage(const QImage& image);
 
     bool isNull() const;
     int width() const;
     int height() const;
+    // Gray, RGB or CMYK.
     ColorModel colorModel() const;
-    SampleFormat sampleFormat() const;
-    int bitsPerSample() const;
-    int samplesPerPixel() const;
+    Alpha alpha() const;
     bool hasAlpha() const;
     bool isPremultiplied() const;
+    SampleFormat sampleFormat() const;
+    int bitsPerSample() const;
+    // Colour components and alpha.
+    int samplesPerPixel() const;
 
     // Dots per inch; always sensible (72 when the source said nothing useful).
     double dpiX() const;
@@ -53,11 +56,13 @@ public:
     // The samples, interleaved, rows from the top, native byte order.
     QByteArray pixels() const;
 
-    // The bitmap in another model and format: colours converted through the
-    // ICC profiles (the embedded one, else sRGB or a standard CMYK profile);
-    // alpha dropped when the model has none, opaque when the source had none.
+    // The bitmap in another model (gray, RGB or CMYK) and format: colours
+    // converted through the ICC profiles (the embedded one, else sRGB or a
+    // standard CMYK profile); alpha kept, straight.
     Bitmap convertedTo(ColorModel model, SampleFormat format = SampleFormat::UInt8) const;
-    // Without alpha: the colours laid over white.
+    // With an opaque alpha sample where there was none.
+    Bitmap withAlpha() const;
+    // Without alpha: the colours laid over white (no ink for CMYK).
     Bitmap withoutAlpha() const;
     // Straight or premultiplied alpha; unchanged without alpha.
     Bitmap unpremultiplied() const;

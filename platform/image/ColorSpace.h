@@ -4,6 +4,8 @@
 // tagged (ICC-based and calibrated spaces; device spaces are untagged, so
 // CMYK stays CMYK), the decode ranges of its components and, for an indexed
 // space, its base space and colour table. Values are immutable and shared.
+#include "platform/image/ColorModel.h"
+
 #include <QByteArray>
 
 #include <array>
@@ -11,8 +13,6 @@
 #include <vector>
 
 namespace platform::image {
-
-enum class ColorModel { Gray, RGB, CMYK, Lab, Indexed };
 
 class ColorSpace;
 using ColorSpaceRef = std::shared_ptr<const ColorSpace>;

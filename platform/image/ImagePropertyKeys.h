@@ -15,6 +15,9 @@ inline constexpr QLatin1StringView kCGImagePropertyDepth{"kCGImagePropertyDepth"
 inline constexpr QLatin1StringView kCGImagePropertyOrientation{"kCGImagePropertyOrientation"};
 inline constexpr QLatin1StringView kCGImagePropertyIsFloat{"kCGImagePropertyIsFloat"};
 inline constexpr QLatin1StringView kCGImagePropertyHasAlpha{"kCGImagePropertyHasAlpha"};
+// True for frames stored as indices into a palette (PNG, GIF); their pixels
+// are decoded to the palette's colours.
+inline constexpr QLatin1StringView kCGImagePropertyIsIndexed{"kCGImagePropertyIsIndexed"};
 // "Gray", "RGB" or "CMYK".
 inline constexpr QLatin1StringView kCGImagePropertyColorModel{"kCGImagePropertyColorModel"};
 inline constexpr QLatin1StringView kCGImagePropertyProfileName{"kCGImagePropertyProfileName"};

@@ -318,7 +318,7 @@ QVariantMap ImageSource::properties(int index) const
     QVariantMap properties = index == 0 ? d->fileGroups : QVariantMap();
     int width = 0, height = 0, bits = 8, orientation = 0;
     double dpiX = 72, dpiY = 72;
-    bool alpha = false, isFloat = false;
+    bool alpha = false, isFloat = false, indexed = false;
     QString model;
     QByteArray icc;
     if (d->loader == u"qt") {
@@ -353,6 +353,7 @@ QVariantMap ImageSource::properties(int index) const
         model = cmyk ? QStringLiteral("CMYK") : bands <= 2 ? QStringLiteral("Gray") : QStringLiteral("RGB");
         alpha = cmyk ? bands > 4 : bands == 2 || bands == 4;
         orientation = intField(*header, "orientation", 0);
+        indexed = header->get_typeof("palette-bit-depth") != 0;
         icc = blobField(*header, VIPS_META_ICC_NAME);
     }
     namespace k = keys;
@@ -365,6 +366,8 @@ QVariantMap ImageSource::properties(int index) const
     properties.insert(k::kCGImagePropertyHasAlpha, alpha);
     if (isFloat)
         properties.insert(k::kCGImagePropertyIsFloat, true);
+    if (indexed)
+        properties.insert(k::kCGImagePropertyIsIndexed, true);
     if (orientation >= 1 && orientation <= 8)
         properties.insert(k::kCGImagePropertyOrientation, orientation);
     const QString name = profileName(icc);

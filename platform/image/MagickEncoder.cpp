@@ -38,55 +38,37 @@ const MagickType* magickTypeOf(const QString& type)
 
 Bitmap suited(const Bitmap& frame, const MagickType& type)
 {
-    const ColorModel model = frame.colorModel();
-    const bool cmyk = model == ColorModel::CMYK || model == ColorModel::CMYKAlpha;
-    const bool gray = model == ColorModel::Gray || model == ColorModel::GrayAlpha;
-    Bitmap ready = frame.unpremultiplied();
-    if (frame.hasAlpha() && !type.alpha)
-        ready = ready.withoutAlpha();
-    ColorModel target = ready.colorModel();
-    if (cmyk && !type.cmyk)
-        target = ready.hasAlpha() ? ColorModel::RGBA : ColorModel::RGB;
-    else if (gray)
-        target = ready.hasAlpha() ? ColorModel::GrayAlpha : ColorModel::Gray;
+    const Bitmap ready = type.alpha ? frame : frame.withoutAlpha();
+    const ColorModel model =
+        ready.colorModel() == ColorModel::CMYK && !type.cmyk ? ColorModel::RGB : ready.colorModel();
     const SampleFormat format =
         type.sixteen && ready.sampleFormat() != SampleFormat::UInt8 ? SampleFormat::UInt16 : SampleFormat::UInt8;
-    return ready.convertedTo(target, format);
+    return ready.convertedTo(model, format);
 }
 
-const char* mapOf(ColorModel model)
+const char* mapOf(const Bitmap& frame)
 {
-    switch (model) {
-    case ColorModel::Gray: return "I";
-    case ColorModel::GrayAlpha: return "IA";
-    case ColorModel::RGB: return "RGB";
-    case ColorModel::RGBA: return "RGBA";
-    case ColorModel::CMYK: return "CMYK";
-    case ColorModel::CMYKAlpha: return "CMYKA";
+    switch (frame.colorModel()) {
+    case ColorModel::Gray: return frame.hasAlpha() ? "IA" : "I";
+    case ColorModel::CMYK: return frame.hasAlpha() ? "CMYKA" : "CMYK";
+    default: return frame.hasAlpha() ? "RGBA" : "RGB";
     }
-    return "RGB";
 }
 
-Magick::ImageType magickImageType(ColorModel model)
+Magick::ImageType magickImageType(const Bitmap& frame)
 {
-    switch (model) {
-    case ColorModel::Gray: return Magick::GrayscaleType;
-    case ColorModel::GrayAlpha: return Magick::GrayscaleMatteType;
-    case ColorModel::RGB: return Magick::TrueColorType;
-    case ColorModel::RGBA: return Magick::TrueColorMatteType;
-    case ColorModel::CMYK: return Magick::ColorSeparationType;
-    case ColorModel::CMYKAlpha: return Magick::ColorSeparationMatteType;
+    switch (frame.colorModel()) {
+    case ColorModel::Gray: return frame.hasAlpha() ? Magick::GrayscaleMatteType : Magick::GrayscaleType;
+    case ColorModel::CMYK: return frame.hasAlpha() ? Magick::ColorSeparationMatteType : Magick::ColorSeparationType;
+    default: return frame.hasAlpha() ? Magick::TrueColorMatteType : Magick::TrueColorType;
     }
-    return Magick::TrueColorType;
 }
 
 Magick::ColorspaceType magickColorspace(ColorModel model)
 {
     switch (model) {
-    case ColorModel::Gray:
-    case ColorModel::GrayAlpha: return Magick::GRAYColorspace;
-    case ColorModel::CMYK:
-    case ColorModel::CMYKAlpha: return Magick::CMYKColorspace;
+    case ColorModel::Gray: return Magick::GRAYColorspace;
+    case ColorModel::CMYK: return Magick::CMYKColorspace;
     default: return Magick::sRGBColorspace;
     }
 }
@@ -95,11 +77,11 @@ Magick::Image magickImageOf(const Bitmap& frame, const MagickType& type)
 {
     const QByteArray pixels = frame.pixels();
     const bool sixteen = frame.sampleFormat() == SampleFormat::UInt16;
-    Magick::Image image(size_t(frame.width()), size_t(frame.height()), mapOf(frame.colorModel()),
+    Magick::Image image(size_t(frame.width()), size_t(frame.height()), mapOf(frame),
                         sixteen ? Magick::ShortPixel : Magick::CharPixel, pixels.constData());
     image.magick(type.coder);
     image.colorSpace(magickColorspace(frame.colorModel()));
-    image.type(magickImageType(frame.colorModel()));
+    image.type(magickImageType(frame));
     image.depth(sixteen ? 16 : 8);
     image.resolutionUnits(Magick::PixelsPerInchResolution);
     image.density(Magick::Geometry(size_t(frame.dpiX() + 0.5), size_t(frame.dpiY() + 0.5)));

@@ -18,9 +18,8 @@ namespace {
 
 bool writeTiffPage(TIFF* tiff, const Bitmap& frame, int compression, int index, int count)
 {
-    const ColorModel model = frame.colorModel();
-    const bool cmyk = model == ColorModel::CMYK || model == ColorModel::CMYKAlpha;
-    const bool gray = model == ColorModel::Gray || model == ColorModel::GrayAlpha;
+    const bool cmyk = frame.colorModel() == ColorModel::CMYK;
+    const bool gray = frame.colorModel() == ColorModel::Gray;
     const int samples = frame.samplesPerPixel();
     const int bits = frame.bitsPerSample();
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(frame.width()));

@@ -41,22 +41,18 @@ bool keeps16Bits(const QString& type)
 // The frame in a model and depth the saver takes.
 Bitmap suited(const Bitmap& frame, const QString& type)
 {
-    ColorModel model = frame.colorModel();
-    const bool gray = model == ColorModel::Gray || model == ColorModel::GrayAlpha;
-    const bool cmyk = model == ColorModel::CMYK || model == ColorModel::CMYKAlpha;
     if (type == u"public.fax")
-        return frame.convertedTo(ColorModel::Gray);
-    if (cmyk && !keepsCMYK(type))
-        model = frame.hasAlpha() && keepsAlpha(type) ? ColorModel::RGBA : ColorModel::RGB;
-    if (gray && (type == u"com.compuserve.gif" || type == u"org.webmproject.webp"))
-        model = frame.hasAlpha() ? ColorModel::RGBA : ColorModel::RGB;
-    if (frame.hasAlpha() && !keepsAlpha(type))
-        return frame.withoutAlpha().convertedTo(
-            cmyk && keepsCMYK(type) ? ColorModel::CMYK : gray ? ColorModel::Gray : ColorModel::RGB);
+        return frame.withoutAlpha().convertedTo(ColorModel::Gray);
+    ColorModel model = frame.colorModel();
+    if (model == ColorModel::CMYK && !keepsCMYK(type))
+        model = ColorModel::RGB;
+    if (model == ColorModel::Gray && (type == u"com.compuserve.gif" || type == u"org.webmproject.webp"))
+        model = ColorModel::RGB;
+    const Bitmap ready = keepsAlpha(type) ? frame : frame.withoutAlpha();
     const SampleFormat format = frame.sampleFormat() != SampleFormat::UInt8 && keeps16Bits(type)
                                     ? SampleFormat::UInt16
                                     : SampleFormat::UInt8;
-    return frame.unpremultiplied().convertedTo(model, format);
+    return ready.convertedTo(model, format);
 }
 
 VImage vipsImageOf(const Bitmap& bitmap)

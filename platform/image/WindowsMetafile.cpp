@@ -159,7 +159,7 @@ Bitmap renderMetafile(const QByteArray& data, const MetafileRaster& raster)
             return {};
         QByteArray pixels(qsizetype(raster.width) * raster.height * 4, Qt::Uninitialized);
         image.write(0, 0, image.columns(), image.rows(), "RGBA", Magick::CharPixel, pixels.data());
-        return Bitmap::fromPixels(raster.width, raster.height, ColorModel::RGBA, SampleFormat::UInt8, pixels)
+        return Bitmap::fromPixels(raster.width, raster.height, ColorModel::RGB, Bitmap::Alpha::Straight, SampleFormat::UInt8, pixels)
             .withResolution(raster.dpi, raster.dpi);
     } catch (const std::exception& error) {
         qCInfo(lcImage) << "metafile does not render:" << error.what();

@@ -23,7 +23,7 @@ QByteArray markedJpeg(int width, int height, int orientation, double dpi = 72)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             pixels += x < width / 2 && y < height / 2 ? QByteArray("\xff\0\0", 3) : QByteArray("\0\0\xff", 3);
-    const Bitmap bitmap = Bitmap::fromPixels(width, height, ColorModel::RGB, SampleFormat::UInt8, pixels);
+    const Bitmap bitmap = Bitmap::fromPixels(width, height, ColorModel::RGB, Bitmap::Alpha::None, SampleFormat::UInt8, pixels);
     QByteArray jpeg;
     ImageDestination destination(&jpeg, "public.jpeg", 1);
     QVariantMap properties{{k::kCGImagePropertyDPIWidth, dpi}, {k::kCGImagePropertyDPIHeight, dpi}};
@@ -129,7 +129,7 @@ TEST_F(ImageFileTest, TwoPixelSGIIsFiveHundredTwentyBytesThatReadBack)
     ASSERT_TRUE(image.Load(QUrl::fromLocalFile(write("two.png", [&] {
         QByteArray png;
         ImageDestination d(&png, "public.png", 1);
-        d.addImage(Bitmap::fromPixels(2, 1, ColorModel::RGBA, SampleFormat::UInt8, pixels));
+        d.addImage(Bitmap::fromPixels(2, 1, ColorModel::RGB, Bitmap::Alpha::Straight, SampleFormat::UInt8, pixels));
         EXPECT_TRUE(d.finalize());
         return png;
     }()))));
@@ -184,7 +184,7 @@ TEST_F(ImageFileTest, NothingToSaveFailsWithoutAFile)
     PixelBuffer buffer;
     EXPECT_FALSE(buffer.FillFromImage(Bitmap()));
     EXPECT_FALSE(buffer.WriteSGI(url("x.sgi")));
-    const Bitmap wide = Bitmap::fromPixels(70000, 1, ColorModel::Gray, SampleFormat::UInt8, QByteArray(70000, 'x'));
+    const Bitmap wide = Bitmap::fromPixels(70000, 1, ColorModel::Gray, Bitmap::Alpha::None, SampleFormat::UInt8, QByteArray(70000, 'x'));
     ASSERT_TRUE(buffer.FillFromImage(wide));
     EXPECT_FALSE(buffer.WriteSGI(url("wide.sgi")));
     EXPECT_FALSE(QFile::exists(path("wide.sgi")));

@@ -28,7 +28,7 @@ Bitmap picture(bool alpha = false, std::optional<ColorModel> model = std::nullop
             if (alpha)
                 pixels += char(128);
         }
-    const Bitmap rgb = Bitmap::fromPixels(6, 4, alpha ? ColorModel::RGBA : ColorModel::RGB,
+    const Bitmap rgb = Bitmap::fromPixels(6, 4, ColorModel::RGB, alpha ? Bitmap::Alpha::Straight : Bitmap::Alpha::None,
                                           SampleFormat::UInt8, pixels);
     return !model || *model == rgb.colorModel() ? rgb : rgb.convertedTo(*model);
 }

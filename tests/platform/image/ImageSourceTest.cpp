@@ -3,6 +3,7 @@
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/TemporaryFolderTest.h"
 
+#include <QBuffer>
 #include <gtest/gtest.h>
 
 using namespace platform::image;
@@ -62,7 +63,8 @@ TEST_F(ImageSourceTest, EachDecoderNamesItsType)
 TEST_F(ImageSourceTest, PixelsAndModelsOfDecodedFrames)
 {
     const Bitmap png = open("a.png", testsupport::png16AlphaBytes({5, 1}))->image(0);
-    EXPECT_EQ(png.colorModel(), ColorModel::RGBA);
+    EXPECT_EQ(png.colorModel(), ColorModel::RGB);
+    EXPECT_EQ(png.alpha(), Bitmap::Alpha::Straight);
     EXPECT_EQ(png.sampleFormat(), SampleFormat::UInt16);
     EXPECT_FALSE(png.isPremultiplied());
 
@@ -81,6 +83,34 @@ TEST_F(ImageSourceTest, PixelsAndModelsOfDecodedFrames)
     const QImage image = gif.toQImage();
     EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::white));
     EXPECT_EQ(image.pixelColor(1, 0), QColor(Qt::black));
+}
+
+TEST_F(ImageSourceTest, PaletteFramesSayTheyAreIndexedAndDecodeToColours)
+{
+    QImage palette(3, 2, QImage::Format_Indexed8);
+    palette.setColorTable({qRgb(0, 0, 0), qRgb(200, 10, 10)});
+    palette.fill(1);
+    QByteArray palettePng;
+    QBuffer buffer(&palettePng);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && palette.save(&buffer, "PNG"));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool indexed;
+    } cases[] = {
+        {"a.gif", testsupport::gifBytes({4, 2}), true},
+        {"b.png", palettePng, true},
+        {"c.png", testsupport::pngBytes({3, 2}), false},
+        {"d.jpg", testsupport::jpegBytes({2, 2}, 1), false},
+    };
+    for (const auto& c : cases) {
+        const auto source = open(c.name, c.bytes);
+        ASSERT_TRUE(source) << c.name;
+        EXPECT_EQ(source->properties(0).value(k::kCGImagePropertyIsIndexed).toBool(), c.indexed) << c.name;
+    }
+    const Bitmap png = open("e.png", palettePng)->image(0);
+    EXPECT_EQ(png.colorModel(), ColorModel::RGB);
+    EXPECT_EQ(png.pixels().left(3), QByteArray("\xc8\x0a\x0a", 3));
 }
 
 TEST_F(ImageSourceTest, MissingOrNonsensicalResolutionIsSeventyTwo)
