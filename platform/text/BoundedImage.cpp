@@ -1,11 +1,7 @@
 #include "platform/text/BoundedImage.h"
 
-#include "platform/image/Bitmap.h"
-#include "platform/image/ImagePropertyKeys.h"
-#include "platform/image/ImageSource.h"
+#include "platform/image/PictureDecoding.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QtEndian>
 
 #include <algorithm>
@@ -21,57 +17,6 @@ constexpr qsizetype kBitmapFileHeaderBytes = 14;
 // Colours of a bitmap's palette: 256 for 8 bits, and a few more that a
 // writer may list for a deeper bitmap.
 constexpr quint32 kMaxPaletteColours = 4096;
-
-struct Bounds {
-    qint64 allowed; // decoded bytes
-
-    bool admit(QSize size) const
-    {
-        return size.width() > 0 && size.height() > 0 && size.width() <= kMaxImageSide
-               && size.height() <= kMaxImageSide && qint64(size.width()) * size.height() * kBytesPerPixel <= allowed;
-    }
-};
-
-// Qt's own readers (and its plugins: SVG, among others).
-QImage decodeWithQt(const QByteArray& bytes, const Bounds& bounds)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize declared = reader.size();
-    if (declared.isValid() && !bounds.admit(declared))
-        return {};
-    QImage image;
-    if (!reader.read(&image) || !bounds.admit(image.size()))
-        return {};
-    return image;
-}
-
-// The image layer: libvips, ImageMagick's coders behind it (TIFF of any
-// kind, unusual BMP and GIF, metafiles), checked by the size in the header.
-QImage decodeWithImageLayer(const QByteArray& bytes, const Bounds& bounds)
-{
-    image::ImageSourceOptions options;
-    options.pixelLimit = bounds.allowed / kBytesPerPixel;
-    const auto source = image::ImageSource::fromData(bytes, options);
-    if (!source)
-        return {};
-    const QVariantMap properties = source->properties(0);
-    const QSize declared(properties.value(image::keys::kCGImagePropertyPixelWidth).toInt(),
-                         properties.value(image::keys::kCGImagePropertyPixelHeight).toInt());
-    if (!bounds.admit(declared))
-        return {};
-    const QImage image = source->image(0).toQImage();
-    return bounds.admit(image.size()) ? image : QImage();
-}
-
-// Qt reads these faster than the image layer does (a BMP some forty times
-// faster, ImageMagick reading it again for every question asked).
-bool qtReadsFast(const QByteArray& bytes)
-{
-    return bytes.startsWith("\x89PNG\r\n\x1a\n") || bytes.startsWith("\xFF\xD8\xFF") || bytes.startsWith("BM");
-}
 
 } // namespace
 
@@ -134,16 +79,8 @@ QImage ImageBudget::decode(const QByteArray& encoded)
     if (encoded.isEmpty() || encoded.size() > kMaxImageBytes)
         return {};
     const QByteArray bare = withBitmapFileHeader(encoded);
-    const QByteArray& bytes = bare.isEmpty() ? encoded : bare;
-    const Bounds bounds{std::min(kMaxImageBytes, m_limit - m_used)};
-    // Each reader takes what the other does not.
-    using Decoder = QImage (*)(const QByteArray&, const Bounds&);
-    const bool fast = qtReadsFast(bytes);
-    const Decoder first = fast ? decodeWithQt : decodeWithImageLayer;
-    const Decoder second = fast ? decodeWithImageLayer : decodeWithQt;
-    QImage image = first(bytes, bounds);
-    if (image.isNull())
-        image = second(bytes, bounds);
+    const qint64 allowed = std::min(kMaxImageBytes, m_limit - m_used);
+    const QImage image = image::decodePicture(bare.isEmpty() ? encoded : bare, {allowed / kBytesPerPixel, kMaxImageSide});
     if (image.isNull())
         return {};
     m_used += qint64(image.width()) * image.height() * kBytesPerPixel;

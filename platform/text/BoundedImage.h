@@ -2,8 +2,9 @@
 // Pictures of untrusted documents: decoded only when the size their header
 // gives is within the bounds, and all pictures of one document together
 // within a budget, since a small file can hold pictures that decode to
-// gigabytes. Any type the image layer reads (TIFF, BMP, GIF, metafiles...)
-// or Qt's readers do (SVG), and bare bitmaps without their file header.
+// gigabytes. Any type the image layer decodes (platform/image's
+// PictureDecoding: a damaged picture fails alone, in bounded time and
+// memory), and bare bitmaps without their file header.
 #include <QByteArray>
 #include <QImage>
 #include <QSizeF>

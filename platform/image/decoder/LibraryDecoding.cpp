@@ -1,0 +1,58 @@
+#include "platform/image/decoder/LibraryDecoding.h"
+
+#include "platform/image/ImagePropertyKeys.h"
+#include "platform/image/ImageSource.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+namespace platform::image {
+
+namespace {
+
+QImage decodeWithImageSource(const QByteArray& bytes, const PictureLimits& limits)
+{
+    const auto source = ImageSource::fromData(bytes, {limits.pixels});
+    if (!source)
+        return {};
+    const QVariantMap properties = source->properties(0);
+    const QSize declared(properties.value(keys::kCGImagePropertyPixelWidth).toInt(),
+                         properties.value(keys::kCGImagePropertyPixelHeight).toInt());
+    if (!limits.admits(declared))
+        return {};
+    const QImage image = source->image(0).toQImage();
+    return limits.admits(image.size()) ? image : QImage();
+}
+
+QImage decodeWithQt(const QByteArray& bytes, const PictureLimits& limits, QString& reason)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize declared = reader.size();
+    if (declared.isValid() && !limits.admits(declared)) {
+        reason = QStringLiteral("picture of %1 x %2 pixels outside the limits").arg(declared.width()).arg(declared.height());
+        return {};
+    }
+    QImage image;
+    if (!reader.read(&image)) {
+        reason = QStringLiteral("no reader takes the picture (%1)").arg(reader.errorString());
+        return {};
+    }
+    if (!limits.admits(image.size())) {
+        reason = QStringLiteral("picture of %1 x %2 pixels outside the limits").arg(image.width()).arg(image.height());
+        return {};
+    }
+    return image;
+}
+
+} // namespace
+
+QImage decodeWithLibraries(const QByteArray& bytes, const PictureLimits& limits, QString& reason)
+{
+    const QImage image = decodeWithImageSource(bytes, limits);
+    return image.isNull() ? decodeWithQt(bytes, limits, reason) : image;
+}
+
+} // namespace platform::image
