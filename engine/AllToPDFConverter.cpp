@@ -101,7 +101,7 @@ void configureTextConverter(TextDocumentPDFConverter& converter,
 
 bool convertWebDocument(const QUrl& file, const QUrl& output,
                         const AllToPDFConversionOptions& options,
-                        const QVariantMap& documentAttributes)
+                        const QVariantMap& documentAttributes, std::error_code& writeError)
 {
     HTMLToPDF converter;
     converter.Init(options.pageWidth, options.pageHeight, options.leftMargin,
@@ -109,13 +109,26 @@ bool convertWebDocument(const QUrl& file, const QUrl& output,
                    options.orientation, documentAttributes);
     converter.SetProgressCallbackInfo(options.progress);
     converter.SetTempDestinationURL(output);
-    return converter.SaveAsPDF(file);
+    const bool converted = converter.SaveAsPDF(file);
+    writeError = converter.WriteError();
+    return converted;
+}
+
+bool convertTextDocument(const QUrl& file, const QUrl& output, const AllToPDFConversionOptions& options,
+                         std::error_code& writeError)
+{
+    TextDocumentPDFConverter converter;
+    configureTextConverter(converter, options, false);
+    const bool converted = converter.ConvertTextFileToPDF(file, output);
+    writeError = converter.writeError;
+    return converted;
 }
 
 // Separate run, one PDF input: nullopt leaves the run's result as it is.
 std::optional<bool> convertPdfToOwnFile(const QVariantMap& entry, const QUrl& file,
                                         const QUrl& output,
-                                        const AllToPDFConversionOptions& options)
+                                        const AllToPDFConversionOptions& options,
+                                        std::error_code& writeError)
 {
     PdfInput input = preparePdfInput(file, entry.value(SourceFileKey::Password).toString());
     if (input.state == PdfInputState::Missing)
@@ -126,7 +139,7 @@ std::optional<bool> convertPdfToOwnFile(const QVariantMap& entry, const QUrl& fi
     if (input.state == PdfInputState::Ready) {
         rotateAllPages(*input.document, entryAngle(entry));
         QFile::remove(outputPath);
-        if (WritePDFThenMove(*input.document, output, options.documentAttributes)
+        if (WritePDFThenMove(*input.document, output, options.documentAttributes, &writeError)
             == FinalWriteResult::Done)
             return true;
     }
@@ -149,12 +162,13 @@ struct MergeState {
     }
 };
 
-void mergePdfInput(MergeState& state, const QVariantMap& entry, const QUrl& file,
+// Answers whether the input added a page.
+bool mergePdfInput(MergeState& state, const QVariantMap& entry, const QUrl& file,
                    bool outlinePerInput)
 {
     PdfInput input = preparePdfInput(file, entry.value(SourceFileKey::Password).toString());
     if (input.state != PdfInputState::Ready)
-        return;
+        return false;
     PdfDocument& document = *input.document;
     const int angle = entryAngle(entry);
     const int count = document.pageCount();
@@ -173,7 +187,7 @@ void mergePdfInput(MergeState& state, const QVariantMap& entry, const QUrl& file
         ++state.insertionIndex;
     }
     if (first.isNull())
-        return;
+        return false;
     if (outlinePerInput) {
         // The input's own outline root becomes its item, so its bookmarks
         // follow nested under it.
@@ -185,18 +199,21 @@ void mergePdfInput(MergeState& state, const QVariantMap& entry, const QUrl& file
     }
     // The input goes now: its bookmarks lead to the copies of its pages,
     // which read their streams from its file.
+    return true;
 }
 
 // Text and web inputs: printed, text in memory and web documents to a
-// temporary PDF, their non-blank pages joining the merged document.
-void mergePrintedInput(MergeState& state, int fileType, const QUrl& file,
-                       const AllToPDFConversionOptions& options)
+// temporary PDF, their non-blank pages joining the merged document. Answers
+// whether the input added a page.
+bool mergePrintedInput(MergeState& state, int fileType, const QUrl& file,
+                       const AllToPDFConversionOptions& options, std::error_code& writeError)
 {
     int firstPage = -1;
     if (fileType == FileKindWeb) {
         firstPage = AppendConvertedPages(*state.merged, state.insertionIndex, BlankPages::Drop,
                                          [&](const QUrl& temporary) {
-                                             return convertWebDocument(file, temporary, options, {});
+                                             return convertWebDocument(file, temporary, options, {},
+                                                                       writeError);
                                          })
                         .firstPage;
     } else {
@@ -211,6 +228,26 @@ void mergePrintedInput(MergeState& state, int fileType, const QUrl& file,
         auto item = PdfOutline::create();
         setItemDestination(*item, state.merged->page(firstPage), file);
         state.addItem(item);
+    }
+    return firstPage >= 0;
+}
+
+// One entry of the merged run; answers whether it added a page.
+bool mergeEntry(MergeState& state, const QVariantMap& entry, const AllToPDFConversionOptions& options,
+                std::error_code& writeError)
+{
+    const int fileType = entry.value(SourceFileKey::FileType).toInt();
+    const QUrl file = entry.value(SourceFileKey::FilePath).toUrl();
+    if (IsSpecialFile(file))
+        return false;
+    switch (fileType) {
+    case FileKindPDF:
+        return mergePdfInput(state, entry, file, options.outlinePerInput != 0);
+    case FileKindText:
+    case FileKindWeb:
+        return mergePrintedInput(state, fileType, file, options, writeError);
+    default:
+        return false;
     }
 }
 
@@ -228,47 +265,43 @@ bool AllToPDFConverter::ConvertAllToSeparatePDFs()
     const AllToPDFConversionOptions& options = *m_options;
     return ConvertEntriesToOwnPDFs(
         options.sources, options.destination, options.progress, {.pollCancel = true},
-        [&](const QVariantMap& entry, const QUrl& file,
-            const QUrl& output) -> std::optional<bool> {
+        [&](const QVariantMap& entry, const QUrl& file, const QUrl& output,
+            std::error_code& writeError) -> std::optional<bool> {
             switch (entry.value(SourceFileKey::FileType).toInt()) {
-            case FileKindText: {
-                TextDocumentPDFConverter converter;
-                configureTextConverter(converter, options, false);
-                return converter.ConvertTextFileToPDF(file, output);
-            }
+            case FileKindText:
+                return convertTextDocument(file, output, options, writeError);
             case FileKindPDF:
-                return convertPdfToOwnFile(entry, file, output, options);
+                return convertPdfToOwnFile(entry, file, output, options, writeError);
             case FileKindWeb:
-                return convertWebDocument(file, output, options, options.documentAttributes);
+                return convertWebDocument(file, output, options, options.documentAttributes, writeError);
             default:
                 return std::nullopt;
             }
-        });
+        },
+        options.outcomes);
 }
 
 bool AllToPDFConverter::ConvertAllToSinglePDF()
 {
     const AllToPDFConversionOptions& options = *m_options;
+    ConversionOutcomes ignored;
+    ConversionOutcomes& outcomes = options.outcomes ? *options.outcomes : ignored;
+    outcomes = ConversionOutcomes(options.sources.size());
     MergeState state;
     if (!state.merged)
         return false;
-    for (const SourceFileEntry& entryPointer : options.sources) {
+    // The inputs that added pages: the final write decides their outcome.
+    QList<qsizetype> contributors;
+    for (qsizetype index = 0; index < options.sources.size(); ++index) {
         {
+            const SourceFileEntry& entryPointer = options.sources[index];
             const QVariantMap entry = entryPointer ? *entryPointer : QVariantMap();
-            const int fileType = entry.value(SourceFileKey::FileType).toInt();
-            const QUrl file = entry.value(SourceFileKey::FilePath).toUrl();
             ReportProgress(options.progress, ConversionProgressNextInput);
-            switch (fileType) {
-            case FileKindPDF:
-                mergePdfInput(state, entry, file, options.outlinePerInput != 0);
-                break;
-            case FileKindText:
-            case FileKindWeb:
-                mergePrintedInput(state, fileType, file, options);
-                break;
-            default:
-                break;
-            }
+            std::error_code writeError;
+            if (mergeEntry(state, entry, options, writeError))
+                contributors << index;
+            else
+                outcomes[index].failure = ExplainFailure(entry.value(SourceFileKey::FilePath).toUrl(), writeError);
         }
         if (IsConversionCancelled(options.progress))
             return false;
@@ -279,8 +312,12 @@ bool AllToPDFConverter::ConvertAllToSinglePDF()
     ReportProgress(options.progress, ConversionProgressSavingBegins);
     if (state.outlineRoot->childCount() > 0)
         state.merged->setOutlineRoot(state.outlineRoot);
-    const bool result = WriteFinalPDF(*state.merged, options.destination, options.documentAttributes);
+    std::error_code writeError;
+    const bool result = WriteFinalPDF(*state.merged, options.destination, options.documentAttributes, &writeError);
     state.merged.reset();
+    for (const qsizetype index : contributors)
+        outcomes[index] = result ? ConversionOutcome{options.destination, ConversionFailure::None}
+                                 : ConversionOutcome{{}, FailureOfWriteError(writeError)};
     ReportProgress(options.progress, ConversionProgressSavingEnds);
     return result;
 }

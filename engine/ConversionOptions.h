@@ -1,7 +1,8 @@
 #pragma once
 // The job records of the document jobs. The caller zero-fills a record, fills
 // it and keeps it and all it refers to alive until the job returns; the engine
-// never changes a field.
+// never changes a field (it fills only what outcomes points to).
+#include "engine/ConversionOutcome.h"
 #include "engine/ProgressCallbackInfo.h"
 #include "engine/SourceFileEntry.h"
 
@@ -35,6 +36,9 @@ struct AllToPDFConversionOptions {
     unsigned char noVerticalWidening = 0;
     QVariantMap documentAttributes;   // PDF write options of every final output
     QVariantMap textAttributes;       // font and colour laid over text documents
+    // Not owned; when set, the job fills it with one outcome per source, in
+    // order: the PDF written for it, or why none was.
+    ConversionOutcomes* outcomes = nullptr;
 };
 
 // Record of ConvertTextDocumentsToPDF and of HTMLToPDF's record initialiser.

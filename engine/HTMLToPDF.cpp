@@ -190,8 +190,8 @@ bool HTMLToPDF::writePrintedPDF()
             return false;
 
     if (m_IsSaveAsSinglePDF)
-        return WritePDFDocumentToURL(document.get(), m_TempDestinationURL);
-    return WriteFinalPDF(*document, m_TempDestinationURL, m_PDFDocumentAttributes);
+        return WritePDFDocumentToURL(document.get(), m_TempDestinationURL, &m_WriteError);
+    return WriteFinalPDF(*document, m_TempDestinationURL, m_PDFDocumentAttributes, &m_WriteError);
 }
 
 bool HTMLToPDF::SaveAsPDF(const QUrl& file)
@@ -201,6 +201,7 @@ bool HTMLToPDF::SaveAsPDF(const QUrl& file)
         return false;
     m_IsSaveAsPDF = false;
     m_PrintedPDF.clear();
+    m_WriteError.clear();
     const WebDocument document = WebDocument::open(file);
     initConditionalLock();
     platform::runOnMainThread([this, document] { webViewLoadRequestOnMainThread(document); }, false);
@@ -217,9 +218,12 @@ bool HTMLToPDF::SaveAsPDF()
 {
     return ConvertEntriesToOwnPDFs(
         m_SourceURLs, m_DestinationURL, m_ProgressCallback, {.stopAtFirstFailure = true},
-        [this](const QVariantMap&, const QUrl& file, const QUrl& output) -> std::optional<bool> {
+        [this](const QVariantMap&, const QUrl& file, const QUrl& output,
+               std::error_code& error) -> std::optional<bool> {
             m_TempDestinationURL = output;
-            return SaveAsPDF(file);
+            const bool converted = SaveAsPDF(file);
+            error = m_WriteError;
+            return converted;
         });
 }
 
@@ -254,7 +258,7 @@ bool HTMLToPDF::SaveAsTextToSinglePDF()
     m_IsSaveAsSinglePDF = savedMode;
 
     ReportProgress(m_ProgressCallback, ConversionProgressSavingBegins);
-    const bool written = WriteFinalPDF(*merged, m_DestinationURL, m_PDFDocumentAttributes);
+    const bool written = WriteFinalPDF(*merged, m_DestinationURL, m_PDFDocumentAttributes, &m_WriteError);
     // A failed input is not made good by a successful write.
     result = result && written;
     ReportProgress(m_ProgressCallback, ConversionProgressSavingEnds);

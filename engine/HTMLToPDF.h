@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <system_error>
 
 namespace platform::web {
 class WebDocument;
@@ -61,6 +62,8 @@ public:
     bool SaveAsPDF();
     // All sources into the one destination file.
     bool SaveAsTextToSinglePDF();
+    // The file system's error of the last output that could not be written.
+    std::error_code WriteError() const { return m_WriteError; }
 
 private:
     // The condition lock of one conversion.
@@ -93,4 +96,5 @@ private:
     unsigned char m_IsSaveAsSinglePDF = 0;
     // The printed document, handed from the main thread to the worker.
     QByteArray m_PrintedPDF;
+    std::error_code m_WriteError;
 };

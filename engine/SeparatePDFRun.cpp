@@ -2,23 +2,31 @@
 
 #include "Common UI Code/KLVUtil.h"
 
-bool ConvertEntriesToOwnPDFs(
-    const SourceFileEntries& sources, const QUrl& folder, const ProgressCallbackInfo& progress,
-    SeparateRunRules rules,
-    const std::function<std::optional<bool>(const QVariantMap& entry, const QUrl& file,
-                                            const QUrl& output)>& convert)
+bool ConvertEntriesToOwnPDFs(const SourceFileEntries& sources, const QUrl& folder,
+                             const ProgressCallbackInfo& progress, SeparateRunRules rules,
+                             const ConvertToOwnPDF& convert, ConversionOutcomes* outcomes)
 {
+    ConversionOutcomes ignored;
+    ConversionOutcomes& outcome = outcomes ? *outcomes : ignored;
+    outcome = ConversionOutcomes(sources.size());
     bool result = true;
-    for (const SourceFileEntry& entry : sources) {
+    for (qsizetype index = 0; index < sources.size(); ++index) {
         if (rules.stopAtFirstFailure && !result)
             break;
+        const SourceFileEntry& entry = sources[index];
         const QUrl file = entry ? entry->value(SourceFileKey::FilePath).toUrl() : QUrl();
         const QUrl output = GetUniqueFileURLForFile(folder, file, QStringLiteral("pdf"), false);
         ReportProgress(progress, ConversionProgressNextInput);
-        if (entry) {
-            if (const std::optional<bool> done = convert(*entry, file, output))
-                result = *done;
-        }
+        std::optional<bool> done;
+        std::error_code writeError;
+        if (entry)
+            done = IsSpecialFile(file) ? std::optional(false) : convert(*entry, file, output, writeError);
+        if (done)
+            result = *done;
+        if (done == true)
+            outcome[index] = {output, ConversionFailure::None};
+        else
+            outcome[index].failure = entry ? ExplainFailure(file, writeError) : ConversionFailure::NotConvertible;
         if (rules.pollCancel && IsConversionCancelled(progress))
             return false;
     }

@@ -143,12 +143,13 @@ std::shared_ptr<PdfDocument> TextDocumentPDFConverter::PrintTextFile(const QUrl&
 
 bool TextDocumentPDFConverter::ConvertTextFileToPDF(const QUrl& source, const QUrl& output)
 {
+    writeError.clear();
     QList<int> printedCharacters;
     const std::shared_ptr<PdfDocument> document = PrintTextFile(source, &printedCharacters);
     if (!document)
         return false;
     if (singlePDF)
-        return WritePDFDocumentToURL(document.get(), output);
+        return WritePDFDocumentToURL(document.get(), output, &writeError);
 
     RemoveBlankPages(*document, printedCharacters);
     // Readers refuse a PDF without pages: an empty document is one empty
@@ -156,9 +157,15 @@ bool TextDocumentPDFConverter::ConvertTextFileToPDF(const QUrl& source, const QU
     const QSizeF paper = orientation == 1 ? QSizeF(pageHeight, pageWidth) : QSizeF(pageWidth, pageHeight);
     if (document->pageCount() == 0 && document->insertBlankPage(0, paper).isNull())
         return false;
-    if (WritePDFThenMove(*document, output, documentAttributes) == FinalWriteResult::Done)
+    if (WritePDFThenMove(*document, output, documentAttributes, &writeError) == FinalWriteResult::Done)
         return true;
-    return WritePDFDataToURL(*document, output, documentAttributes);
+    std::error_code direct;
+    if (WritePDFDataToURL(*document, output, documentAttributes, &direct))
+        return true;
+    // The first road's error says more: the second may be refused outright.
+    if (!writeError)
+        writeError = direct;
+    return false;
 }
 
 bool TextDocumentPDFConverter::ConvertTextFilesToSeparatePDFs()
@@ -166,8 +173,11 @@ bool TextDocumentPDFConverter::ConvertTextFilesToSeparatePDFs()
     singlePDF = 0;
     return ConvertEntriesToOwnPDFs(
         sources, destination, progress, {.pollCancel = true},
-        [this](const QVariantMap&, const QUrl& file, const QUrl& output) -> std::optional<bool> {
-            return ConvertTextFileToPDF(file, output);
+        [this](const QVariantMap&, const QUrl& file, const QUrl& output,
+               std::error_code& error) -> std::optional<bool> {
+            const bool converted = ConvertTextFileToPDF(file, output);
+            error = writeError;
+            return converted;
         });
 }
 
@@ -193,7 +203,7 @@ bool TextDocumentPDFConverter::ConvertTextFilesToSinglePDF()
         return false;
 
     ReportProgress(progress, ConversionProgressSavingBegins);
-    const bool result = WriteFinalPDF(*merged, destination, documentAttributes);
+    const bool result = WriteFinalPDF(*merged, destination, documentAttributes, &writeError);
     ReportProgress(progress, ConversionProgressSavingEnds);
     return result;
 }
@@ -248,7 +258,7 @@ bool IsBlankPrintedPage(const PdfPage& page, int index, const QList<int>& printe
     return IsBlankPDFPage(&page);
 }
 
-bool WritePDFDocumentToURL(const PdfDocument* document, const QUrl& url)
+bool WritePDFDocumentToURL(const PdfDocument* document, const QUrl& url, std::error_code* error)
 {
-    return document && document->write(url);
+    return document && document->write(url, {}, error);
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <system_error>
 
 namespace platform::pdf {
 class PdfDocument;
@@ -31,6 +32,8 @@ struct TextDocumentPDFConverter {
     unsigned char overrideRichText = 0;
     // Set: the output is an intermediate of a merged PDF, written as printed.
     unsigned char singlePDF = 0;
+    // The file system's error of the last output that could not be written.
+    std::error_code writeError;
 
     TextDocumentPDFConverter();
     ~TextDocumentPDFConverter();
@@ -64,4 +67,5 @@ bool IsBlankPDFPage(const platform::pdf::PdfPage* page);
 bool IsBlankPrintedPage(const platform::pdf::PdfPage& page, int index, const QList<int>& printedCharacters);
 
 // Writes the document as it is, without write options.
-bool WritePDFDocumentToURL(const platform::pdf::PdfDocument* document, const QUrl& url);
+bool WritePDFDocumentToURL(const platform::pdf::PdfDocument* document, const QUrl& url,
+                           std::error_code* error = nullptr);

@@ -18,15 +18,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <sys/resource.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <exception>
-#include <stdexcept>
 
 namespace platform::pdf {
 
@@ -676,48 +675,49 @@ bool PdfDocument::resizePageKeepingTopLeft(int index, const QSizeF& size)
     return true;
 }
 
-bool PdfDocument::write(const QUrl& url, const QVariantMap& options) const
+bool PdfDocument::write(const QUrl& url, const QVariantMap& options, std::error_code* error) const
 {
+    std::error_code ignored;
+    std::error_code& fileError = error ? *error : ignored;
+    fileError.clear();
     if (!d->qpdf || !url.isLocalFile())
         return false;
     const QString target = url.toLocalFile();
     const QFileInfo info(target);
     if (info.fileName().isEmpty() || info.isDir() || !info.dir().exists())
         return false;
-    QString tempPath;
-    {
-        QTemporaryFile temp(info.dir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
-        temp.setAutoRemove(false);
-        if (!temp.open())
-            return false;
-        tempPath = temp.fileName();
-    }
-    const QByteArray tempName = QFile::encodeName(tempPath);
+    const std::unique_ptr<PdfFileOutput> output =
+        PdfFileOutput::createUnique(info.dir().path(), QStringLiteral(".%1.").arg(info.fileName()), fileError);
+    if (!output)
+        return false;
+    const QString tempPath = output->path();
     bool ok = false;
     try {
         writeOutline(*d);
         mendTrailer(*d->qpdf);
         InfoOverride infoOverride(*d->qpdf, options);
-        const std::unique_ptr<PdfFileOutput> output = PdfFileOutput::create(tempPath);
-        if (!output)
-            throw std::runtime_error("temporary file not opened for writing");
         QPDFWriter writer(*d->qpdf);
         writer.setOutputPipeline(output.get());
         writer.setPreserveEncryption(false);
         applySecurity(writer, options);
         writer.write();
-        if (!output->close())
-            throw std::runtime_error("temporary file not written completely");
         logWarnings(*d->qpdf);
         ok = true;
     } catch (const std::exception& e) {
         qCInfo(lcPdf) << target << "not written:" << e.what();
+    }
+    if (!output->close() && ok) {
+        fileError = output->error();
+        qCInfo(lcPdf) << target << "not written:" << QString::fromStdString(fileError.message());
         ok = false;
     }
     if (ok) {
         QFile::setPermissions(tempPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                             | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-        ok = std::rename(tempName.constData(), QFile::encodeName(target).constData()) == 0;
+        if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(target).constData()) != 0) {
+            fileError = std::error_code(errno, std::generic_category());
+            ok = false;
+        }
     }
     if (!ok)
         QFile::remove(tempPath);

@@ -13,6 +13,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <system_error>
 
 namespace platform::pdf {
 
@@ -64,7 +65,10 @@ public:
     // Writes the document. options: document information and security keys
     // of platform/DictionaryKeys.h; an empty map writes it unencrypted with
     // its own information. The file at url is replaced only by a complete one.
-    bool write(const QUrl& url, const QVariantMap& options = {}) const;
+    // error, when given, receives the file system's error when the file could
+    // not be made, written or moved into place (a full disk, a read-only
+    // folder); it stays clear when the document itself could not be written.
+    bool write(const QUrl& url, const QVariantMap& options = {}, std::error_code* error = nullptr) const;
     // Whether writing with options encrypts: a user or owner password is set.
     static bool optionsEncrypt(const QVariantMap& options);
     // The document as PDF data, unencrypted, without write options.

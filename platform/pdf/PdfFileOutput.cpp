@@ -1,13 +1,14 @@
 #include "platform/pdf/PdfFileOutput_p.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
 
 namespace platform::pdf {
 
@@ -17,19 +18,27 @@ namespace {
 // the one file being written.
 constexpr size_t kBufferBytes = 256 * 1024;
 
-} // namespace
-
-std::unique_ptr<PdfFileOutput> PdfFileOutput::create(const QString& path)
+std::error_code lastError()
 {
-    const QByteArray name = QFile::encodeName(path);
-    const int descriptor = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (descriptor < 0)
-        return nullptr;
-    return std::unique_ptr<PdfFileOutput>(new PdfFileOutput(descriptor, path.toStdString()));
+    return std::error_code(errno ? errno : EIO, std::generic_category());
 }
 
-PdfFileOutput::PdfFileOutput(int descriptor, std::string name)
-    : Pipeline("file", nullptr), m_descriptor(descriptor), m_name(std::move(name)), m_buffer(kBufferBytes)
+} // namespace
+
+std::unique_ptr<PdfFileOutput> PdfFileOutput::createUnique(const QString& folder, const QString& prefix,
+                                                           std::error_code& error)
+{
+    QByteArray pattern = QFile::encodeName(QDir(folder).filePath(prefix)) + "XXXXXX";
+    const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (descriptor < 0) {
+        error = lastError();
+        return nullptr;
+    }
+    return std::unique_ptr<PdfFileOutput>(new PdfFileOutput(descriptor, QFile::decodeName(pattern)));
+}
+
+PdfFileOutput::PdfFileOutput(int descriptor, QString path)
+    : Pipeline("file", nullptr), m_descriptor(descriptor), m_path(std::move(path)), m_buffer(kBufferBytes)
 {
 }
 
@@ -41,12 +50,14 @@ PdfFileOutput::~PdfFileOutput()
 
 void PdfFileOutput::writeOut(unsigned char const* data, size_t length)
 {
-    while (length > 0) {
+    while (length > 0 && !m_error) {
         const ssize_t written = ::write(m_descriptor, data, length);
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
-            throw std::runtime_error(m_name + ": write failed: " + std::strerror(errno));
+        if (written <= 0) {
+            m_error = written < 0 ? lastError() : std::make_error_code(std::errc::io_error);
+            return;
+        }
         data += written;
         length -= size_t(written);
     }
@@ -60,6 +71,8 @@ void PdfFileOutput::flush()
 
 void PdfFileOutput::write(unsigned char const* data, size_t length)
 {
+    if (m_error)
+        return;
     if (m_used + length > m_buffer.size()) {
         flush();
         if (length >= m_buffer.size()) {
@@ -81,15 +94,13 @@ bool PdfFileOutput::close()
 {
     if (m_descriptor < 0)
         return false;
-    bool ok = true;
-    try {
-        flush();
-    } catch (const std::exception&) {
-        ok = false;
-    }
-    ok = ::close(m_descriptor) == 0 && ok;
+    flush();
+    // Written data can still fail to reach the disk (a network volume, a
+    // quota counted late): close reports that.
+    if (::close(m_descriptor) != 0 && !m_error)
+        m_error = lastError();
     m_descriptor = -1;
-    return ok;
+    return !m_error;
 }
 
 } // namespace platform::pdf

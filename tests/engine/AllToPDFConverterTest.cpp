@@ -21,6 +21,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <memory>
+#include <sys/stat.h>
 #include <set>
 
 using namespace platform;
@@ -968,4 +969,45 @@ TEST_F(AllToPDFConverterTest, WebInputKeepsBlankPagesOnlyInItsOwnPdf)
     ASSERT_TRUE(facts);
     ASSERT_EQ(facts->pageCount, 1);
     EXPECT_TRUE(facts->pageTexts[0].contains("Web words."));
+}
+
+// The job names the output of each input, or why it made none: an input
+// whose name is that of another's numbered output is never taken for it.
+TEST_F(AllToPDFConverterTest, OutcomesNameEachInputsOutputOrWhyThereIsNone)
+{
+    const QUrl gone = file("in/rep.txt", "Deleted before the export.");
+    const QUrl numbered = file("in/rep 1.txt", "Still here.");
+    const QUrl broken = file("in/broken.docx", "PK\x03\x04 not a zip");
+    const QString pipe = path("in/pipe.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QFile::remove(gone.toLocalFile());
+    const SourceFileEntries sources = {
+        MakeSourceFileEntry(gone, FileKindText), MakeSourceFileEntry(numbered, FileKindText),
+        MakeSourceFileEntry(QUrl::fromLocalFile(pipe), FileKindText), MakeSourceFileEntry(broken, FileKindText)};
+
+    ConversionOutcomes separate;
+    AllToPDFConversionOptions options = separateJob("out");
+    options.sources = sources;
+    options.outcomes = &separate;
+    EXPECT_FALSE(runJob(options).result);
+    EXPECT_EQ(filesIn(path("out")), QStringList{"rep 1.pdf"});
+    ASSERT_EQ(separate.size(), 4);
+    EXPECT_EQ(separate[0].failure, ConversionFailure::InputMissing);
+    EXPECT_EQ(separate[1].failure, ConversionFailure::None);
+    EXPECT_EQ(separate[1].output, url("out/rep 1.pdf"));
+    EXPECT_EQ(separate[2].failure, ConversionFailure::InputUnreadable);
+    EXPECT_EQ(separate[3].failure, ConversionFailure::NotConvertible);
+
+    ConversionOutcomes merged;
+    AllToPDFConversionOptions mergedOptions = mergedJob("merged.pdf");
+    mergedOptions.sources = sources;
+    mergedOptions.outcomes = &merged;
+    EXPECT_TRUE(runJob(mergedOptions).result);
+    ASSERT_EQ(merged.size(), 4);
+    EXPECT_EQ(merged[0].failure, ConversionFailure::InputMissing);
+    EXPECT_EQ(merged[1].failure, ConversionFailure::None);
+    EXPECT_EQ(merged[1].output, url("merged.pdf"));
+    EXPECT_EQ(merged[2].failure, ConversionFailure::InputUnreadable);
+    EXPECT_EQ(merged[3].failure, ConversionFailure::NotConvertible);
+    EXPECT_EQ(labelsOf(bookmarksOf(path("merged.pdf"))), QStringList{"rep 1"});
 }
