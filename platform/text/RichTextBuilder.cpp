@@ -541,15 +541,30 @@ void RichTextBuilder::skipCell()
     if (t.row < 0)
         beginRow();
     growColumns(t, t.column + 1);
-    if (t.column < t.table->columns())
+    if (t.column < t.table->columns()) {
+        leaveEmpty(t, t.column);
         ++t.column;
+    }
+}
+
+void RichTextBuilder::leaveEmpty(Table& t, int column)
+{
+    // A grid place no cell of its row takes is drawn with no lines of its
+    // own; a neighbour's line at its edge still is.
+    CellLook none;
+    none.borders.fill(BorderLine());
+    t.cellLooks.insert(qint64(t.row) * kMaxTableColumns + column, none);
 }
 
 void RichTextBuilder::endRow()
 {
     if (m_skippedTables > 0 || m_tables.isEmpty())
         return;
-    m_tables.last().inCell = false;
+    Table& t = m_tables.last();
+    t.inCell = false;
+    if (t.row >= 0)
+        for (int c = t.column; c < t.table->columns(); ++c)
+            leaveEmpty(t, c);
 }
 
 void RichTextBuilder::endTable()

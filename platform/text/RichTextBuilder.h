@@ -143,8 +143,10 @@ public:
     void setCellLook(int column, const CellLook& look);
     void beginRow();
     void beginCell(int columnSpan = 1, int rowSpan = 1, bool continuesMerge = false);
-    // A cell covered by a span: only moves to the next column.
+    // A grid column the row leaves empty, or a cell covered by a span:
+    // moves to the next column. The place has no lines of its own.
     void skipCell();
+    // Columns the row did not reach are left empty as well.
     void endRow();
     void endTable();
     bool inTable() const { return !m_tables.isEmpty(); }
@@ -196,6 +198,7 @@ private:
     void ensureCell();
     void insertFreshBlock(const QTextBlockFormat& format, const QTextCharFormat& markFormat);
     void growColumns(Table& t, int needed);
+    void leaveEmpty(Table& t, int column);
     QList<QTextLength> columnLengths(const QList<double>& columnWidths, int columns) const;
     Picture decodePicture(const std::function<std::optional<QByteArray>()>& load);
 

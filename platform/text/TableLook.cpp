@@ -219,7 +219,9 @@ void applyTableLook(QTextTable& table, const TableLook& look,
     tableFormat.setBorder(0);
     tableFormat.setCellSpacing(0);
     tableFormat.setAlignment(look.alignment);
-    tableFormat.setLeftMargin(std::max(0.0, look.indent) * unitsPerPoint);
+    // A table may start left of the text by its cells' margin (to line up
+    // their text with the text's), not further.
+    tableFormat.setLeftMargin(std::max(-kMaxTableOutdentPoints, look.indent) * unitsPerPoint);
     // The layout draws the first row's top lines above the table's top: room
     // for them keeps them on a page the table begins.
     double topLines = 0;

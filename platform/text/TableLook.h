@@ -43,6 +43,9 @@ enum Edge { EdgeTop, EdgeLeft, EdgeBottom, EdgeRight };
 // Widest cell margin a document may ask for, in points (two inches): more
 // leaves a cell no room for its text.
 constexpr double kMaxCellPaddingPoints = 144;
+// Farthest a table may start left of the text, in points (a quarter inch:
+// more than the cell margins word processors give).
+constexpr double kMaxTableOutdentPoints = 18;
 
 // What a cell, or a region of cells, sets; what it leaves unset comes from
 // below.

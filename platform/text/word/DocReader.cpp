@@ -3,6 +3,7 @@
 #include "platform/text/word/CompoundFile.h"
 #include "platform/text/word/DocDrawings_p.h"
 #include "platform/text/word/DocFile_p.h"
+#include "platform/text/word/DocTableGrid_p.h"
 #include "platform/text/word/Word6Format_p.h"
 #include "platform/text/FontFamilies.h"
 #include "platform/text/ListLabels.h"
@@ -203,10 +204,29 @@ private:
     std::optional<BorderLine> border80(qint64 at) const;
     std::optional<BorderLine> border(qint64 at) const;
 
+    // A paragraph's properties: its style's under its own modifiers.
+    struct Paragraph {
+        const Run* papx = nullptr;
+        const Style* style = nullptr;
+        ParagraphProperties p;
+        int depth = 0; // of tables
+        bool isRowMark = false;
+    };
+    Paragraph paragraphAt(qsizetype mark) const;
+    // The row definitions of the table at depth that starts at from.
+    QList<DocRowCells> tableRows(qsizetype from, int depth) const;
+    // Opens or closes tables to depth; the row and cell of a paragraph in
+    // one, placed on the table's grid.
+    void enterTables(int depth, qsizetype from);
+    void enterCell();
+    // Closes the open cell when the paragraph's mark ends it.
+    void endCellAt(qsizetype mark, const ParagraphProperties& p);
+
     const QByteArray& m_word;
     const QByteArray& m_table;
     const QByteArray& m_data;
     Bytes m_w, m_t, m_dt;
+    qsizetype m_rangeEnd = 0; // of the characters being written
     const DocFib& m_fib;
     const std::array<char16_t, 256> m_eightBit = eightBitCharacters(m_fib.legacy ? m_fib.codePage : 1252);
     RichTextBuilder* m_builder; // the body's, or a header's or note's while one is read
@@ -263,6 +283,10 @@ private:
         bool rowOpen = false;
         bool cellOpen = false;
         int rows = 0;
+        int cell = 0;       // of the text in the open row
+        int nextColumn = 0; // of the grid, after the cells placed
+        bool cellMerged = false; // the open cell's text goes into another cell's
+        std::optional<DocTableGrid> grid;
     };
     QList<Level> m_tableLevels;
     std::optional<DocDrawings> m_drawings;
@@ -789,31 +813,94 @@ void DocParser::flushRun(QString& text, const QTextCharFormat& format)
     text.clear();
 }
 
-void DocParser::emitParagraph(qsizetype from, qsizetype to, qsizetype mark)
+DocParser::Paragraph DocParser::paragraphAt(qsizetype mark) const
 {
-    const Run* papx = mark < m_text.size() ? find(m_papx, m_text[mark].fc) : nullptr;
+    Paragraph paragraph;
+    paragraph.papx = mark < m_text.size() ? find(m_papx, m_text[mark].fc) : nullptr;
     // A paragraph without a valid style of its own is in the normal style.
-    const Style* style = styleOf(papx ? papx->istd : 0, Style::Paragraph);
-    if (!style)
-        style = styleOf(0, Style::Paragraph);
-    ParagraphProperties p = style ? style->paragraph : ParagraphProperties();
-    if (papx)
-        applyParagraphSprms(m_w, papx->from, papx->to, p);
-    const int depth = p.inTable ? std::max(p.depth, 1) : 0;
+    paragraph.style = styleOf(paragraph.papx ? paragraph.papx->istd : 0, Style::Paragraph);
+    if (!paragraph.style)
+        paragraph.style = styleOf(0, Style::Paragraph);
+    ParagraphProperties& p = paragraph.p;
+    if (paragraph.style)
+        p = paragraph.style->paragraph;
+    if (paragraph.papx)
+        applyParagraphSprms(m_w, paragraph.papx->from, paragraph.papx->to, p);
+    paragraph.depth = p.inTable ? std::max(p.depth, 1) : 0;
+    paragraph.isRowMark = paragraph.depth > 0 && (paragraph.depth == 1 ? p.rowEnd : p.innerRowEnd);
+    return paragraph;
+}
 
-    // Open or close tables to this paragraph's depth.
+QList<DocRowCells> DocParser::tableRows(qsizetype from, int depth) const
+{
+    QList<DocRowCells> rows;
+    for (qsizetype i = from; i < m_rangeEnd; ++i) {
+        const char16_t c = m_text[i].c;
+        if (c != 0x0D && c != 0x07 && !(c == 0x0C && m_sectionMarks.contains(i)))
+            continue;
+        const Paragraph paragraph = paragraphAt(i);
+        if (paragraph.depth < depth)
+            break;
+        if (paragraph.depth == depth && paragraph.isRowMark && paragraph.papx)
+            rows.append(readDocRowCells(m_fib.legacy, m_w, paragraph.papx->from, paragraph.papx->to));
+    }
+    return rows;
+}
+
+void DocParser::enterTables(int depth, qsizetype from)
+{
     while (int(m_tableLevels.size()) > depth) {
         m_builder->endTable();
         m_tableLevels.removeLast();
     }
     while (int(m_tableLevels.size()) < depth) {
-        m_builder->beginTable({});
-        m_tableLevels.append(Level());
+        if (!m_tableLevels.isEmpty())
+            enterCell();
+        Level level;
+        level.grid.emplace(tableRows(from, int(m_tableLevels.size()) + 1));
+        m_builder->beginTable(level.grid->columnWidths());
+        m_tableLevels.append(level);
     }
-    const bool isRowMark = depth > 0 && (depth == 1 ? p.rowEnd : p.innerRowEnd);
+}
+
+// The next cell of the text goes to its place on the grid: past grid
+// columns no cell of its row covers, into the cell before when merged
+// across.
+void DocParser::enterCell()
+{
+    Level& level = m_tableLevels.last();
+    if (!level.rowOpen) {
+        m_builder->beginRow();
+        level.rowOpen = true;
+        level.cell = 0;
+        level.nextColumn = 0;
+    }
+    if (level.cellOpen)
+        return;
+    level.cellOpen = true;
+    const std::optional<DocCellPlace> place = level.grid->place(level.rows, level.cell);
+    level.cellMerged = place && (place->joinsPrevious || place->continuesMerge);
+    if (place && place->joinsPrevious && level.cell > 0)
+        return;
+    const int column = place ? std::max(place->column, level.nextColumn) : level.nextColumn;
+    for (; level.nextColumn < column; ++level.nextColumn)
+        m_builder->skipCell();
+    const int span = place ? place->span : 1;
+    m_builder->beginCell(span, 1, place && place->continuesMerge);
+    level.nextColumn = column + span;
+}
+
+void DocParser::emitParagraph(qsizetype from, qsizetype to, qsizetype mark)
+{
+    const Paragraph paragraph = paragraphAt(mark);
+    const Run* const papx = paragraph.papx;
+    const Style* const style = paragraph.style;
+    ParagraphProperties p = paragraph.p;
+    const int depth = paragraph.depth;
+    enterTables(depth, from);
     if (depth > 0) {
         Level& level = m_tableLevels.last();
-        if (isRowMark) {
+        if (paragraph.isRowMark) {
             if (level.rowOpen) {
                 applyRowLook(papx, level.rows == 0);
                 ++level.rows;
@@ -823,13 +910,11 @@ void DocParser::emitParagraph(qsizetype from, qsizetype to, qsizetype mark)
             level.cellOpen = false;
             return;
         }
-        if (!level.rowOpen) {
-            m_builder->beginRow();
-            level.rowOpen = true;
-        }
-        if (!level.cellOpen) {
-            m_builder->beginCell();
-            level.cellOpen = true;
+        enterCell();
+        // The empty paragraph of a cell merged into another adds nothing to it.
+        if (level.cellMerged && from == to) {
+            endCellAt(mark, p);
+            return;
         }
     }
 
@@ -950,10 +1035,16 @@ void DocParser::emitParagraph(qsizetype from, qsizetype to, qsizetype mark)
     }
     flushRun(pending, pendingFormat);
 
-    if (depth > 0) {
-        const bool cellEnd = depth == 1 ? (mark < m_text.size() && m_text[mark].c == 0x07) : p.innerCell;
-        if (cellEnd)
-            m_tableLevels.last().cellOpen = false;
+    if (depth > 0)
+        endCellAt(mark, p);
+}
+
+void DocParser::endCellAt(qsizetype mark, const ParagraphProperties& p)
+{
+    const bool cellEnd = m_tableLevels.size() == 1 ? (mark < m_text.size() && m_text[mark].c == 0x07) : p.innerCell;
+    if (cellEnd) {
+        m_tableLevels.last().cellOpen = false;
+        ++m_tableLevels.last().cell;
     }
 }
 
@@ -1005,10 +1096,7 @@ void DocParser::applyRowLook(const Run* papx, bool firstRow)
     if (!papx)
         return;
     QList<CellLook> cells;
-    QList<double> widths;
     TableLook table;
-    bool tableLines = false;
-    bool tablePadding = false;
     // Cells' own margins by column and edge; applied over the table's.
     QHash<int, std::array<std::optional<double>, 4>> cellPadding;
     const auto cell = [&](qint64 index) -> CellLook* {
@@ -1021,7 +1109,6 @@ void DocParser::applyRowLook(const Run* papx, bool firstRow)
     const auto tableLine = [&](int edge, const std::optional<BorderLine>& line) {
         if (!line)
             return;
-        tableLines = true;
         if (edge < 4)
             table.whole.borders[edge] = line;
         else if (edge == 4)
@@ -1031,11 +1118,9 @@ void DocParser::applyRowLook(const Run* papx, bool firstRow)
     };
     forEachSprm(m_fib.legacy, m_w, papx->from, papx->to, [&](const Sprm& s) {
         switch (s.code) {
-        case 0xD608: { // cell edges, then each cell's properties and lines
+        case 0xD608: { // cell edges (the grid's), then each cell's properties and lines
             const int count = std::min<int>(m_w.u8(s.operand), kMaxTableColumns);
             const qint64 edges = s.operand + 1;
-            for (int c = 0; c < count; ++c)
-                widths.append(std::max(0, m_w.s16(edges + 2 * (c + 1)) - m_w.s16(edges + 2 * c)) / 20.0);
             // Word 6 and 95 cells hold flags and four 16-bit lines.
             const qint64 first = edges + 2 * qint64(count + 1);
             const qint64 cellSize = m_fib.legacy ? 10 : 20;
@@ -1075,7 +1160,6 @@ void DocParser::applyRowLook(const Run* papx, bool firstRow)
         case 0x9602: // half the space between cells' text: their side margins
             table.padding[EdgeLeft] = table.padding[EdgeRight] =
                 std::clamp(m_w.s16(s.operand) / 20.0, 0.0, kMaxCellPaddingPoints);
-            tablePadding = true;
             break;
         case 0xD634:   // cell margins of the table
         case 0xD632: { // of a range of cells: first, limit, edges, unit, width
@@ -1089,7 +1173,6 @@ void DocParser::applyRowLook(const Run* papx, bool firstRow)
                     continue;
                 if (s.code == 0xD634) {
                     table.padding[edge] = points;
-                    tablePadding = true;
                 } else {
                     for (int c = from; c < std::min(to, int(kMaxTableColumns)); ++c)
                         cellPadding[c][edge] = points;
@@ -1122,13 +1205,21 @@ void DocParser::applyRowLook(const Run* papx, bool firstRow)
         if (CellLook* look = cell(it.key()))
             look->padding = padding;
     }
-    if (firstRow) {
-        if (tableLines || tablePadding)
-            m_builder->setTableLook(table);
-        m_builder->setColumnWidths(widths);
+    // Each cell's look goes to its place on the grid; cells merged into the
+    // one before have none of their own.
+    const Level& level = m_tableLevels.last();
+    // The table starts at its first edge, left of the text when its cells'
+    // margins would otherwise push their text in.
+    table.indent = level.grid->left();
+    if (firstRow)
+        m_builder->setTableLook(table);
+    for (int c = 0; c < cells.size(); ++c) {
+        const std::optional<DocCellPlace> place = level.grid->place(level.rows, c);
+        if (!place)
+            m_builder->setCellLook(c, cells[c]);
+        else if (!place->joinsPrevious)
+            m_builder->setCellLook(place->column, cells[c]);
     }
-    for (int c = 0; c < cells.size(); ++c)
-        m_builder->setCellLook(c, cells[c]);
 }
 
 // Calls f with each property modifier of a section: the section table
@@ -1216,6 +1307,7 @@ void DocParser::readSectionFurniture(quint32 fc, quint32 lcb)
 
 void DocParser::emitRange(qsizetype from, qsizetype to)
 {
+    const qsizetype rangeEnd = std::exchange(m_rangeEnd, to);
     qsizetype start = from;
     for (qsizetype i = from; i < to; ++i) {
         const char16_t c = m_text[i].c;
@@ -1236,6 +1328,7 @@ void DocParser::emitRange(qsizetype from, qsizetype to)
         m_builder->endTable();
         m_tableLevels.removeLast();
     }
+    m_rangeEnd = rangeEnd;
 }
 
 bool DocParser::emitStory(qsizetype from, qsizetype to, QTextDocument& document, bool note)

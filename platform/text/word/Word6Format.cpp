@@ -169,11 +169,11 @@ constexpr std::array<Word6Sprm, 256> kSprms = [] {
     set(191, 0xD609, kCounted); // the cells' shading
     set(192, 0, 4);
     set(193, 0, 5);
-    set(194, 0, 4);
-    set(195, 0, 2);
-    set(196, 0, 4);
-    set(197, 0, 2);
-    set(198, 0, 2);
+    set(194, 0x7621, 4); // cells inserted
+    set(195, 0x5622, 2); // cells deleted
+    set(196, 0x7623, 4); // cells' widths
+    set(197, 0x5624, 2); // cells merged
+    set(198, 0x5625, 2); // cells split
     set(199, 0, 5);
     set(200, 0, 4);
     return t;

@@ -455,6 +455,9 @@ void WordprocessingParser::ensureCell()
     ensureTable();
     TableState& t = m_tables.last();
     if (t.cellOpen && !t.cellStarted) {
+        // A row that starts past grid columns leaves them empty.
+        for (; t.gridColumn < t.gridBefore && t.gridColumn < kMaxTableColumns; ++t.gridColumn)
+            m_builder.skipCell();
         m_builder.beginCell(t.cell.span, 1, t.cell.continuesMerge);
         m_builder.setCellLook(t.cell.look);
         t.cellRegions = t.look.regionLook(std::max(t.row, 0), t.gridColumn, -1, int(t.grid.size()));
@@ -540,6 +543,15 @@ void WordprocessingParser::emitText(const QString& text)
     QTextCharFormat format = runFormat();
     format.setProperty(kPageFieldProperty, m_pageField);
     m_builder.addText(text, format);
+}
+
+void WordprocessingParser::readRowGridSkip(QXmlStreamReader& xml, TableState& t)
+{
+    while (xml.readNextStartElement()) {
+        if (xml.name() == u"gridBefore")
+            t.gridBefore = std::clamp(intAttr(xml, QLatin1StringView("val")), 0, int(kMaxTableColumns));
+        xml.skipCurrentElement();
+    }
 }
 
 void WordprocessingParser::readGrid(QXmlStreamReader& xml, TableState& t)
@@ -907,7 +919,13 @@ bool WordprocessingParser::readBody(QXmlStreamReader& xml)
                     t.cellOpen = false;
                     ++t.row;
                     t.gridColumn = 0;
+                    t.gridBefore = 0;
                 }
+            } else if (n == u"trPr") {
+                if (!m_tables.isEmpty())
+                    readRowGridSkip(xml, m_tables.last());
+                else
+                    xml.skipCurrentElement();
             } else if (n == u"tc") {
                 if (!m_tables.isEmpty()) {
                     TableState& t = m_tables.last();
@@ -941,7 +959,7 @@ bool WordprocessingParser::readBody(QXmlStreamReader& xml)
                 endSection(captureElement(xml), false);
             } else if (readFieldOrNote(xml)) {
             } else if (n == u"instrText" || n == u"delText" || n == u"delInstrText" || n == u"del"
-                       || n == u"moveFrom" || n == u"sectPr" || n == u"trPr"
+                       || n == u"moveFrom" || n == u"sectPr"
                        || n == u"tblPrEx" || n == u"sdtPr" || n == u"sdtEndPr"
                        || n == u"footnoteReference" || n == u"endnoteReference" || n == u"footnote"
                        || n == u"endnote" || n == u"rt"

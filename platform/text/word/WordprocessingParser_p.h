@@ -118,6 +118,7 @@ private:
         TableLook look;
         int row = -1;
         int gridColumn = 0; // of the next cell
+        int gridBefore = 0; // grid columns the row leaves empty before its first cell
         WordCellProperties cell;
         CellLook cellRegions; // what the table's style gives the current cell
         bool cellOpen = false;
@@ -129,6 +130,8 @@ private:
     void readRunProperties(QXmlStreamReader& xml, QTextCharFormat& format, QString* styleId);
     void readParagraphProperties(QXmlStreamReader& xml, Paragraph& paragraph);
     void readGrid(QXmlStreamReader& xml, TableState& table);
+    // A row's properties: the grid columns it leaves empty before its cells.
+    void readRowGridSkip(QXmlStreamReader& xml, TableState& table);
     void readDrawing(QXmlStreamReader& xml);
     // A SmartArt diagram, by its data part's relationship: its boxes float
     // after the paragraph.
