@@ -17,8 +17,7 @@ bool waitFor(int socket, short events, std::optional<Deadline> deadline)
     for (;;) {
         int timeout = -1;
         if (deadline) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                *deadline - std::chrono::steady_clock::now());
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
                 return false;
             timeout = int(std::min<long long>(left.count(), 60'000));

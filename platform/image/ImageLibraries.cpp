@@ -2,8 +2,10 @@
 
 #include <Magick++.h>
 #include <exiv2/exiv2.hpp>
+#include <tiffio.h>
 
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 
 namespace platform::image {
@@ -20,6 +22,30 @@ constexpr double kLibraryDefaultResolution = 25.4;
 
 bool g_started = false;
 
+void logTiffMessage(const char* module, const char* format, va_list arguments)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    qCInfo(lcImage) << "libtiff:" << (module ? module : "") << text;
+}
+
+// ImageMagick's TIFF coder makes its handlers libtiff's handlers for the
+// whole process, and they report into a record of ImageMagick's own that
+// exists only while ImageMagick itself reads a TIFF: any other reader's
+// error (libvips's, Qt's) then made it assert on a record already gone and
+// abort the program. Its coder is loaded now and the handlers taken back.
+void takeBackTiffHandlers()
+{
+    try {
+        Magick::CoderInfo tiff("TIFF");
+        (void)tiff;
+    } catch (const std::exception& error) {
+        qCInfo(lcImage) << "no TIFF coder in ImageMagick:" << error.what();
+    }
+    TIFFSetErrorHandler(logTiffMessage);
+    TIFFSetWarningHandler(nullptr);
+}
+
 } // namespace
 
 bool ensureImageLibraries()
@@ -34,6 +60,7 @@ bool ensureImageLibraries()
             vips_leak_set(FALSE);
         }
         Magick::InitializeMagick(nullptr);
+        takeBackTiffHandlers();
         Exiv2::XmpParser::initialize();
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
     });

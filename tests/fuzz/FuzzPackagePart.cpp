@@ -1,8 +1,8 @@
 // One part of a word-processing package fed arbitrary bytes: the input is
-// the main XML part (PART), packed with the sample document's other parts
-// (SAMPLE_ENTRIES) into a zip the reader (READ_FUNCTION) opens. Mutating
-// the zip itself almost never gets past the zip layer; this reaches the XML
-// parsers behind it.
+// the main XML part or the picture (PART), packed with the sample
+// document's other parts (SAMPLE_ENTRIES) into a zip the reader
+// (READ_FUNCTION) opens. Mutating the zip itself almost never gets past the
+// zip layer; this reaches the XML parsers and picture decoders behind it.
 #include "platform/text/odf/OdtReader.h"
 #include "platform/text/word/DocxReader.h"
 #include "tests/fuzz/FuzzApplication.h"

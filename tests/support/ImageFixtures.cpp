@@ -3,9 +3,11 @@
 #include <QtEndian>
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <jpeglib.h>
+#include <openjpeg.h>
 #include <png.h>
 #include <tiffio.h>
 #include <webp/encode.h>
@@ -393,6 +395,106 @@ QByteArray emfBytes(QSize size)
     put32(emf, 16, false);
     put32(emf, 20, false);
     return emf;
+}
+
+namespace {
+
+// The encoder's output in memory; the JP2 writer goes back to fill in the
+// lengths of its boxes.
+struct OutputBytes {
+    QByteArray bytes;
+    qsizetype at = 0;
+};
+
+OPJ_SIZE_T writeOutput(void* buffer, OPJ_SIZE_T size, void* data)
+{
+    auto* out = static_cast<OutputBytes*>(data);
+    if (out->bytes.size() < out->at + qsizetype(size))
+        out->bytes.resize(out->at + qsizetype(size));
+    std::memcpy(out->bytes.data() + out->at, buffer, size);
+    out->at += qsizetype(size);
+    return size;
+}
+
+OPJ_OFF_T skipOutput(OPJ_OFF_T count, void* data)
+{
+    auto* out = static_cast<OutputBytes*>(data);
+    out->at += qsizetype(count);
+    if (out->bytes.size() < out->at)
+        out->bytes.resize(out->at, '\0');
+    return count;
+}
+
+OPJ_BOOL seekOutput(OPJ_OFF_T to, void* data)
+{
+    auto* out = static_cast<OutputBytes*>(data);
+    out->at = qsizetype(to);
+    if (out->bytes.size() < out->at)
+        out->bytes.resize(out->at, '\0');
+    return OPJ_TRUE;
+}
+
+} // namespace
+
+QByteArray jpeg2000Bytes(QSize size, QColor colour, bool codestream)
+{
+    const int w = size.width(), h = size.height();
+    opj_image_cmptparm_t parameters[3] = {};
+    for (auto& component : parameters) {
+        component.dx = component.dy = 1;
+        component.w = OPJ_UINT32(w);
+        component.h = OPJ_UINT32(h);
+        component.prec = 8;
+    }
+    opj_image_t* image = opj_image_create(3, parameters, OPJ_CLRSPC_SRGB);
+    image->x1 = OPJ_UINT32(w);
+    image->y1 = OPJ_UINT32(h);
+    const int samples[3] = {colour.red(), colour.green(), colour.blue()};
+    for (int c = 0; c < 3; ++c)
+        std::fill_n(image->comps[c].data, size_t(w) * h, samples[c]);
+    opj_cparameters_t settings;
+    opj_set_default_encoder_parameters(&settings);
+    // One lossless layer, one resolution: the pictures are a few pixels.
+    settings.tcp_numlayers = 1;
+    settings.tcp_rates[0] = 0;
+    settings.cp_disto_alloc = 1;
+    settings.numresolution = 1;
+    opj_codec_t* codec = opj_create_compress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
+    OutputBytes out;
+    opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
+    opj_stream_set_user_data(stream, &out, nullptr);
+    opj_stream_set_write_function(stream, writeOutput);
+    opj_stream_set_skip_function(stream, skipOutput);
+    opj_stream_set_seek_function(stream, seekOutput);
+    const bool written = opj_setup_encoder(codec, &settings, image) && opj_start_compress(codec, image, stream)
+                         && opj_encode(codec, stream) && opj_end_compress(codec, stream);
+    opj_stream_destroy(stream);
+    opj_destroy_codec(codec);
+    opj_image_destroy(image);
+    return written ? out.bytes : QByteArray();
+}
+
+QByteArray svgBytes(QSize size, QColor colour)
+{
+    return QStringLiteral(R"(<svg xmlns="http://www.w3.org/2000/svg" width="%1" height="%2">)"
+                          R"(<rect width="%1" height="%2" fill="%3"/></svg>)")
+        .arg(size.width())
+        .arg(size.height())
+        .arg(colour.name())
+        .toUtf8();
+}
+
+QByteArray gzipBytes(const QByteArray& data)
+{
+    // One stored deflate block: no compressor needed for a small file.
+    QByteArray out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
+    out.append(char(0x01));
+    put16(out, quint16(data.size()), false);
+    put16(out, quint16(~data.size()), false);
+    out += data;
+    put32(out, crc32Of(data), false);
+    put32(out, quint32(data.size()), false);
+    return out;
 }
 
 } // namespace testsupport

@@ -39,5 +39,11 @@ QByteArray wmfBytes(QSize units, QColor colour = Qt::red, std::optional<int> uni
 QByteArray emfBytes(QSize size);
 // WebP, lossless or lossy, of a solid (200, 100, 50) with alpha 128 or opaque.
 QByteArray webpBytes(QSize size, bool alpha, bool lossless);
+// An SVG drawing of one colour, and data in a gzip file (of at most 64 KiB)
+// as SVGZ keeps it.
+QByteArray svgBytes(QSize size, QColor colour);
+QByteArray gzipBytes(const QByteArray& data);
+// A lossless JPEG 2000 of one RGB colour: a JP2 file, or a bare codestream.
+QByteArray jpeg2000Bytes(QSize size, QColor colour, bool codestream = false);
 
 } // namespace testsupport

@@ -1,0 +1,198 @@
+#include "platform/image/DecoderProcess_p.h"
+#include "platform/image/DecoderProtocol_p.h"
+#include "platform/image/ImageSource.h"
+#include "platform/image/PictureDecoding.h"
+#include "tests/support/ImageFixtures.h"
+#include "tests/support/TestSupport.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+#include <QtEndian>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace platform::image;
+
+namespace {
+
+const PictureLimits kLimits{qint64(1) << 24, 20000};
+
+// A TIFF of a few bytes: one gray strip of 4000 x 4000 pixels said to lie far
+// past the end of the file.
+QByteArray strippedTiff()
+{
+    QByteArray tiff("II*\0\x08\0\0\0", 8);
+    const auto put = [&](int bytes, quint32 value) {
+        char b[4];
+        qToLittleEndian(value, b);
+        tiff.append(b, bytes);
+    };
+    const struct {
+        quint16 tag, type;
+        quint32 value;
+    } entries[] = {{256, 4, 4000}, {257, 4, 4000}, {258, 3, 8}, {262, 3, 1}, {273, 4, 0x7FFFFFF0}, {279, 4, 16000000}};
+    put(2, 6);
+    for (const auto& entry : entries) {
+        put(2, entry.tag);
+        put(2, entry.type);
+        put(4, 1);
+        put(4, entry.value);
+    }
+    put(4, 0);
+    return tiff;
+}
+
+// A bare codestream whose header claims 60000 x 60000 pixels.
+QByteArray hugeJpeg2000()
+{
+    QByteArray j2k = testsupport::jpeg2000Bytes({8, 8}, Qt::red, true);
+    qToBigEndian<quint32>(60000, j2k.data() + 8);
+    qToBigEndian<quint32>(60000, j2k.data() + 12);
+    return j2k;
+}
+
+QByteArray withFlippedByte(QByteArray bytes, qsizetype at)
+{
+    bytes[at] = char(bytes[at] ^ 0x5A);
+    return bytes;
+}
+
+// Waits until the process has ended (a zombie, not yet reaped).
+void waitForEnd(pid_t pid)
+{
+    for (int i = 0; i < 500; ++i) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z "))
+            return;
+        QThread::msleep(10);
+    }
+}
+
+} // namespace
+
+TEST(PictureDecodingTest, SafeLibrariesDecodeInProcessAndTheRestInTheDecodingProcess)
+{
+    const QColor colour(30, 60, 90);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QSize size;
+        bool inProcess;
+        std::optional<QColor> pixel; // the centre's, where the type keeps it exactly
+    } cases[] = {
+        {"PNG", testsupport::pngBytes({12, 10}, colour), {12, 10}, true, colour},
+        {"JPEG", testsupport::jpegBytes({16, 8}, 3), {16, 8}, true, {}},
+        {"BMP", testsupport::bmpBytes({5, 3}), {5, 3}, true, QColor(10, 20, 30)},
+        {"GIF", testsupport::gifBytes({4, 2}), {4, 2}, true, QColor(Qt::black)},
+        {"TIFF", testsupport::tiffPagesBytes({{6, 5}, {3, 3}}), {6, 5}, true, QColor(40, 40, 40)},
+        {"WebP", testsupport::webpBytes({7, 7}, false, true), {7, 7}, true, QColor(200, 100, 50)},
+        {"JP2", testsupport::jpeg2000Bytes({9, 4}, colour), {9, 4}, true, colour},
+        {"J2K", testsupport::jpeg2000Bytes({4, 9}, colour, true), {4, 9}, true, colour},
+        {"SGI", testsupport::sgiBytes({3, 2}), {3, 2}, false, QColor(1, 2, 3)},
+        {"WMF", testsupport::wmfBytes({1440, 720}), {150, 75}, false, QColor(Qt::red)},
+        {"SVG", testsupport::svgBytes({20, 10}, colour), {20, 10}, false, colour},
+        {"SVGZ", testsupport::gzipBytes(testsupport::svgBytes({10, 20}, colour)), {10, 20}, false, colour},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.isEmpty());
+        const bool running = DecoderProcess::shared().pid() > 0;
+        const QImage image = decodePicture(c.bytes, kLimits);
+        ASSERT_EQ(image.size(), c.size);
+        if (c.pixel) {
+            EXPECT_EQ(image.pixelColor(c.size.width() / 2, c.size.height() / 2).rgba(), c.pixel->rgba());
+        }
+        if (c.inProcess) {
+            EXPECT_EQ(DecoderProcess::shared().pid() > 0, running);
+        } else {
+            EXPECT_GT(DecoderProcess::shared().pid(), 0);
+        }
+    }
+}
+
+TEST(PictureDecodingTest, DamagedPicturesFailAloneAndTheNextOneDecodes)
+{
+    const QByteArray png = testsupport::pngBytes({40, 40}, Qt::blue);
+    const QByteArray gif = testsupport::gifBytes({64, 64});
+    const QByteArray webp = testsupport::webpBytes({64, 64}, true, false);
+    const QByteArray jp2 = testsupport::jpeg2000Bytes({64, 64}, Qt::green);
+    const QByteArray svgz = testsupport::gzipBytes(testsupport::svgBytes({30, 30}, Qt::red));
+    const QByteArray wmf = testsupport::wmfBytes({1440, 1440});
+    const QByteArray sgi = testsupport::sgiBytes({64, 64});
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"PNG with a damaged pixel chunk", withFlippedByte(png, png.indexOf("IDAT") + 8)},
+        {"GIF cut in its colour table", gif.left(16)},
+        {"cut WebP", webp.left(webp.size() / 2)},
+        {"cut JPEG 2000", jp2.left(jp2.size() * 2 / 3)},
+        {"JPEG 2000 of 60000 x 60000 pixels", hugeJpeg2000()},
+        {"TIFF of a few bytes with its strip far past its end", strippedTiff()},
+        {"cut SVGZ", svgz.left(svgz.size() - 12)},
+        {"cut metafile", wmf.left(40)},
+        {"cut SGI", sgi.left(sgi.size() / 3)},
+        {"no picture at all", QByteArray(300, '\x07')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(decodePicture(c.bytes, kLimits).isNull());
+        EXPECT_EQ(decodePicture(svgz, kLimits).size(), QSize(30, 30));
+    }
+}
+
+TEST(PictureDecodingTest, APictureNotAnsweredInTimeEndsTheProcessAndTheNextStartsAnother)
+{
+    const QByteArray svg = testsupport::svgBytes({20, 20}, Qt::red);
+    ASSERT_FALSE(decodePicture(svg, kLimits).isNull());
+    QString reason;
+    EXPECT_TRUE(DecoderProcess::shared().decode(svg, kLimits, reason, std::chrono::milliseconds(0)).isNull());
+    EXPECT_TRUE(reason.contains(QStringLiteral("within 0 ms"))) << qPrintable(reason);
+    EXPECT_EQ(DecoderProcess::shared().pid(), -1);
+    EXPECT_EQ(decodePicture(svg, kLimits).size(), QSize(20, 20));
+}
+
+TEST(PictureDecodingTest, AProcessThatEndedWhileWaitingCostsNoPicture)
+{
+    const QByteArray svg = testsupport::svgBytes({20, 20}, Qt::red);
+    ASSERT_FALSE(decodePicture(svg, kLimits).isNull());
+    const pid_t first = DecoderProcess::shared().pid();
+    ASSERT_GT(first, 0);
+    kill(first, SIGSEGV);
+    waitForEnd(first);
+    EXPECT_EQ(decodePicture(svg, kLimits).size(), QSize(20, 20));
+    EXPECT_NE(DecoderProcess::shared().pid(), first);
+}
+
+TEST(PictureDecodingTest, TheProcessRunsWithItsMemoryLimit)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer bounds the process's memory itself";
+#endif
+    ASSERT_FALSE(decodePicture(testsupport::svgBytes({4, 4}, Qt::red), kLimits).isNull());
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(DecoderProcess::shared().pid()));
+    ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+    const QByteArray text = limits.readAll();
+    const QByteArray line = text.mid(text.indexOf("Max data size"), 80);
+    EXPECT_TRUE(line.contains(QByteArray::number(kDecoderMemoryBytes))) << line.constData();
+}
+
+TEST(PictureDecodingTest, LibtiffErrorsOfOtherReadersAfterImageMagickReadATiffAbortNothing)
+{
+    // ImageMagick's handlers once answered any libtiff error in the process
+    // with an assertion on a record of its own that was gone.
+    const QByteArray tiff = testsupport::tiffPagesBytes({{64, 64}});
+    const QByteArray cut = tiff.left(tiff.size() / 2);
+    EXPECT_FALSE(ImageSource::fromData(cut));
+    EXPECT_TRUE(ImageSource::fromData(tiff));
+    QBuffer buffer;
+    buffer.setData(cut);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "tiff");
+    QImage image;
+    EXPECT_FALSE(reader.read(&image));
+}
