@@ -4,24 +4,17 @@
 #include "platform/image/ImageLibraries_p.h"
 
 #include <cmath>
+#include <cstring>
 
 using vips::VImage;
 
 namespace platform::image {
 
+using namespace bitmap_detail;
+
 namespace {
 
 constexpr int kMaxSide = 10000000; // libvips's own limit on a side
-
-VipsBandFormat vipsFormat(SampleFormat format)
-{
-    switch (format) {
-    case SampleFormat::UInt8: return VIPS_FORMAT_UCHAR;
-    case SampleFormat::UInt16: return VIPS_FORMAT_USHORT;
-    case SampleFormat::Float: return VIPS_FORMAT_FLOAT;
-    }
-    return VIPS_FORMAT_UCHAR;
-}
 
 int bytesOf(SampleFormat format)
 {
@@ -86,90 +79,153 @@ ColorModel normaliseModel(VImage& image)
     return ColorModel::RGB;
 }
 
-const char* defaultProfileFor(ColorModel model)
+// Pixels made from a pipeline go to memory on every thread: only a decoder
+// read in order holds the pipeline to one (see ImageSource).
+VImage memoryCopy(const VImage& image)
 {
-    return model == ColorModel::CMYK ? "cmyk" : "srgb";
+    VImage copy = image.copy_memory();
+    copy.remove(VIPS_META_CONCURRENCY);
+    return copy;
 }
 
-// Colour bands in the 8-bit range of the target model, alpha kept.
-VImage convertColours(const Bitmap::Impl& from, ColorModel to)
-{
-    VImage image = from.image;
-    const bool alpha = from.alpha != Bitmap::Alpha::None;
-    VImage colours = alpha ? image.extract_band(0, VImage::option()->set("n", image.bands() - 1))
-                           : image;
-    VImage alphaBand = alpha ? image.extract_band(image.bands() - 1) : VImage();
-    if ((from.model == ColorModel::CMYK) != (to == ColorModel::CMYK)) {
-        // Between CMYK and the others only profiles say how colours map.
-        if (from.model == ColorModel::Gray)
-            colours = colours.colourspace(VIPS_INTERPRETATION_sRGB);
-        auto options = VImage::option()
-                           ->set("output_profile", defaultProfileFor(to))
-                           ->set("embedded", !from.icc.isEmpty())
-                           ->set("input_profile", defaultProfileFor(from.model))
-                           ->set("intent", VIPS_INTENT_RELATIVE);
-        if (!from.icc.isEmpty())
-            vips_image_set_blob_copy(colours.get_image(), VIPS_META_ICC_NAME, from.icc.constData(),
-                                     static_cast<size_t>(from.icc.size()));
-        colours = colours.icc_transform(defaultProfileFor(to), options);
-        if (to == ColorModel::Gray)
-            colours = colours.colourspace(VIPS_INTERPRETATION_B_W);
-    } else if ((from.model == ColorModel::Gray) != (to == ColorModel::Gray)) {
-        colours = colours.colourspace(to == ColorModel::Gray ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB);
-    }
-    return alpha ? colours.bandjoin(alphaBand.cast(colours.format())) : colours;
-}
+} // namespace
+
+namespace bitmap_detail {
 
 double maxValueOf(VipsBandFormat format)
 {
     return format == VIPS_FORMAT_USHORT ? 65535 : format == VIPS_FORMAT_FLOAT ? 1 : 255;
 }
 
-VImage tagged(VImage image, ColorModel model)
+VipsBandFormat vipsFormat(SampleFormat format)
+{
+    switch (format) {
+    case SampleFormat::UInt8: return VIPS_FORMAT_UCHAR;
+    case SampleFormat::UInt16: return VIPS_FORMAT_USHORT;
+    case SampleFormat::Float: return VIPS_FORMAT_FLOAT;
+    }
+    return VIPS_FORMAT_UCHAR;
+}
+
+VImage tagged(const VImage& image, ColorModel model)
 {
     return image.copy(VImage::option()->set("interpretation", interpretationOf(model, image.format())));
 }
 
-VImage castTo(VImage image, SampleFormat format)
+VImage castTo(const VImage& image, SampleFormat format)
 {
     const VipsBandFormat target = vipsFormat(format);
     if (image.format() == target)
         return image;
     // Scale between the ranges of 8 and 16 bits; float keeps 0 to 1.
-    const auto range = [](VipsBandFormat f) {
-        return f == VIPS_FORMAT_USHORT ? 65535.0 : f == VIPS_FORMAT_UCHAR ? 255.0 : 1.0;
-    };
-    const double factor = range(target) / range(image.format());
-    if (factor != 1.0)
-        image = image.linear(factor, 0.0);
-    return image.cast(target);
+    const double factor = maxValueOf(target) / maxValueOf(image.format());
+    return (factor != 1.0 ? image.linear(factor, 0.0) : image).cast(target);
+}
+
+Bitmap derived(const Bitmap::Impl& from, const PipelineStep& step, ColorModel model, Bitmap::Alpha alpha)
+{
+    const auto made = [step, model](const VImage& input) { return tagged(step(input), model); };
+    try {
+        auto impl = std::make_shared<Bitmap::Impl>(from);
+        impl->image = made(from.image);
+        if (from.reopen)
+            impl->reopen = [reopen = from.reopen, made] { return made(reopen()); };
+        impl->model = model;
+        impl->alpha = alpha;
+        return Bitmap(std::move(impl));
+    } catch (const vips::VError& error) {
+        return failed("pixel operation refused:", error);
+    }
+}
+
+VImage coloursOf(const VImage& image, ColorModel model)
+{
+    if (image.bands() == componentsOf(model))
+        return image;
+    return image.extract_band(0, VImage::option()->set("n", componentsOf(model)));
+}
+
+VImage alphaOf(const VImage& image, ColorModel model)
+{
+    return image.extract_band(componentsOf(model));
+}
+
+std::vector<double> samplesOf(const QColor& colour, ColorModel model, VipsBandFormat format, bool withAlpha)
+{
+    const double scale = maxValueOf(format);
+    std::vector<double> samples;
+    if (model == ColorModel::CMYK) {
+        const QColor cmyk = colour.spec() == QColor::Cmyk ? colour : colour.toCmyk();
+        samples = {cmyk.cyanF(), cmyk.magentaF(), cmyk.yellowF(), cmyk.blackF()};
+    } else if (model == ColorModel::Gray) {
+        const QColor rgb = colour.toRgb();
+        samples = {0.299 * rgb.redF() + 0.587 * rgb.greenF() + 0.114 * rgb.blueF()};
+    } else {
+        const QColor rgb = colour.toRgb();
+        samples = {rgb.redF(), rgb.greenF(), rgb.blueF()};
+    }
+    if (withAlpha)
+        samples.push_back(colour.alphaF());
+    for (double& sample : samples)
+        sample *= scale;
+    return samples;
+}
+
+Bitmap failed(const char* what, const vips::VError& error)
+{
+    qCInfo(lcImage) << what << error.what() << takeVipsError();
+    return {};
+}
+
+} // namespace bitmap_detail
+
+namespace {
+
+// A decoded image in one of the models and sample formats, and its model.
+std::pair<VImage, ColorModel> normalised(VImage image)
+{
+    image = normaliseFormat(image);
+    const ColorModel model = normaliseModel(image);
+    return {tagged(normaliseFormat(image), model), model};
+}
+
+std::optional<Bitmap> bitmapOf(const VImage& image, ColorModel model, std::function<VImage()> reopen,
+                               double dpiX, double dpiY, const QByteArray& icc)
+{
+    auto impl = std::make_shared<Bitmap::Impl>();
+    impl->image = image;
+    impl->reopen = std::move(reopen);
+    impl->model = model;
+    impl->alpha = image.bands() > componentsOf(model) ? Bitmap::Alpha::Straight : Bitmap::Alpha::None;
+    impl->dpiX = sensibleResolution(dpiX);
+    impl->dpiY = sensibleResolution(dpiY);
+    impl->icc = icc;
+    return Bitmap(std::move(impl));
 }
 
 } // namespace
 
-std::optional<Bitmap> bitmapFromVips(VImage image, double dpiX, double dpiY, const QByteArray& icc,
-                                     bool premultiplied)
+std::optional<Bitmap> bitmapFromVips(VImage image, double dpiX, double dpiY, const QByteArray& icc)
 {
     if (!ensureImageLibraries())
         return std::nullopt;
     try {
-        image = normaliseFormat(image);
-        auto impl = std::make_shared<Bitmap::Impl>();
-        impl->model = normaliseModel(image);
-        impl->alpha = image.bands() > componentsOf(impl->model)
-                          ? premultiplied ? Bitmap::Alpha::Premultiplied : Bitmap::Alpha::Straight
-                          : Bitmap::Alpha::None;
-        image = normaliseFormat(image);
-        image = image.copy(VImage::option()->set(
-            "interpretation", interpretationOf(impl->model, image.format())));
-        impl->image = image.copy_memory();
-        // A decoder's thread limit stays with the decoding: work on the
-        // pixels in memory uses every thread.
-        impl->image.remove(VIPS_META_CONCURRENCY);
-        impl->dpiX = sensibleResolution(dpiX);
-        impl->dpiY = sensibleResolution(dpiY);
-        impl->icc = icc;
-        return Bitmap(std::move(impl));
+        const auto [pixels, model] = normalised(image);
+        return bitmapOf(memoryCopy(pixels), model, nullptr, dpiX, dpiY, icc);
+    } catch (const vips::VError& error) {
+        qCInfo(lcImage) << "pixels refused:" << error.what() << takeVipsError();
+        return std::nullopt;
+    }
+}
+
+std::optional<Bitmap> bitmapOnDemand(const std::function<VImage()>& open, double dpiX, double dpiY,
+                                     const QByteArray& icc)
+{
+    if (!ensureImageLibraries())
+        return std::nullopt;
+    try {
+        const auto [pipeline, model] = normalised(open());
+        return bitmapOf(pipeline, model, [open] { return normalised(open()).first; }, dpiX, dpiY, icc);
     } catch (const vips::VError& error) {
         qCInfo(lcImage) << "pixels refused:" << error.what() << takeVipsError();
         return std::nullopt;
@@ -194,22 +250,17 @@ Bitmap Bitmap::fromPixels(int width, int height, ColorModel model, Alpha alpha, 
     if (samples.size() != expected)
         return {};
     try {
-        VipsImage* copy = vips_image_new_from_memory_copy(samples.constData(),
-                                                          static_cast<size_t>(samples.size()), width,
-                                                          height, bands, vipsFormat(format));
+        VipsImage* copy = vips_image_new_from_memory_copy(samples.constData(), static_cast<size_t>(samples.size()),
+                                                          width, height, bands, vipsFormat(format));
         if (!copy)
             throw vips::VError();
-        VImage image(copy, vips::STEAL);
-        image = image.copy(VImage::option()->set("interpretation",
-                                                 interpretationOf(model, vipsFormat(format))));
         auto impl = std::make_shared<Impl>();
-        impl->image = image;
+        impl->image = tagged(VImage(copy, vips::STEAL), model);
         impl->model = model;
         impl->alpha = alpha;
         return Bitmap(std::move(impl));
     } catch (const vips::VError& error) {
-        qCInfo(lcImage) << "pixels refused:" << error.what() << takeVipsError();
-        return {};
+        return failed("pixels refused:", error);
     }
 }
 
@@ -337,7 +388,7 @@ QByteArray Bitmap::pixels() const
         return {};
     try {
         size_t size = 0;
-        void* memory = d->image.write_to_memory(&size);
+        void* memory = d->readable().write_to_memory(&size);
         QByteArray bytes(static_cast<const char*>(memory), static_cast<qsizetype>(size));
         g_free(memory);
         return bytes;
@@ -347,141 +398,17 @@ QByteArray Bitmap::pixels() const
     }
 }
 
-Bitmap Bitmap::convertedTo(ColorModel model, SampleFormat format) const
-{
-    if (!d || (model != ColorModel::Gray && model != ColorModel::RGB && model != ColorModel::CMYK))
-        return {};
-    if (model == d->model && format == sampleFormat() && !isPremultiplied())
-        return *this;
-    try {
-        const Bitmap straight = unpremultiplied();
-        if (straight.isNull())
-            return {};
-        Impl work = *straight.d;
-        if (model != d->model) {
-            // Colours are converted at 16 bits when both ends have more than 8.
-            const SampleFormat depth = format != SampleFormat::UInt8 && sampleFormat() != SampleFormat::UInt8
-                                           ? SampleFormat::UInt16
-                                           : SampleFormat::UInt8;
-            work.image = tagged(castTo(work.image, depth), d->model);
-            work.image = tagged(convertColours(work, model), model);
-        }
-        auto impl = std::make_shared<Impl>(*straight.d);
-        impl->image = tagged(castTo(work.image, format), model).copy_memory();
-        impl->model = model;
-        // A profile describes the colours it came with only.
-        if (model != d->model)
-            impl->icc.clear();
-        return Bitmap(std::move(impl));
-    } catch (const vips::VError& error) {
-        qCInfo(lcImage) << "colour conversion failed:" << error.what() << takeVipsError();
-        return {};
-    }
-}
-
-Bitmap Bitmap::withAlpha() const
-{
-    if (!d || hasAlpha())
-        return *this;
-    try {
-        auto impl = std::make_shared<Impl>(*d);
-        impl->image = tagged(d->image.bandjoin_const({maxValueOf(d->image.format())}).cast(d->image.format()),
-                             d->model)
-                          .copy_memory();
-        impl->alpha = Alpha::Straight;
-        return Bitmap(std::move(impl));
-    } catch (const vips::VError& error) {
-        qCInfo(lcImage) << "alpha not added:" << error.what() << takeVipsError();
-        return {};
-    }
-}
-
-Bitmap Bitmap::withoutAlpha() const
-{
-    if (!d || !hasAlpha())
-        return *this;
-    try {
-        const Bitmap straight = unpremultiplied();
-        if (straight.isNull())
-            return {};
-        const VipsBandFormat format = d->image.format();
-        const double white = maxValueOf(format);
-        const int components = componentsOf(d->model);
-        VImage image = straight.d->image;
-        if (d->model == ColorModel::CMYK) {
-            // No ink is white: the colours fade to zero with the alpha.
-            VImage alpha = image.extract_band(components) / white;
-            image = image.extract_band(0, VImage::option()->set("n", components)) * alpha;
-        } else {
-            image = image.flatten(VImage::option()
-                                      ->set("background", std::vector<double>(size_t(components), white))
-                                      ->set("max_alpha", white));
-        }
-        auto impl = std::make_shared<Impl>(*d);
-        impl->image = tagged(image.cast(format), d->model).copy_memory();
-        impl->alpha = Alpha::None;
-        return Bitmap(std::move(impl));
-    } catch (const vips::VError& error) {
-        qCInfo(lcImage) << "alpha not removed:" << error.what() << takeVipsError();
-        return {};
-    }
-}
-
-Bitmap Bitmap::unpremultiplied() const
-{
-    return isPremultiplied() ? withAlphaAssociation(false) : *this;
-}
-
-Bitmap Bitmap::premultiplied() const
-{
-    return alpha() == Alpha::Straight ? withAlphaAssociation(true) : *this;
-}
-
-Bitmap Bitmap::withAlphaAssociation(bool premultiply) const
-{
-    try {
-        const VipsBandFormat format = d->image.format();
-        auto options = VImage::option()->set("max_alpha", maxValueOf(format));
-        VImage image = premultiply ? d->image.premultiply(options) : d->image.unpremultiply(options);
-        auto impl = std::make_shared<Impl>(*d);
-        impl->image = tagged(image.cast(format), d->model).copy_memory();
-        impl->alpha = premultiply ? Alpha::Premultiplied : Alpha::Straight;
-        return Bitmap(std::move(impl));
-    } catch (const vips::VError& error) {
-        qCInfo(lcImage) << "alpha association failed:" << error.what() << takeVipsError();
-        return {};
-    }
-}
-
-Bitmap Bitmap::resized(int newWidth, int newHeight) const
+Bitmap Bitmap::inMemory() const
 {
     if (!d)
         return {};
-    newWidth = std::clamp(newWidth, 1, kMaxSide);
-    newHeight = std::clamp(newHeight, 1, kMaxSide);
-    if (newWidth == width() && newHeight == height())
-        return *this;
     try {
-        // Resampled premultiplied, so that transparent pixels lend no colour.
-        const bool premultiply = alpha() == Alpha::Straight;
-        const Bitmap source = premultiply ? premultiplied() : *this;
-        if (source.isNull())
-            return {};
-        VImage image = source.d->image.resize(double(newWidth) / width(),
-                                              VImage::option()
-                                                  ->set("vscale", double(newHeight) / height())
-                                                  ->set("kernel", VIPS_KERNEL_LANCZOS3));
-        // Rounding inside the resampler may leave a pixel more or less.
-        if (image.width() != newWidth || image.height() != newHeight)
-            image = image.embed(0, 0, newWidth, newHeight,
-                                VImage::option()->set("extend", VIPS_EXTEND_COPY));
-        auto impl = std::make_shared<Impl>(*source.d);
-        impl->image = tagged(image.cast(d->image.format()), d->model).copy_memory();
-        const Bitmap result(std::move(impl));
-        return premultiply ? result.unpremultiplied() : result;
+        auto impl = std::make_shared<Impl>(*d);
+        impl->image = memoryCopy(d->readable());
+        impl->reopen = nullptr;
+        return Bitmap(std::move(impl));
     } catch (const vips::VError& error) {
-        qCInfo(lcImage) << "resize failed:" << error.what() << takeVipsError();
-        return {};
+        return failed("pixels unreadable:", error);
     }
 }
 
@@ -504,7 +431,7 @@ QImage Bitmap::toQImage() const
     if (samples.size() != rowBytes * height())
         return {};
     for (int y = 0; y < height(); ++y)
-        std::memcpy(image.scanLine(y), samples.constData() + rowBytes * y, rowBytes);
+        std::memcpy(image.scanLine(y), samples.constData() + rowBytes * y, size_t(rowBytes));
     image.setDotsPerMeterX(qRound(d->dpiX / 0.0254));
     image.setDotsPerMeterY(qRound(d->dpiY / 0.0254));
     return image;

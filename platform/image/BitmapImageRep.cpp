@@ -56,7 +56,7 @@ Bitmap BitmapImageRep::bitmap() const
 {
     std::call_once(m_decoded, [this] {
         if (m_source)
-            m_bitmap = m_source->image(m_index);
+            m_bitmap = m_source->imageOnDemand(m_index);
     });
     return m_bitmap;
 }

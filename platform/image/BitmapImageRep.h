@@ -26,7 +26,8 @@ public:
     bool hasAlpha() const override;
     Bitmap rasterize(double scale = 0) const override;
 
-    // The decoded pixels; null when the frame does not decode.
+    // The frame's pixels, decoded as they are read (see
+    // ImageSource::imageOnDemand); null when the frame cannot be decoded.
     Bitmap bitmap() const;
     // The frame's properties (ImagePropertyKeys.h); for given pixels, their size.
     QVariantMap properties() const;

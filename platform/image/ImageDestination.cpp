@@ -1,5 +1,6 @@
 #include "platform/image/ImageDestination.h"
 
+#include "platform/image/Bitmap_p.h"
 #include "platform/image/ImageEncoders_p.h"
 #include "platform/image/ImageLibraries_p.h"
 #include "platform/image/ImageMetadata_p.h"
@@ -15,11 +16,15 @@
 
 #include <cmath>
 
+using vips::VImage;
+
 namespace platform::image {
 
 namespace {
 
 constexpr int kDefaultQuality = 85;
+// The JPEG check decodes at this fraction of the size (libjpeg's smallest).
+constexpr int kJPEGCheckShrink = 8;
 
 // Types the metadata library writes into.
 bool takesMetadata(const QString& type)
@@ -72,10 +77,38 @@ bool readsBack(const QString& type, const QByteArray& data, int frames)
     const auto source = ImageSource::fromData(data);
     if (!source || source->count() < frames)
         return false;
-    for (int i = 0; i < frames; ++i)
-        if (source->image(i).isNull())
-            return false;
-    return true;
+    // Read through as a viewer reads, keeping nothing.
+    try {
+        if (type == u"public.jpeg") {
+            // Every coefficient is decoded, the picture made at an eighth of
+            // its size: the check costs a fraction of a full decoding. (A
+            // side shrunk to nothing would end the program in libvips.)
+            const QVariantMap facts = source->properties(0);
+            const int side = std::min(facts.value(keys::kCGImagePropertyPixelWidth).toInt(),
+                                      facts.value(keys::kCGImagePropertyPixelHeight).toInt());
+            int shrink = kJPEGCheckShrink;
+            while (shrink > 1 && side / shrink < 1)
+                shrink /= 2;
+            VImage image = VImage::new_from_buffer(data.constData(), size_t(data.size()), "",
+                                                   VImage::option()
+                                                       ->set("shrink", shrink)
+                                                       ->set("fail_on", VIPS_FAIL_ON_TRUNCATED)
+                                                       ->set("access", VIPS_ACCESS_SEQUENTIAL));
+            image.set(VIPS_META_CONCURRENCY, 1);
+            image.avg();
+            return true;
+        }
+        for (int i = 0; i < frames; ++i) {
+            const Bitmap frame = source->imageOnDemand(i);
+            if (frame.isNull())
+                return false;
+            frame.impl().image.avg();
+        }
+        return true;
+    } catch (const vips::VError& error) {
+        qCInfo(lcImage) << "written data does not decode:" << error.what() << takeVipsError();
+        return false;
+    }
 }
 
 } // namespace

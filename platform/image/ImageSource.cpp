@@ -68,6 +68,9 @@ const LoaderType kMagickFormats[] = {
 
 // Loaders that take a page number.
 const char* const kPagedLoaders[] = {"tiffload", "gifload", "magickload"};
+// Loaders over libjpeg-turbo, libpng and libtiff, which decode on demand
+// as rows are asked for, top to bottom.
+const char* const kInOrderLoaders[] = {"jpegload", "pngload", "tiffload"};
 
 QString utiOf(const LoaderType* begin, const LoaderType* end, const QString& name)
 {
@@ -124,11 +127,12 @@ struct ImageSource::Impl {
     QVariantMap fileGroups;
     MetafileRaster metafile; // what a metafile is drawn at
 
-    // The frame's header: libvips reads pixels only when they are asked for.
-    std::optional<VImage> frameHeader(int index) const
+    // The frame's header: libvips reads pixels only when they are asked for
+    // (in order only, when the access says so).
+    std::optional<VImage> frameHeader(int index, VipsAccess access = VIPS_ACCESS_RANDOM) const
     {
         try {
-            auto options = VImage::option()->set("fail_on", VIPS_FAIL_ON_TRUNCATED);
+            auto options = VImage::option()->set("fail_on", VIPS_FAIL_ON_TRUNCATED)->set("access", access);
             for (const char* paged : kPagedLoaders)
                 if (loader == QLatin1StringView(paged))
                     options->set("page", index);
@@ -172,6 +176,37 @@ struct ImageSource::Impl {
         if (image.isNull() || !withinLimit(image.width(), image.height()))
             return std::nullopt;
         return image;
+    }
+
+    bool decodesInOrder() const
+    {
+        for (const char* inOrder : kInOrderLoaders)
+            if (loader == QLatin1StringView(inOrder))
+                return true;
+        return false;
+    }
+
+    Bitmap decoded(int index, bool onDemand) const
+    {
+        std::optional<VImage> header =
+            frameHeader(index, onDemand ? VIPS_ACCESS_SEQUENTIAL : VIPS_ACCESS_RANDOM);
+        if (!header || !withinLimit(header->width(), header->height()))
+            return {};
+        header->set(VIPS_META_CONCURRENCY, kDecodeThreads);
+        const double dpiX = dpiOfVipsResolution(header->xres()), dpiY = dpiOfVipsResolution(header->yres());
+        const QByteArray icc = blobField(*header, VIPS_META_ICC_NAME);
+        if (!onDemand)
+            return bitmapFromVips(*header, dpiX, dpiY, icc).value_or(Bitmap());
+        // Its rows can be read once: the decoder is opened again for each
+        // reading.
+        const auto open = [frame = *this, index] {
+            std::optional<VImage> image = frame.frameHeader(index, VIPS_ACCESS_SEQUENTIAL);
+            if (!image)
+                throw vips::VError("the frame no longer opens");
+            image->set(VIPS_META_CONCURRENCY, kDecodeThreads);
+            return *image;
+        };
+        return bitmapOnDemand(open, dpiX, dpiY, icc).value_or(Bitmap());
     }
 };
 
@@ -386,14 +421,14 @@ Bitmap ImageSource::image(int index) const
     }
     if (d->loader == u"wmf")
         return renderMetafile(d->data, d->metafile);
-    std::optional<VImage> header = d->frameHeader(index);
-    if (!header || !d->withinLimit(header->width(), header->height()))
+    return d->decoded(index, false);
+}
+
+Bitmap ImageSource::imageOnDemand(int index) const
+{
+    if (index < 0 || index >= d->frames)
         return {};
-    header->set(VIPS_META_CONCURRENCY, kDecodeThreads);
-    const std::optional<Bitmap> bitmap =
-        bitmapFromVips(*header, dpiOfVipsResolution(header->xres()),
-                       dpiOfVipsResolution(header->yres()), blobField(*header, VIPS_META_ICC_NAME));
-    return bitmap.value_or(Bitmap());
+    return d->decodesInOrder() ? d->decoded(index, true) : image(index);
 }
 
 } // namespace platform::image

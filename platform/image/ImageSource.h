@@ -42,9 +42,14 @@ public:
     // Pixel size, DPI, depth, colour model, alpha, orientation, profile name
     // and the metadata groups (ImagePropertyKeys.h); empty out of range.
     QVariantMap properties(int index) const;
-    // The frame's pixels; null when it is out of range, over the limit, or
-    // does not decode completely.
+    // The frame's pixels, decoded whole into memory; null when it is out of
+    // range, over the limit, or does not decode completely.
     Bitmap image(int index) const;
+    // The frame's pixels, decoded row by row as a reader asks for them
+    // (JPEG, PNG and TIFF; other types are decoded whole): a frame that does
+    // not decode completely fails its reader instead. Null when it is out of
+    // range or over the limit.
+    Bitmap imageOnDemand(int index) const;
 
     explicit ImageSource(std::unique_ptr<Impl> impl);
 
