@@ -1,6 +1,7 @@
 #include "platform/text/PrintedFurniture_p.h"
 
 #include "platform/text/PageFurniture.h"
+#include "platform/text/ParagraphDecorations.h"
 #include "platform/text/PrintLayout_p.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -105,6 +106,8 @@ void drawDocument(QPainter& painter, QTextDocument& document, QPointF at, double
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, Qt::black);
     document.documentLayout()->draw(&painter, context);
+    // Borders and tab leaders, as the body's paragraphs have them.
+    ParagraphDecorations(document).draw(painter, 0, document.size().height(), 1 / pointsPerUnitOf(document));
     painter.restore();
 }
 

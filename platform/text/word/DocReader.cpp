@@ -3,12 +3,14 @@
 #include "platform/text/word/CompoundFile.h"
 #include "platform/text/word/DocDrawings_p.h"
 #include "platform/text/word/DocFile_p.h"
+#include "platform/text/word/DocParagraphLook_p.h"
 #include "platform/text/word/DocTableGrid_p.h"
 #include "platform/text/word/Word6Format_p.h"
 #include "platform/text/FontFamilies.h"
 #include "platform/text/ListLabels.h"
 #include "platform/text/PageFieldCode_p.h"
 #include "platform/text/PageFurniture.h"
+#include "platform/text/ParagraphDecorations.h"
 #include "platform/text/RichTextBuilder.h"
 #include "platform/text/TextFileBytes.h"
 #include "platform/text/TextLog_p.h"
@@ -126,6 +128,8 @@ struct RunExtras {
 
 struct ParagraphProperties {
     QTextBlockFormat block;
+    QList<DocTabStop> tabs;
+    DocParagraphLines borders;
     bool inTable = false, rowEnd = false, innerCell = false, innerRowEnd = false;
     int depth = 0;
     int ilfo = 0, ilvl = 0;
@@ -201,8 +205,6 @@ private:
     // A table row's definition, at its end mark: the cells' lines, shading
     // and alignment, and for a table's first row its lines and widths.
     void applyRowLook(const Run* papx, bool firstRow);
-    std::optional<BorderLine> border80(qint64 at) const;
-    std::optional<BorderLine> border(qint64 at) const;
 
     // A paragraph's properties: its style's under its own modifiers.
     struct Paragraph {
@@ -749,6 +751,29 @@ void DocParser::applyParagraphSprms(const Bytes& b, qint64 from, qint64 to, Para
                                                        : QTextFormat::PageBreak_Auto);
             break;
         case 0x246D: p.block.setProperty(kContextualSpacingProperty, b.u8(s.operand) != 0); break;
+        case 0xC60D: changeDocTabs(p.tabs, b, s, false); break;
+        case 0xC615: changeDocTabs(p.tabs, b, s, true); break;
+        case 0x6424: // Word 97's lines: top, left, bottom, right
+        case 0x6425:
+        case 0x6426:
+        case 0x6427:
+            p.borders.lines[s.code - 0x6424] = docBorder80(b, s.operand);
+            p.borders.space[s.code - 0x6424] = docBorderSpace(b, s.operand, false);
+            break;
+        case 0xC64E: // Word 2000's
+        case 0xC64F:
+        case 0xC650:
+        case 0xC651:
+            p.borders.lines[s.code - 0xC64E] = docBorder(b, s.operand);
+            p.borders.space[s.code - 0xC64E] = docBorderSpace(b, s.operand, true);
+            break;
+        case kWord6ParagraphBorder + EdgeTop: // Word 6's, of 16 bits
+        case kWord6ParagraphBorder + EdgeLeft:
+        case kWord6ParagraphBorder + EdgeBottom:
+        case kWord6ParagraphBorder + EdgeRight:
+            p.borders.lines[s.code - kWord6ParagraphBorder] = word6Border(b.u16(s.operand));
+            p.borders.space[s.code - kWord6ParagraphBorder] = (b.u16(s.operand) >> 11) & 0x1F;
+            break;
         case 0x2416: p.inTable = b.u8(s.operand) != 0; break;
         case 0x2417: p.rowEnd = b.u8(s.operand) != 0; break;
         case 0x6649: p.depth = int(std::min<quint32>(b.u32(s.operand), kMaxTableDepth + 8)); break;
@@ -929,6 +954,8 @@ void DocParser::emitParagraph(qsizetype from, qsizetype to, qsizetype mark)
             applyParagraphSprms(m_w, papx->from, papx->to, placed);
         p.block = placed.block;
     }
+    setDocTabs(p.block, p.tabs, m_builder->twips(1));
+    p.borders.apply(p.block, m_builder->points(1));
     measureTabsFromLineStart(p.block);
     p.block.setProperty(kParagraphStyleProperty, QString::number(papx ? papx->istd : 0));
     m_builder->startParagraph(p.block, style ? style->character : QTextCharFormat());
@@ -1048,49 +1075,6 @@ void DocParser::endCellAt(qsizetype mark, const ParagraphProperties& p)
     }
 }
 
-namespace {
-
-QTextFrameFormat::BorderStyle borderStyleOfType(quint8 type)
-{
-    switch (type) {
-    case 3: case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 19: case 20:
-        return QTextFrameFormat::BorderStyle_Double;
-    case 6: return QTextFrameFormat::BorderStyle_Dotted;
-    case 7: case 8: case 9: case 22: case 23: return QTextFrameFormat::BorderStyle_Dashed;
-    default: return QTextFrameFormat::BorderStyle_Solid;
-    }
-}
-
-} // namespace
-
-// Word 97's border: width in eighths of a point, kind, colour index. All
-// bits set is no line; all clear says nothing.
-std::optional<BorderLine> DocParser::border80(qint64 at) const
-{
-    const quint32 raw = m_w.u32(at);
-    if (raw == 0)
-        return std::nullopt;
-    const quint8 type = m_w.u8(at + 1);
-    if (raw == 0xFFFFFFFF || type == 0 || type == 0xFF)
-        return BorderLine();
-    const quint8 ico = m_w.u8(at + 2);
-    return BorderLine{std::clamp(m_w.u8(at) / 8.0, 0.25, 12.0), borderStyleOfType(type),
-                      ico > 0 && ico < 17 ? QColor(kIcoColors[ico]) : QColor(Qt::black)};
-}
-
-// Word 2000's border: colour, width in eighths of a point, kind.
-std::optional<BorderLine> DocParser::border(qint64 at) const
-{
-    const quint8 type = m_w.u8(at + 5);
-    if (m_w.u32(at) == 0 && m_w.u32(at + 4) == 0)
-        return std::nullopt;
-    if (type == 0 || type == 0xFF)
-        return BorderLine();
-    const bool automatic = m_w.u8(at + 3) != 0;
-    return BorderLine{std::clamp(m_w.u8(at + 4) / 8.0, 0.25, 12.0), borderStyleOfType(type),
-                      automatic ? QColor(Qt::black) : QColor(m_w.u8(at), m_w.u8(at + 1), m_w.u8(at + 2))};
-}
-
 void DocParser::applyRowLook(const Run* papx, bool firstRow)
 {
     if (!papx)
@@ -1133,24 +1117,24 @@ void DocParser::applyRowLook(const Run* papx, bool firstRow)
                 else if (align == 2)
                     look->verticalAlignment = QTextCharFormat::AlignBottom;
                 for (int edge = 0; edge < 4; ++edge)
-                    if (const auto line = m_fib.legacy ? word6Border(m_w.u16(tc + 2 + 2 * edge)) : border80(tc + 4 + 4 * edge))
+                    if (const auto line = m_fib.legacy ? word6Border(m_w.u16(tc + 2 + 2 * edge)) : docBorder80(m_w, tc + 4 + 4 * edge))
                         look->borders[edge] = line;
             }
             break;
         }
         case 0xD605: // the table's lines: top, left, bottom, right, across, down
             for (int edge = 0; edge < 6 && (m_fib.legacy ? 2 : 4) * (edge + 1) <= s.size; ++edge)
-                tableLine(edge, m_fib.legacy ? word6Border(m_w.u16(s.operand + 2 * edge)) : border80(s.operand + 4 * edge));
+                tableLine(edge, m_fib.legacy ? word6Border(m_w.u16(s.operand + 2 * edge)) : docBorder80(m_w, s.operand + 4 * edge));
             break;
         case 0xD613:
             for (int edge = 0; edge < 6 && 8 * (edge + 1) <= s.size; ++edge)
-                tableLine(edge, border(s.operand + 8 * edge));
+                tableLine(edge, docBorder(m_w, s.operand + 8 * edge));
             break;
         case 0xD620:   // lines for a range of cells
         case 0xD62F: {
             const int from = m_w.u8(s.operand), to = m_w.u8(s.operand + 1);
             const quint8 which = m_w.u8(s.operand + 2);
-            const auto line = s.code == 0xD620 ? border80(s.operand + 3) : border(s.operand + 3);
+            const auto line = s.code == 0xD620 ? docBorder80(m_w, s.operand + 3) : docBorder(m_w, s.operand + 3);
             for (int c = from; c < std::min(to, int(kMaxTableColumns)) && line; ++c)
                 for (int edge = 0; edge < 4; ++edge)
                     if (which & (1 << edge))

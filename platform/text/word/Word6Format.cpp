@@ -43,7 +43,7 @@ constexpr std::array<Word6Sprm, 256> kSprms = [] {
     set(12, kWord6Autonumber, kCounted);
     set(13, 0x25FF, 1); // the autonumbering's level
     set(14, 0, 1);
-    set(15, 0, kCounted);
+    set(15, 0xC60D, kCounted); // tab stops changed
     set(16, 0x840E, 2); // right indent
     set(17, 0x840F, 2); // left indent
     set(18, 0, 2);
@@ -51,7 +51,7 @@ constexpr std::array<Word6Sprm, 256> kSprms = [] {
     set(20, 0x6412, 4); // line spacing
     set(21, 0xA413, 2); // space before
     set(22, 0xA414, 2); // space after
-    set(23, 0, kTabs);
+    set(23, 0xC615, kTabs); // tab stops changed, with tolerances
     set(24, 0x2416, 1); // in a table
     set(25, 0x2417, 1); // a row's end
     for (int i = 26; i <= 28; ++i)
@@ -60,8 +60,10 @@ constexpr std::array<Word6Sprm, 256> kSprms = [] {
     for (int i = 30; i <= 36; ++i)
         set(i, 0, 2);
     set(37, 0, 1);
-    for (int i = 38; i <= 43; ++i)
-        set(i, 0, 2);
+    for (int edge = 0; edge < 4; ++edge) // lines: top, left, bottom, right
+        set(38 + edge, quint16(kWord6ParagraphBorder + edge), 2);
+    set(42, 0, 2);
+    set(43, 0, 2);
     set(44, 0, 1);
     for (int i = 45; i <= 49; ++i)
         set(i, 0, 2);

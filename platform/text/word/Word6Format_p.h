@@ -23,6 +23,9 @@ inline constexpr int kLastWord95Fib = 105;
 // A code for Word 6's autonumbering of a paragraph, whose description
 // Word 97 lays out otherwise.
 inline constexpr quint16 kWord6Autonumber = 0xC6F0;
+// Codes for Word 6's paragraph lines (16-bit ones), top, left, bottom and
+// right, by Edge from this one.
+inline constexpr quint16 kWord6ParagraphBorder = 0x46F1;
 
 // The block of a Word 6 or 95 file; null when it is too short to hold one.
 std::optional<DocFib> readWord6Fib(const Bytes& word);

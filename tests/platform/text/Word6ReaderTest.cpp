@@ -1,5 +1,6 @@
 // Word 6 and Word 95 documents read by the Word binary reader: files the
 // tests write with their own Word 6 writer.
+#include "platform/text/ParagraphDecorations.h"
 #include "platform/text/TextDefaults.h"
 #include "platform/text/word/DocReader.h"
 #include "tests/support/TestSupport.h"
@@ -29,6 +30,9 @@ enum : quint8 {
     PAnld = 12,
     PNLvlAnm = 13,
     PPageBreakBefore = 9,
+    PChgTabsPapx = 15,
+    PChgTabs = 23,
+    PBrcBottom = 40,
     PDxaRight = 16,
     PDxaLeft = 17,
     PDxaLeft1 = 19,
@@ -360,6 +364,34 @@ TEST_P(Word6ReaderTest, HiddenTextAndFieldsLikeWord97)
     QTextDocument document;
     ASSERT_TRUE(read(b, document));
     EXPECT_EQ(document.toPlainText(), "shown page 7 end");
+}
+
+TEST_P(Word6ReaderTest, TabStopsAndParagraphLines)
+{
+    Word6Builder b;
+    // A right stop with dots at 6 inches; in the next paragraph it goes
+    // (within a tolerance) and a centred one comes; a line below of 1.5 points.
+    const QByteArray rightStop = QByteArray(1, char(0)) + char(1) + testsupport::le16(8640) + char(2 | 1 << 3);
+    b.paragraph({{"Contents\t3\r", {}}}, word6Sprm(PChgTabsPapx, char(rightStop.size()) + rightStop));
+    const QByteArray moved = QByteArray(1, char(1)) + testsupport::le16(8600) + testsupport::le16(50) + char(1)
+                             + testsupport::le16(4320) + char(1);
+    b.paragraph({{"\tCentred\r", {}}}, word6Sprm(PChgTabsPapx, char(rightStop.size()) + rightStop)
+                                             + word6Sprm(PChgTabs, char(moved.size()) + moved));
+    b.paragraph({{"Ruled\r", {}}}, word6Sprm16(PBrcBottom, 2 | 1 << 3));
+    QTextDocument document;
+    ASSERT_TRUE(read(b, document));
+    const QList<QTextOption::Tab> contents = blockOf(document, "Contents").tabPositions();
+    ASSERT_EQ(contents.size(), 1);
+    EXPECT_NEAR(points(contents[0].position), 432, 0.01);
+    EXPECT_EQ(contents[0].type, QTextOption::RightTab);
+    EXPECT_EQ(tabLeaders(blockOf(document, "Contents")).value(0).fill, QLatin1Char('.'));
+    const QList<QTextOption::Tab> centred = blockOf(document, "Centred").tabPositions();
+    ASSERT_EQ(centred.size(), 1);
+    EXPECT_NEAR(points(centred[0].position), 216, 0.01);
+    EXPECT_EQ(centred[0].type, QTextOption::CenterTab);
+    const auto lines = paragraphBorders(blockOf(document, "Ruled"));
+    EXPECT_NEAR(lines[EdgeBottom].width, 1.5, 0.01);
+    EXPECT_FALSE(lines[EdgeTop].visible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, Word6ReaderTest, ::testing::Values(Word6Builder::kWord6, Word6Builder::kWord95),

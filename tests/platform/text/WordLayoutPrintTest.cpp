@@ -9,6 +9,7 @@
 #include "tests/support/WordDocumentFixtures.h"
 
 #include <QImage>
+#include <QRegularExpression>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
@@ -212,4 +213,99 @@ TEST_F(WordLayoutPrintTest, DocxRowsStartAndEndOnTheirGridColumns)
     EXPECT_EQ(darkDown(left, "Delta"), 0);
     EXPECT_GT(darkDown(right, "Charlie"), 5);
     EXPECT_EQ(darkDown(right, "Echo"), 0);
+}
+
+namespace {
+
+// Tab stops changed: none deleted, stops added at their places in twips
+// with their descriptors (alignment, leader << 3).
+QByteArray addTabs(const QList<QPair<qint16, quint8>>& stops, const QList<qint16>& deleted = {})
+{
+    QByteArray operand(1, char(deleted.size()));
+    for (qint16 d : deleted)
+        operand += le16(quint16(d));
+    operand += char(stops.size());
+    for (const auto& stop : stops)
+        operand += le16(quint16(stop.first));
+    for (const auto& stop : stops)
+        operand += char(stop.second);
+    return le16(0xC60D) + char(operand.size()) + operand;
+}
+
+enum : quint8 { TabLeft = 0, TabCentre = 1, TabRight = 2, Dots = 1 << 3, Underline = 3 << 3 };
+
+// A single black line of one point, as Word 97 keeps it.
+QByteArray line80(quint16 sprm)
+{
+    return le16(sprm) + QByteArray("\x08\x01\x01\x00", 4);
+}
+
+constexpr quint16 PBrcTop80 = 0x6424, PBrcBottom80 = 0x6426;
+
+} // namespace
+
+// A contents page whose style sets a right stop at the margin with dot
+// leaders; a paragraph that deletes it and sets a centred stop; a form line
+// filled with underscores up to its stop; a footer of centred and right
+// stops; a ruled heading, and a header and footer ruled too.
+TEST_F(WordLayoutPrintTest, TabStopsAndParagraphLinesOfAWord97Document)
+{
+    DocBuilder b;
+    const QByteArray contentsStop = addTabs({{9360, TabRight | Dots}});
+    b.setStyles({{DocBuilder::Style::Paragraph, 0, 0xFFF, "Normal", {}, {}},
+                 {DocBuilder::Style::Paragraph, 19, 0, "toc 1", contentsStop, {}}});
+    b.paragraph({{"Ruled heading\r", {}}}, line80(PBrcBottom80));
+    b.paragraph({{"Introduction\t7\r", {}}}, {}, 1);
+    b.paragraph({{"Conclusions\t42\r", {}}}, {}, 1);
+    b.paragraph({{"\tCentred\r", {}}}, addTabs({{4680, TabCentre}}, {9360}), 1);
+    b.paragraph({{"Name:\t\r", {}}}, addTabs({{5040, TabLeft | Underline}}));
+    b.paragraph({{"Body text\r", {}}});
+    const QString header = "Header words\r";
+    const QString footer = "Left\tMiddle\tRight\r";
+    b.paragraph({{header, {}}}, line80(PBrcBottom80));
+    b.paragraph({{footer, {}}}, addTabs({{4680, TabCentre}, {9360, TabRight}}) + line80(PBrcTop80));
+    QByteArray starts;
+    for (int separator = 0; separator <= 6; ++separator)
+        starts += le32(0);
+    // Where each story ends: even header, default header, even footer,
+    // default footer, first-page header and footer.
+    const quint32 headerEnd = quint32(header.size()), footerEnd = headerEnd + quint32(footer.size());
+    for (quint32 at : {0u, headerEnd, headerEnd, footerEnd, footerEnd, footerEnd})
+        starts += le32(at);
+    b.setStoryLengths(0, footerEnd, 0);
+    b.addTablePart(11, starts);
+    b.setSections({{quint32(QString("Ruled heading\rIntroduction\t7\rConclusions\t42\r\tCentred\rName:\t\rBody text\r").size()), 2}});
+    ASSERT_EQ(print(b.build({}), "tabs.pdf"), 1);
+
+    const double textRight = kPaperWidth - kMargin;
+    EXPECT_NEAR(wordBox("tabs.pdf", 0, "7").right(), textRight, 1.5);
+    EXPECT_NEAR(wordBox("tabs.pdf", 0, "42").right(), textRight, 1.5);
+    const QRectF centred = wordBox("tabs.pdf", 0, "Centred");
+    EXPECT_NEAR(centred.center().x(), kMargin + 234, 1.5);
+    EXPECT_NEAR(wordBox("tabs.pdf", 0, "Right").right(), textRight, 1.5);
+    EXPECT_NEAR(wordBox("tabs.pdf", 0, "Middle").center().x(), kMargin + 234, 1.5);
+    const QString printed = foldedPageTexts(path("tabs.pdf")).value(0);
+    EXPECT_TRUE(printed.contains(QRegularExpression("Introduction ?\\.{20,} ?7"))) << qPrintable(printed);
+    EXPECT_TRUE(printed.contains(QRegularExpression("Name: ?_{10,}"))) << qPrintable(printed);
+
+    // A line under the heading and the header, one over the footer.
+    const QImage page = renderPdfPage(path("tabs.pdf"), 0, 72);
+    const auto darkRowsBetween = [&](double from, double to) {
+        int rows = 0;
+        for (int y = int(from); y <= int(to); ++y) {
+            int dark = 0;
+            for (int x = int(kMargin); x < int(textRight); ++x)
+                dark += qGray(page.pixel(x, y)) < 128;
+            rows += dark > 400;
+        }
+        return rows;
+    };
+    const QRectF heading = wordBox("tabs.pdf", 0, "Ruled");
+    const QRectF contents = wordBox("tabs.pdf", 0, "Introduction");
+    EXPECT_GE(darkRowsBetween(heading.bottom(), contents.top()), 1);
+    const QRectF headerBox = wordBox("tabs.pdf", 0, "Header");
+    EXPECT_GE(darkRowsBetween(headerBox.bottom(), headerBox.bottom() + 8), 1);
+    const QRectF footerBox = wordBox("tabs.pdf", 0, "Left");
+    EXPECT_GE(darkRowsBetween(footerBox.top() - 8, footerBox.top()), 1);
+    EXPECT_EQ(darkRowsBetween(contents.top(), centred.bottom()), 0);
 }
