@@ -1,5 +1,6 @@
 #include "platform/web/WebDocument.h"
 
+#include "platform/web/LocalFileScheme_p.h"
 #include "platform/web/WebArchive.h"
 #include "platform/web/WebArchiveStore.h"
 #include "platform/web/WebLog_p.h"
@@ -40,8 +41,8 @@ WebDocument WebDocument::open(const QUrl& url)
         return document;
     }
     if (file.suffix().compare(QLatin1String("webarchive"), Qt::CaseInsensitive) != 0) {
-        // The browser needs an absolute address.
-        document.m_address = QUrl::fromLocalFile(file.absoluteFilePath());
+        // Served so that its scripts read no other local file.
+        document.m_address = localFileAddress(file.absoluteFilePath());
         return document;
     }
     if (file.size() > kMaxArchiveFileSize) {

@@ -5,6 +5,7 @@
 #include "platform/web/WebProfile_p.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QRectF>
@@ -23,18 +24,23 @@ namespace {
 
 // Run in the page before it is printed, called with the printable width and
 // height in CSS pixels; answers about how many pages the print will have.
-// The job's paper wins over the page's @page sizes (its margins already do). Content wider than the printable width is zoomed out to fit:
-// the browser alone would shrink it only so far and cut off the rest. A page
-// without a view has an empty viewport, so the root's scroll width is the
-// width its content needs once the root is as wide as the printed page.
+// The job's paper wins over the page's @page sizes (its margins already
+// do): they are dropped, and a last style sheet overrides those of sheets
+// that cannot be read (another file's). Content wider than the printable
+// width is zoomed out to fit: the browser alone would shrink it only so far
+// and cut off the rest. A page without a view has an empty viewport, so the
+// root's scroll width is the width its content needs once the root is as
+// wide as the printed page.
 constexpr char kPrepareForPrint[] = R"(
 (function (printableWidth, printableHeight) {
+    let unreadable = false;
     const dropPageSizes = sheet => {
         let rules;
         try {
             rules = sheet.cssRules;
         } catch (e) {
-            return; // another origin's style sheet
+            unreadable = true; // another origin's style sheet
+            return;
         }
         for (const rule of rules) {
             if (rule instanceof CSSPageRule)
@@ -47,6 +53,13 @@ constexpr char kPrepareForPrint[] = R"(
     };
     for (const sheet of [...document.styleSheets, ...document.adoptedStyleSheets])
         dropPageSizes(sheet);
+    if (unreadable && !window.pageSizeOverride) {
+        const override = new CSSStyleSheet();
+        override.replaceSync(['', ':first', ':left', ':right', ':blank', ':first:left', ':first:right']
+            .map(selector => '@page ' + selector + ' { size: auto !important; }').join('\n'));
+        document.adoptedStyleSheets = [...document.adoptedStyleSheets, override];
+        window.pageSizeOverride = override;
+    }
 
     const root = document.documentElement;
     if (!root || !root.style)
@@ -83,6 +96,20 @@ constexpr char kPrepareForPrint[] = R"(
     return pages();
 })
 )";
+
+// Run in the page before it is printed: lays it out, which starts the loads
+// of the fonts it uses, and answers whether fonts are still loading.
+constexpr char kFontsStatus[] = R"(
+(function () {
+    if (document.documentElement)
+        document.documentElement.offsetHeight;
+    return document.fonts ? document.fonts.status : 'loaded';
+})()
+)";
+// How long a print waits for the page's fonts (milliseconds), and how often
+// it looks; a font still loading after that prints in a fallback font.
+constexpr qint64 kMaxFontWait = 5000;
+constexpr int kFontPollInterval = 20;
 
 // Printing time allowed per page, beyond the time limit, in milliseconds:
 // some five times what the browser needed for 8,000 pages (46 ms a page).
@@ -124,6 +151,9 @@ void configure(QWebEnginePage& page)
     // The paper shows through where the page paints no background.
     page.setBackgroundColor(Qt::transparent);
 }
+
+// Whether the answer of a step of printing is still wanted.
+using PrintStillWanted = std::function<bool()>;
 
 } // namespace
 
@@ -231,6 +261,48 @@ struct WebPagePrinter::Impl {
         --dispatching;
     }
 
+    // Fonts a page loads print only once they are there; their loads start
+    // as the page is laid out, which may be after it finished loading.
+    void printOnceFontsLoaded(const QPageLayout& layout, const PrintStillWanted& wanted, QElapsedTimer waited)
+    {
+        const auto next = [this, layout, wanted, waited](const QVariant& status) {
+            if (!wanted())
+                return;
+            if (status.toString() != QLatin1String("loading") || waited.hasExpired(kMaxFontWait)) {
+                prepareAndPrint(layout, wanted);
+                return;
+            }
+            QTimer::singleShot(kFontPollInterval, page, [this, layout, wanted, waited] {
+                if (wanted())
+                    printOnceFontsLoaded(layout, wanted, waited);
+            });
+        };
+        page->runJavaScript(QLatin1String(kFontsStatus), QWebEngineScript::ApplicationWorld, next);
+    }
+
+    void prepareAndPrint(const QPageLayout& layout, const PrintStillWanted& wanted)
+    {
+        // CSS pixels are 1/96 inch.
+        const QRectF printable = layout.paintRect(QPageLayout::Point);
+        const QString script = QLatin1String(kPrepareForPrint)
+            + QStringLiteral("(%1, %2)").arg(printable.width() * 96 / 72).arg(printable.height() * 96 / 72);
+        page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [this, wanted, layout](const QVariant& pages) {
+            if (!wanted())
+                return;
+            // The browser says nothing while it prints: the limit grows with
+            // the pages it has to print.
+            const qint64 expected = std::clamp<qint64>(pages.toLongLong(), 1, kMaxExpectedPages);
+            timer.start(int(std::min<qint64>(timeLimit + expected * kPrintTimePerPage,
+                                              std::numeric_limits<int>::max())));
+            page->printToPdf(
+                [this, wanted](const QByteArray& data) {
+                    if (wanted())
+                        settlePrint(data);
+                },
+                layout);
+        });
+    }
+
     void timedOut()
     {
         qCInfo(lcWeb) << (loadPending ? "load" : "print") << "of" << document.address()
@@ -296,30 +368,13 @@ void WebPagePrinter::printToPdf(const QPageLayout& layout,
     std::weak_ptr<int> alive = d->lifeToken;
     // A late answer for an earlier print, a dropped one, or one delivered
     // while the page is torn down, is ignored.
-    const auto wanted = [impl, alive, generation] {
-        return !alive.expired() && impl->printPending && generation == impl->printGeneration;
+    const PrintStillWanted wanted = [impl, alive, generation] {
+        return !alive.expired() && impl->printPending && generation == impl->printGeneration && impl->page;
     };
     d->timer.start(d->timeLimit);
-    // CSS pixels are 1/96 inch.
-    const QRectF printable = layout.paintRect(QPageLayout::Point);
-    const QString script = QLatin1String(kPrepareForPrint)
-        + QStringLiteral("(%1, %2)").arg(printable.width() * 96 / 72).arg(printable.height() * 96 / 72);
-    d->page->runJavaScript(
-        script, QWebEngineScript::ApplicationWorld, [impl, wanted, layout](const QVariant& pages) {
-            if (!wanted() || !impl->page)
-                return;
-            // The browser says nothing while it prints: the limit grows with
-            // the pages it has to print.
-            const qint64 expected = std::clamp<qint64>(pages.toLongLong(), 1, kMaxExpectedPages);
-            impl->timer.start(int(std::min<qint64>(impl->timeLimit + expected * kPrintTimePerPage,
-                                                   std::numeric_limits<int>::max())));
-            impl->page->printToPdf(
-                [impl, wanted](const QByteArray& data) {
-                    if (wanted())
-                        impl->settlePrint(data);
-                },
-                layout);
-        });
+    QElapsedTimer waited;
+    waited.start();
+    d->printOnceFontsLoaded(layout, wanted, waited);
 }
 
 void WebPagePrinter::setTimeLimit(int milliseconds)

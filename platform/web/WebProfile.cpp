@@ -1,5 +1,6 @@
 #include "platform/web/WebProfile_p.h"
 
+#include "platform/web/LocalFileScheme_p.h"
 #include "platform/web/WebArchiveStore.h"
 #include "platform/web/WebLog_p.h"
 
@@ -42,24 +43,20 @@ public:
 
 // Local documents stay local: anything that would reach the network is
 // blocked, except an archived page asking for one of its own resources by
-// its original address, which is answered from the archive.
+// its original address, which is answered from the archive. Local files go
+// through the local file scheme's rules.
 class LocalOnlyRequestFilter : public QWebEngineUrlRequestInterceptor {
 public:
     using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
+        // A document could otherwise print anything its reader may read.
+        if (filterLocalFileRequest(info))
+            return;
         const QUrl url = info.requestUrl();
         const QString scheme = url.scheme().toLower();
-        // As in a browser, scripts read no local file (images, style sheets
-        // and frames still load): a document could print anything its
-        // reader may read.
-        if (scheme == QLatin1String("file") && info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeXhr) {
-            qCInfo(lcWeb) << "script request for a local file blocked:" << url;
-            info.block(true);
-            return;
-        }
-        if (scheme == QLatin1String("file") || scheme == QLatin1String("data")
+        if (scheme == QLatin1String("data")
             || scheme == QLatin1String("blob") || scheme == QLatin1String("about")
             || scheme == QLatin1String(kArchiveScheme))
             return;
@@ -138,6 +135,7 @@ void registerWebSchemes()
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
+    registerLocalFileScheme();
 }
 
 QWebEngineProfile* sharedWebProfile()
@@ -151,6 +149,7 @@ QWebEngineProfile* sharedWebProfile()
     g_profile->setSpellCheckEnabled(false);
     g_profile->setUrlRequestInterceptor(new LocalOnlyRequestFilter(g_profile));
     g_profile->installUrlSchemeHandler(kArchiveScheme, new ArchiveSchemeHandler(g_profile));
+    g_profile->installUrlSchemeHandler(kLocalFileScheme, newLocalFileSchemeHandler(g_profile));
     // Registered after the engine's own clean-up, so it runs before it.
     qAddPostRoutine(destroyProfile);
     return g_profile;

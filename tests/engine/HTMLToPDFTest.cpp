@@ -229,6 +229,7 @@ TEST_F(HTMLToPDFTest, ContentThatFitsKeepsItsSizeOnTheJobsPaper)
     // Text as wide as the printable width, printed as it is, whatever paper
     // and margins the page asks for itself.
     write(QStringLiteral("letter.css"), "@page { size: letter landscape; }");
+    write(QStringLiteral("first.css"), "@page :first { size: A3 landscape !important; }");
     const struct {
         const char* name;
         QByteArray style;
@@ -239,6 +240,7 @@ TEST_F(HTMLToPDFTest, ContentThatFitsKeepsItsSizeOnTheJobsPaper)
         {"first page", "@page :first { size: 10in 20in }"},
         {"print media", "@media print { @page { size: B5 } }"},
         {"imported", "@import 'letter.css';"},
+        {"imported, first page, important", "@import 'first.css';"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -429,6 +431,158 @@ TEST_F(HTMLToPDFTest, ScriptsReadNoOtherLocalFile)
     }
     // The page's own image still prints.
     EXPECT_GT(countPixels(renderPdfPage(path("page.html.pdf"), 0, 72), QColor(255, 0, 0)), 3000);
+}
+
+// A page of its own picture and frame, with markup that points at other
+// files and a script run once everything loaded that writes what it read of
+// them into the page, to be printed.
+QByteArray hostilePage(const QByteArray& markup, const QByteArray& script)
+{
+    return "<html><body><p>Visible page</p><img src='red.png' width=120 height=120>"
+           "<iframe src='own.html' width=300 height=80></iframe>"
+           + markup
+           + "<script>\n"
+             "function show(how, text) { const p = document.createElement('p');"
+             " p.textContent = how + ': ' + text; document.body.appendChild(p); }\n"
+             "function attempt(how, read) { try { show(how, read()); } catch (e) { show(how, 'refused'); } }\n"
+             "window.onerror = message => show('error', message);\n"
+             "window.onload = () => {\n"
+           + script + "\n};\n</script></body></html>";
+}
+
+TEST_F(HTMLToPDFTest, HostilePagesPrintNothingOfOtherLocalFiles)
+{
+    // What the pages try to read: a text file, a picture (its colour as
+    // numbers) and a folder's listing.
+    write(QStringLiteral("secret.txt"), "TOPSECRETWORDS");
+    write(QStringLiteral("secret.png"), pngBytes(QColor(17, 213, 99)));
+    write(QStringLiteral("private/LISTEDSECRETNAME.txt"), "x");
+    const QStringList secrets{"TOPSECRETWORDS", "17,213,99", "LISTEDSECRETNAME", "Index of"};
+    write(QStringLiteral("red.png"), pngBytes(QColor(255, 0, 0)));
+    write(QStringLiteral("own.html"), "<html><body><p>OWNFRAMETEXT</p></body></html>");
+    const QByteArray secretUrl = url("secret.txt").toEncoded();
+    const QByteArray readPixel = "const c = document.createElement('canvas').getContext('2d');"
+                                 " c.drawImage(image, 0, 0); return c.getImageData(1, 1, 1, 1).data.slice(0, 3).join(',');";
+
+    const struct {
+        const char* name;
+        QByteArray page;
+    } cases[] = {
+        {"hidden iframe",
+         hostilePage("<iframe id=a src='secret.txt' style='display:none'></iframe>"
+                     "<iframe id=b src='" + secretUrl + "' style='display:none'></iframe>",
+                     "for (const id of ['a', 'b'])"
+                     "  attempt(id, () => document.getElementById(id).contentDocument.body.innerText);")},
+        {"object",
+         hostilePage("<object id=o data='secret.txt' type='text/plain' width=1 height=1></object>",
+                     "attempt('object', () => document.getElementById('o').contentDocument.body.innerText);")},
+        {"frames[]",
+         hostilePage("<iframe src='secret.txt' width=1 height=1></iframe>",
+                     "for (let i = 0; i < frames.length; ++i)"
+                     "  attempt('frame', () => frames[i].document.documentElement.innerText);")},
+        {"canvas getImageData",
+         hostilePage("<img id=plain src='secret.png' width=4 height=4>"
+                     "<img id=cors crossorigin=anonymous src='secret.png' width=4 height=4>",
+                     "for (const id of ['plain', 'cors']) { const image = document.getElementById(id);"
+                     "  attempt(id, () => { " + readPixel + " }); }")},
+        {"folder frame",
+         hostilePage("<iframe id=f src='private/' width=400 height=200></iframe>",
+                     "attempt('folder', () => document.getElementById('f').contentDocument.body.innerText);")},
+        {"devices that never end",
+         hostilePage("<iframe src='/dev/zero'></iframe><img src='/dev/urandom'>"
+                     "<link rel=stylesheet href='/dev/zero'><script src='/dev/zero'></script>", "")},
+        {"style sheet and script",
+         hostilePage("<link rel=stylesheet href='secret.txt'><script src='secret.txt'></script>",
+                     "for (const sheet of document.styleSheets)"
+                     "  attempt('rules', () => Array.from(sheet.cssRules).map(r => r.cssText).join(' '));")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(QStringLiteral("hostile.html"), c.page);
+        ASSERT_TRUE(convert(url("hostile.html"), url("hostile.pdf")));
+        const auto facts = inspectPdf(path("hostile.pdf"));
+        ASSERT_TRUE(facts);
+        const QString text = facts->pageTexts.join(' ');
+        const QByteArray bytes = testsupport::readFile(path("hostile.pdf"));
+        for (const QString& secret : secrets) {
+            EXPECT_FALSE(text.contains(secret)) << text.toStdString();
+            EXPECT_FALSE(bytes.contains(secret.toLatin1()));
+        }
+        // The page's own picture and frame still print.
+        EXPECT_TRUE(text.contains("Visible page")) << text.toStdString();
+        EXPECT_TRUE(text.contains("OWNFRAMETEXT")) << text.toStdString();
+        EXPECT_GT(countPixels(renderPdfPage(path("hostile.pdf"), 0, 72), QColor(255, 0, 0)), 3000);
+    }
+}
+
+TEST_F(HTMLToPDFTest, FontsOfThePageLoadFromItsStyleSheetsAndItsFolder)
+{
+    QFile font(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"));
+    ASSERT_TRUE(font.open(QIODevice::ReadOnly));
+    write(QStringLiteral("fonts/bold.ttf"), font.readAll());
+    write(QStringLiteral("css/sheet.css"), "@font-face { font-family: Sheet; src: url(../fonts/bold.ttf); }"
+                                           ".sheet { font-family: Sheet; }");
+    const struct {
+        const char* name;
+        QByteArray page;
+    } cases[] = {
+        {"style element", "<style>@font-face { font-family: Own; src: url(fonts/bold.ttf); }</style>"
+                          "<p style='font-family: Own'>Own font</p>"},
+        {"style sheet", "<link rel=stylesheet href='css/sheet.css'><p class=sheet>Own font</p>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString page = QString::fromLatin1(c.name).remove(' ') + ".html";
+        write(page, c.page);
+        ASSERT_TRUE(convert(url(page), url("fonts.pdf")));
+        const auto facts = inspectPdf(path("fonts.pdf"));
+        ASSERT_TRUE(facts);
+        EXPECT_TRUE(facts->fontNames.join(' ').contains("DejaVuSans-Bold")) << facts->fontNames.join(' ').toStdString();
+    }
+}
+
+TEST_F(HTMLToPDFTest, NamesThatAddressesEscapeStillLoad)
+{
+    // Each file is served under an address of its own, made from its path.
+    const QString folder = QStringLiteral("dir #1 %41 é?");
+    write(folder + QStringLiteral("/pic #2.png"), pngBytes(QColor(255, 0, 0)));
+    write(folder + QStringLiteral("/frame %3F.html"), "<p>Framed part</p>");
+    write(folder + QStringLiteral("/page ?#%.html"),
+          "<p>Odd name</p><img src='pic%20%232.png' width=120 height=120>"
+          "<iframe src='frame%20%253F.html'></iframe>");
+    ASSERT_TRUE(convert(url(folder + QStringLiteral("/page ?#%.html")), url("odd.pdf")));
+    const auto facts = inspectPdf(path("odd.pdf"));
+    ASSERT_TRUE(facts);
+    EXPECT_TRUE(facts->pageTexts.first().contains("Odd name"));
+    EXPECT_TRUE(facts->pageTexts.first().contains("Framed part"));
+    EXPECT_GT(countPixels(renderPdfPage(path("odd.pdf"), 0, 72), QColor(255, 0, 0)), 3000);
+}
+
+TEST_F(HTMLToPDFTest, HostileSvgPrintsNothingOfOtherLocalFiles)
+{
+    write(QStringLiteral("secret.txt"), "TOPSECRETWORDS");
+    write(QStringLiteral("red.png"), pngBytes(QColor(255, 0, 0)));
+    write(QStringLiteral("drawing.svg"),
+          "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink'"
+          " width='400' height='300'>"
+          "<image xlink:href='red.png' width='120' height='120'/>"
+          "<text id='out' x='10' y='160' font-family='DejaVu Sans' font-size='16'>Vector page</text>"
+          "<foreignObject x='0' y='200' width='10' height='10'>"
+          "<iframe xmlns='http://www.w3.org/1999/xhtml' id='f' src='secret.txt'></iframe>"
+          "</foreignObject>"
+          "<script>window.onload = () => { let read;"
+          " try { read = document.getElementById('f').contentDocument.documentElement.textContent; }"
+          " catch (e) { read = 'refused'; }"
+          " document.getElementById('out').textContent += ' ' + read; };</script>"
+          "</svg>");
+    ASSERT_TRUE(convert(url("drawing.svg"), url("svg.pdf")));
+    const auto facts = inspectPdf(path("svg.pdf"));
+    ASSERT_TRUE(facts);
+    const QString text = facts->pageTexts.join(' ');
+    EXPECT_TRUE(text.contains("Vector page")) << text.toStdString();
+    EXPECT_FALSE(text.contains("TOPSECRETWORDS")) << text.toStdString();
+    EXPECT_FALSE(testsupport::readFile(path("svg.pdf")).contains("TOPSECRETWORDS"));
+    EXPECT_GT(countPixels(renderPdfPage(path("svg.pdf"), 0, 72), QColor(255, 0, 0)), 3000);
 }
 
 TEST_F(HTMLToPDFTest, WebArchiveFramePrintsFromItsSubframeArchive)
