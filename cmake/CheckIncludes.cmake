@@ -65,6 +65,7 @@ set(library_rules
   "lcms2=platform/image/"
   "Magick=platform/image/"
   "exiv2/=platform/image/"
+  "emf2svg=platform/image/"
   "webp/=platform/image/|engine/codecs/"
   "jpeglib.h=platform/image/|engine/codecs/"
   "openjpeg=platform/image/|engine/codecs/"

@@ -346,13 +346,41 @@ RichTextBuilder::Picture RichTextBuilder::decodePicture(const std::function<std:
     return picture;
 }
 
+RichTextBuilder::Picture RichTextBuilder::croppedPicture(const Picture& whole, const QMarginsF& crop)
+{
+    const QImage image = m_document.resource(QTextDocument::ImageResource, QUrl(whole.name)).value<QImage>();
+    const QRectF kept(crop.left() * image.width(), crop.top() * image.height(),
+                      (1 - crop.left() - crop.right()) * image.width(), (1 - crop.top() - crop.bottom()) * image.height());
+    const QRect pixels = kept.toAlignedRect() & image.rect();
+    if (image.isNull() || pixels.isEmpty())
+        return {};
+    Picture picture{QStringLiteral("word-image:%1").arg(m_pictures.size() + 1), pixels.size()};
+    m_document.addResource(QTextDocument::ImageResource, QUrl(picture.name), image.copy(pixels));
+    return picture;
+}
+
 bool RichTextBuilder::addImage(const QString& source, const std::function<std::optional<QByteArray>()>& load,
-                               QSizeF size)
+                               QSizeF size, const QMarginsF& crop)
 {
     auto it = m_pictures.find(source);
     if (it == m_pictures.end()) {
         const Picture picture = decodePicture(load);
         it = m_pictures.insert(source, picture);
+    }
+    // A share cut off that leaves nothing, or is none, keeps the whole.
+    const bool cropped = !crop.isNull() && crop.left() >= 0 && crop.top() >= 0 && crop.right() >= 0
+                         && crop.bottom() >= 0 && crop.left() + crop.right() < 1 && crop.top() + crop.bottom() < 1;
+    if (cropped && !it->name.isEmpty()) {
+        const QString key = QStringLiteral("%1#crop:%2,%3,%4,%5")
+                                .arg(source)
+                                .arg(crop.left())
+                                .arg(crop.top())
+                                .arg(crop.right())
+                                .arg(crop.bottom());
+        const Picture whole = *it;
+        it = m_pictures.find(key);
+        if (it == m_pictures.end())
+            it = m_pictures.insert(key, croppedPicture(whole, crop));
     }
     const Picture picture = *it;
     if (picture.name.isEmpty())

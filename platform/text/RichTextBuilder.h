@@ -12,6 +12,7 @@
 #include <QFont>
 #include <QHash>
 #include <QList>
+#include <QMarginsF>
 #include <QPointer>
 #include <QSize>
 #include <QSizeF>
@@ -122,8 +123,10 @@ public:
     // binary): a source met before is the same picture, and load is not
     // called again. False when it is no picture within the bounds and what
     // is left of the document's budget.
+    // crop gives the shares of the picture cut off at its left, top, right
+    // and bottom edges (none: the whole picture).
     bool addImage(const QString& source, const std::function<std::optional<QByteArray>()>& load,
-                  QSizeF sizePoints);
+                  QSizeF sizePoints, const QMarginsF& crop = {});
     // A picture known by its bytes alone.
     bool addImage(const QByteArray& bytes, QSizeF sizePoints);
 
@@ -201,6 +204,8 @@ private:
     void leaveEmpty(Table& t, int column);
     QList<QTextLength> columnLengths(const QList<double>& columnWidths, int columns) const;
     Picture decodePicture(const std::function<std::optional<QByteArray>()>& load);
+    // The part of a decoded picture left by crop.
+    Picture croppedPicture(const Picture& whole, const QMarginsF& crop);
 
     QTextDocument& m_document;
     QTextCursor m_cursor;

@@ -369,8 +369,20 @@ QByteArray wmfBytes(QSize units, QColor colour, std::optional<int> unitsPerInch)
     return header + metafile;
 }
 
-QByteArray emfBytes(QSize size)
+QByteArray emfBytes(QSize size, std::optional<QColor> fill)
 {
+    // The drawing: a solid brush made and chosen, a rectangle, the end.
+    QByteArray records;
+    if (fill) {
+        for (quint32 v : {39u, 24u, 1u, 0u, quint32(qRed(fill->rgb()) | qGreen(fill->rgb()) << 8 | qBlue(fill->rgb()) << 16), 0u})
+            put32(records, v, false);
+        for (quint32 v : {37u, 12u, 1u})
+            put32(records, v, false);
+        for (qint32 v : {43, 24, 0, 0, size.width() - 1, size.height() - 1})
+            put32(records, quint32(v), false);
+    }
+    for (quint32 v : {14u, 20u, 0u, 16u, 20u})
+        put32(records, v, false); // end of file
     QByteArray emf;
     put32(emf, 1, false);  // the header record
     put32(emf, 88, false); // its size
@@ -380,21 +392,16 @@ QByteArray emfBytes(QSize size)
         put32(emf, quint32(v), false); // frame in hundredths of a millimetre
     put32(emf, 0x464D4520, false);     // " EMF"
     put32(emf, 0x00010000, false);     // version
-    put32(emf, 88 + 20, false);        // file size
-    put32(emf, 2, false);              // records
-    put16(emf, 1, false);              // handles
+    put32(emf, quint32(88 + records.size()), false); // file size
+    put32(emf, fill ? 5 : 2, false);   // records
+    put16(emf, fill ? 2 : 1, false);   // handles
     put16(emf, 0, false);
     put32(emf, 0, false); // description
     put32(emf, 0, false);
     put32(emf, 0, false); // palette entries
-    for (qint32 v : {1024, 768, 320, 240})
-        put32(emf, quint32(v), false); // reference device: pixels, millimetres
-    put32(emf, 14, false);             // end of file
-    put32(emf, 20, false);
-    put32(emf, 0, false);
-    put32(emf, 16, false);
-    put32(emf, 20, false);
-    return emf;
+    for (qint32 v : {1024, 768, 271, 203})
+        put32(emf, quint32(v), false); // reference device: pixels, millimetres (96 dpi)
+    return emf + records;
 }
 
 namespace {

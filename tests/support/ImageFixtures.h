@@ -35,8 +35,9 @@ QByteArray sgiBytes(QSize size);
 // A Windows metafile filling its window of units with colour; with its
 // placeable header, whose units per inch give its size, or without (none).
 QByteArray wmfBytes(QSize units, QColor colour = Qt::red, std::optional<int> unitsPerInch = 1440);
-// An enhanced metafile of size pixels that draws nothing.
-QByteArray emfBytes(QSize size);
+// An enhanced metafile of size pixels (at 96 dpi) that draws nothing, or a
+// rectangle over it filled with fill.
+QByteArray emfBytes(QSize size, std::optional<QColor> fill = std::nullopt);
 // WebP, lossless or lossy, of a solid (200, 100, 50) with alpha 128 or opaque.
 QByteArray webpBytes(QSize size, bool alpha, bool lossless);
 // An SVG drawing of one colour, and data in a gzip file (of at most 64 KiB)

@@ -1,5 +1,7 @@
 #include "platform/image/decoder/LibraryDecoding.h"
 
+#include "platform/image/decoder/EnhancedMetafile.h"
+
 #include "platform/image/ImagePropertyKeys.h"
 #include "platform/image/ImageSource.h"
 
@@ -51,6 +53,15 @@ QImage decodeWithQt(const QByteArray& bytes, const PictureLimits& limits, QStrin
 
 QImage decodeWithLibraries(const QByteArray& bytes, const PictureLimits& limits, QString& reason)
 {
+    // An enhanced metafile no library here reads: drawn from the SVG it makes.
+    if (isEnhancedMetafile(bytes)) {
+        const QByteArray svg = enhancedMetafileSvg(bytes, limits.side);
+        if (svg.isEmpty()) {
+            reason = QStringLiteral("enhanced metafile not converted");
+            return {};
+        }
+        return decodeWithQt(svg, limits, reason);
+    }
     const QImage image = decodeWithImageSource(bytes, limits);
     return image.isNull() ? decodeWithQt(bytes, limits, reason) : image;
 }

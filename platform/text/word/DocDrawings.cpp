@@ -144,10 +144,10 @@ quint32 DocDrawings::readGroup(const OfficeArtRecord& group, const std::optional
 void DocDrawings::addShown(const OfficeArtShape& shape, QSizeF share, QList<Shown>& shown) const
 {
     if (shape.picture)
-        shown.append({-1, int(std::min<quint32>(shape.picture, INT_MAX)), false, share});
+        shown.append({-1, int(std::min<quint32>(shape.picture, INT_MAX)), false, share, shape.crop});
     const qint64 story = shape.textId ? qint64(shape.textId >> 16) - 1 : m_storyOfShape.value(shape.id, -1);
     if (story >= 0 && story < m_stories.size())
-        shown.append({int(story), 0, shape.line, share});
+        shown.append({int(story), 0, shape.line, share, {}});
 }
 
 QList<DocFloating> DocDrawings::take(qint64 cp)
@@ -159,7 +159,7 @@ QList<DocFloating> DocDrawings::take(qint64 cp)
     QList<Shown> shown = m_shown.value(anchor->shape);
     // A box whose drawing records are lost still has its story.
     if (shown.isEmpty() && m_storyOfShape.contains(anchor->shape))
-        shown.append({m_storyOfShape.value(anchor->shape), 0, true, QSizeF(1, 1)});
+        shown.append({m_storyOfShape.value(anchor->shape), 0, true, QSizeF(1, 1), {}});
     QList<DocFloating> floating;
     for (const Shown& s : std::as_const(shown)) {
         DocFloating f;
@@ -176,6 +176,7 @@ QList<DocFloating> DocDrawings::take(qint64 cp)
             f.line = s.line;
         } else {
             f.picture = s.picture;
+            f.crop = s.crop;
         }
         floating.append(f);
     }
@@ -202,9 +203,16 @@ std::optional<DocInlinePicture> docInlinePicture(const QByteArray& data, qint64 
     const qint64 header = d.u16(offset + 4);
     if (end > data.size() || header < 68 || offset + header > end)
         return std::nullopt;
+    // The picture's own size (twips), its scale and the twips cut off its
+    // left, top, right and bottom edges: it shows what is left, scaled.
+    const double goalX = d.s16(offset + 28), goalY = d.s16(offset + 30);
     const int mx = d.u16(offset + 32), my = d.u16(offset + 34);
-    const QSizeF size(d.s16(offset + 28) / 20.0 * (mx > 0 ? mx / 1000.0 : 1.0),
-                      d.s16(offset + 30) / 20.0 * (my > 0 ? my / 1000.0 : 1.0));
+    const double left = std::max<qint16>(0, d.s16(offset + 36)), top = std::max<qint16>(0, d.s16(offset + 38));
+    const double right = std::max<qint16>(0, d.s16(offset + 40)), bottom = std::max<qint16>(0, d.s16(offset + 42));
+    const bool cropped = goalX > left + right && goalY > top + bottom;
+    const QSizeF size((cropped ? goalX - left - right : goalX) / 20.0 * (mx > 0 ? mx / 1000.0 : 1.0),
+                      (cropped ? goalY - top - bottom : goalY) / 20.0 * (my > 0 ? my / 1000.0 : 1.0));
+    const QMarginsF crop = cropped ? QMarginsF(left / goalX, top / goalY, right / goalX, bottom / goalY) : QMarginsF();
     qint64 at = offset + header;
     if (d.u16(offset + 6) == 0x66)
         at += 1 + d.u8(at);
@@ -221,7 +229,7 @@ std::optional<DocInlinePicture> docInlinePicture(const QByteArray& data, qint64 
         entries.prepend(entries[shape.picture - 1]);
     for (const OfficeArtRecord& entry : std::as_const(entries))
         if (const auto picture = officeArtStorePicture(data, entry, nullptr))
-            return DocInlinePicture{*picture, size};
+            return DocInlinePicture{*picture, size, crop};
     return std::nullopt;
 }
 

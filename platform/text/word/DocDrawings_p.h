@@ -22,6 +22,7 @@ struct DocFloating {
     bool line = false; // around a text box
     int picture = 0;   // the picture store entry, from 1
     QSizeF size;       // points; empty: none known
+    QMarginsF crop;    // shares of the picture cut off at its edges
 };
 
 class DocDrawings {
@@ -50,6 +51,7 @@ private:
         int picture = 0;
         bool line = true;
         QSizeF share{1, 1};
+        QMarginsF crop;
     };
     struct Anchor {
         quint32 shape = 0;
@@ -79,10 +81,12 @@ private:
     QSet<int> m_placedStories;
 };
 
-// An inline picture: its picture record and display size in points.
+// An inline picture: its picture record, display size in points and the
+// shares of it cut off at its edges.
 struct DocInlinePicture {
     OfficeArtPicture picture;
     QSizeF size;
+    QMarginsF crop;
 };
 
 // The inline picture whose descriptor is at offset of the Data stream.

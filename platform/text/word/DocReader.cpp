@@ -828,7 +828,7 @@ void DocParser::emitPicture(qint64 offset)
         found = m_inlinePictures.insert(offset, docInlinePicture(m_data, offset));
     if (const std::optional<DocInlinePicture>& picture = *found)
         m_builder->addImage(QStringLiteral("data:%1").arg(offset), [&] { return officeArtImageFile(picture->picture); },
-                            picture->size);
+                            picture->size, picture->crop);
 }
 
 void DocParser::flushRun(QString& text, const QTextCharFormat& format)
@@ -1360,7 +1360,7 @@ void DocParser::placeFloating()
         } else {
             m_builder->startParagraph(QTextBlockFormat());
             m_builder->addImage(QStringLiteral("store:%1").arg(f.picture),
-                                [&] { return m_drawings->pictureFile(f.picture); }, f.size);
+                                [&] { return m_drawings->pictureFile(f.picture); }, f.size, f.crop);
         }
     }
 }

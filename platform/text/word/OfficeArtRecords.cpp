@@ -16,6 +16,10 @@ constexpr qsizetype kMaxShapeRecords = 64;
 // Shape properties read here.
 enum : quint16 {
     TextIdProperty = 0x0080,
+    CropFromTopProperty = 0x0100, // then from the bottom, left and right
+    CropFromBottomProperty = 0x0101,
+    CropFromLeftProperty = 0x0102,
+    CropFromRightProperty = 0x0103,
     PictureProperty = 0x0104,
     FillTypeProperty = 0x0180,
     FillPictureProperty = 0x0186,
@@ -126,6 +130,10 @@ OfficeArtShape readOfficeArtShape(const QByteArray& data, const OfficeArtRecord&
     if (!shape.picture && value(FillTypeProperty) == kFillPicture && flag(value(FillFlagsProperty), 4, true))
         shape.picture = properties.value(FillPictureProperty);
     shape.line = flag(value(LineFlagsProperty), 3, true);
+    // Shares in sixteenths of sixteen bits.
+    const auto share = [&](quint16 id) { return qint32(properties.value(id)) / 65536.0; };
+    shape.crop = QMarginsF(share(CropFromLeftProperty), share(CropFromTopProperty), share(CropFromRightProperty),
+                           share(CropFromBottomProperty));
     return shape;
 }
 

@@ -5,6 +5,7 @@
 // container and nothing is read past it.
 #include <QByteArray>
 #include <QList>
+#include <QMarginsF>
 #include <QRectF>
 
 #include <optional>
@@ -77,6 +78,7 @@ struct OfficeArtShape {
     // in the high word, its place in the chain of boxes in the low; 0: none.
     quint32 textId = 0;
     quint32 picture = 0; // the picture store's entry shown, from 1; 0: none
+    QMarginsF crop;      // shares of the picture cut off at its edges
     bool line = true;
     std::optional<QRectF> childAnchor; // a group member's bounds in its group
     std::optional<QRectF> groupFrame;  // a group's: the bounds its members are given in

@@ -504,9 +504,12 @@ TEST(DocReaderTest, ShowsInlinePicturesOfEveryReadableFormat)
         {"wmf", storedPicture(officeArtMetafile(kOfficeArtWmf, 0x216, wmfBytes(QSize(300, 200), QColor(0, 128, 0), std::nullopt),
                                                 QRect(0, 0, 300, 200), QSize(381000, 254000))),
          QColor(0, 128, 0)},
-        // No reader here draws EMF: the picture is left out, the text kept.
-        {"emf", storedPicture(officeArtMetafile(kOfficeArtEmf, 0x3D4, QByteArray(" EMF", 4).repeated(20), QRect(0, 0, 30, 20),
-                                                QSize(381000, 254000))),
+        {"emf", storedPicture(officeArtMetafile(kOfficeArtEmf, 0x3D4, emfBytes(QSize(300, 200), QColor(0, 128, 0)),
+                                                QRect(0, 0, 300, 200), QSize(381000, 254000))),
+         QColor(0, 128, 0)},
+        // A damaged metafile is left out, the text kept.
+        {"damaged emf", storedPicture(officeArtMetafile(kOfficeArtEmf, 0x3D4, QByteArray(" EMF", 4).repeated(20),
+                                                        QRect(0, 0, 30, 20), QSize(381000, 254000))),
          QColor()},
     };
     for (const auto& c : cases) {

@@ -264,7 +264,7 @@ TEST_F(FloatingContentTest, AnchoredPicturesFollowTheirParagraphInAnyReadableFor
         {"bmp", testsupport::bmpBytes(QSize(40, 20)), 1},
         {"tiff", testsupport::tiffPagesBytes({QSize(40, 20)}), 1},
         {"wmf", testsupport::wmfBytes(QSize(1440, 720)), 1},
-        {"emf, which no reader here takes", testsupport::emfBytes(QSize(40, 20)), 0},
+        {"emf", testsupport::emfBytes(QSize(40, 20), Qt::red), 1},
         {"broken", QByteArray("\x89PNG\r\n\x1a\n broken beyond repair", 30), 0},
     };
     const struct {

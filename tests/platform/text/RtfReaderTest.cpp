@@ -572,7 +572,7 @@ TEST(RtfReader, DamagedOrOversizedPicturesAreLeftOut)
         {"no data", "{\\pict\\pngblip}"},
         {"binary count past the end", "{\\pict\\jpegblip\\bin99999999 abc}"},
         {"negative binary count", "{\\pict\\pngblip\\bin-5 abc}"},
-        {"enhanced metafile, which no reader here takes", "{\\pict\\emfblip " + testsupport::emfBytes(QSize(8, 8)).toHex() + "}"},
+        {"enhanced metafile cut inside its header", "{\\pict\\emfblip " + testsupport::emfBytes(QSize(8, 8), Qt::red).left(60).toHex() + "}"},
     };
     for (const auto& c : cases) {
         bool ok = false;

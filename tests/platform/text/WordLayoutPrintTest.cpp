@@ -3,11 +3,14 @@
 #include "platform/text/TextPrinter.h"
 #include "platform/text/word/DocReader.h"
 #include "platform/text/word/DocxReader.h"
+#include "tests/support/ImageFixtures.h"
+#include "tests/support/OfficeArtFixtures.h"
 #include "tests/support/PdfInspection.h"
 #include "tests/support/TemporaryFolderTest.h"
 #include "tests/support/Word6Builder.h"
 #include "tests/support/WordDocumentFixtures.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTextDocument>
@@ -308,4 +311,66 @@ TEST_F(WordLayoutPrintTest, TabStopsAndParagraphLinesOfAWord97Document)
     const QRectF footerBox = wordBox("tabs.pdf", 0, "Left");
     EXPECT_GE(darkRowsBetween(footerBox.top() - 8, footerBox.top()), 1);
     EXPECT_EQ(darkRowsBetween(contents.top(), centred.bottom()), 0);
+}
+
+namespace {
+
+// Pixels of the printed page (72 dpi) near a colour.
+int pixelsOf(const QImage& page, QColor colour)
+{
+    int count = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            count += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
+                         + std::abs(c.blue() - colour.blue()) < 60;
+        }
+    return count;
+}
+
+// A Word 97 paragraph with the picture whose descriptor is at the start of
+// the Data stream data.
+QByteArray paragraphWithPicture(const QByteArray& data)
+{
+    DocBuilder b;
+    b.paragraph({{"Before ", {}}, {QString(QChar(1)), sprm8(0x0855, 1) + sprm32(0x6A03, 0)}, {" after\r", {}}});
+    return b.build(data);
+}
+
+} // namespace
+
+// A picture of 150 by 75 points, red on its left half and blue on its
+// right, shown at four thirds of its size with its right half cut off: a
+// red square of 100 points.
+TEST_F(WordLayoutPrintTest, CroppedPicturesPrintWhatIsLeftAtTheirSize)
+{
+    QImage image(200, 100, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 100; x < 200; ++x)
+            image.setPixelColor(x, y, Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    QByteArray data = docPicture(png, 0xF01E, 0x6E0, 3000, 1500, 1333, 1333);
+    put16(data, 40, 1500); // twips cut off the right edge
+    ASSERT_EQ(print(paragraphWithPicture(data), "cropped.pdf"), 1);
+    const QImage page = renderPdfPage(path("cropped.pdf"), 0, 72);
+    EXPECT_NEAR(pixelsOf(page, Qt::red), 100 * 100, 400);
+    EXPECT_EQ(pixelsOf(page, Qt::blue), 0);
+    EXPECT_NEAR(wordBox("cropped.pdf", 0, "after").left() - wordBox("cropped.pdf", 0, "Before").right(), 100, 8);
+}
+
+// An enhanced metafile, as charts and embedded objects keep their
+// preview, prints its drawing at the size the document gives it.
+TEST_F(WordLayoutPrintTest, EnhancedMetafilesPrint)
+{
+    const QColor green(0, 128, 0);
+    const QByteArray chart = officeArtMetafile(0xF01A, 0x3D4, emfBytes(QSize(300, 200), green), QRect(0, 0, 300, 200),
+                                               QSize(381000, 254000));
+    // 2 by 1 inches: 144 by 72 points.
+    ASSERT_EQ(print(paragraphWithPicture(docPictureData(officeArtStoreEntry(chart), 2880, 1440)), "chart.pdf"), 1);
+    const QImage page = renderPdfPage(path("chart.pdf"), 0, 72);
+    EXPECT_NEAR(pixelsOf(page, green), 144 * 72, 600);
 }

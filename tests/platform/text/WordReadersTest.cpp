@@ -701,7 +701,10 @@ TEST(WordReadersTest, ImageBudgetDecodesEveryPictureTypeTheReadersHandIt)
         {"placeable metafile", testsupport::wmfBytes(QSize(1440, 720)), QSize(150, 75)},
         {"svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="30" height="10"><rect width="30" height="10" fill="red"/></svg>)",
          QSize(30, 10)},
-        {"emf", testsupport::emfBytes(QSize(40, 20)), {}},
+        // 150 dpi of its frame (40 by 20 pixels at 96 dpi) across, in the
+        // shape of its bounds.
+        {"emf", testsupport::emfBytes(QSize(40, 20), Qt::red), QSize(61, 29)},
+        {"emf cut inside its header", testsupport::emfBytes(QSize(40, 20), Qt::red).left(60), {}},
         {"header of a picture too large", testsupport::pngHeaderOnly(QSize(30000, 30000)), {}},
         {"bitmap header without pixels", bmp.mid(14, 40), {}},
         {"bitmap with an absurd palette", absurdPalette, {}},
