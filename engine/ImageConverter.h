@@ -85,6 +85,21 @@ public:
     double SourceResolutionY() const;
     std::shared_ptr<platform::image::BitmapImageRep> SourceBitmapRep() const;
 
+    // Encoding and writing. The image is written to url (else the
+    // destination URL), handed to the data sink, kept in memory or kept
+    // itself, as the flags say; a file is replaced only by a complete one.
+    bool WriteImage(const platform::image::Bitmap& image, const QUrl& url = QUrl());
+    // Appends the image encoded in the output type to data.
+    bool EncodeImage(const platform::image::Bitmap& image, QByteArray& data) const;
+    QVariantMap CreateDestinationProperties() const;
+    void CopySourceMetadata(QVariantMap& properties) const;
+    // The options of the bitmap representation's own encoder; empty for
+    // types that take none.
+    QVariantMap BitmapRepProperties() const;
+    // The image's bitmap encoded: by the bitmap representation itself when
+    // the source resolution is kept and the type allows, else as EncodeImage.
+    bool EncodeBitmapRep(QByteArray& out);
+
     // Type tables of the output type.
     std::int32_t SourceImageType() const;
     std::int32_t DetectImageType() const;
@@ -150,6 +165,9 @@ private:
 
     QString m_temporaryFile; // the decoded WebP this converter made
 };
+
+// The first image of encoded data, decoded; false when there is none.
+bool DecodeImage(const QByteArray& data, platform::image::Bitmap* image);
 
 // The first bitmap representation of image, in order; without one, a bitmap
 // made from the image's TIFF representation. Null without an image.

@@ -11,32 +11,33 @@ namespace BitmapFileType = platform::image::BitmapFileType;
 namespace {
 
 // clang-format off
+// UTI, metadata, bitmap-rep, alpha, bitmap file type, LZW, quality, says alpha.
 const ImageTypeProperties kProperties[kLastImageType + 1] = {
-    {"public.jpeg",                     false, false, false, BitmapFileType::JPEG}, // 0 none
-    {"com.adobe.photoshop-image",       true,  false, false, BitmapFileType::JPEG}, // 1
-    {"com.compuserve.gif",              true,  true,  true,  BitmapFileType::GIF},  // 2
-    {"public.jpeg-2000",                false, true,  true,  BitmapFileType::JPEG2000}, // 3
-    {"public.jpeg",                     true,  true,  false, BitmapFileType::JPEG}, // 4
-    {"com.ilm.openexr-image",           false, false, false, BitmapFileType::JPEG}, // 5
-    {"com.apple.icns",                  false, false, false, BitmapFileType::JPEG}, // 6
-    {"public.png",                      true,  true,  true,  BitmapFileType::PNG},  // 7
-    {"com.adobe.pdf",                   false, false, false, BitmapFileType::JPEG}, // 8
-    {"com.truevision.tga-image",        false, false, false, BitmapFileType::JPEG}, // 9
-    {"public.tiff",                     true,  true,  true,  BitmapFileType::TIFF}, // 10
-    {"com.microsoft.bmp",               false, true,  false, BitmapFileType::BMP},  // 11
-    {"com.sgi.sgi-image",               false, false, false, BitmapFileType::JPEG}, // 12
-    {"public.tiff",                     true,  true,  false, BitmapFileType::TIFF}, // 13 CMYK
-    {"com.apple.pict",                  false, false, false, BitmapFileType::JPEG}, // 14
-    {"com.adobe.illustrator.ai-image",  false, false, false, BitmapFileType::JPEG}, // 15
-    {"com.apple.macpaint-image",        false, false, false, BitmapFileType::JPEG}, // 16
-    {"com.apple.quicktime-image",       false, false, false, BitmapFileType::JPEG}, // 17
-    {"com.microsoft.ico",               false, false, false, BitmapFileType::JPEG}, // 18
-    {"public.xbitmap-image",            false, false, false, BitmapFileType::JPEG}, // 19
-    {"com.kodak.flashpix.image",        false, false, false, BitmapFileType::JPEG}, // 20
-    {"public.fax",                      false, false, false, BitmapFileType::JPEG}, // 21
-    {"public.camera-raw-image",         false, false, false, BitmapFileType::JPEG}, // 22
-    {"public.tiff",                     false, false, false, BitmapFileType::TIFF}, // 23 multi-page
-    {"public.jpeg",                     false, false, false, BitmapFileType::JPEG}, // 24 WebP
+    {"public.jpeg",                     false, false, false, BitmapFileType::JPEG, false, false, false}, // 0 none
+    {"com.adobe.photoshop-image",       true,  false, false, BitmapFileType::JPEG, false, false, false}, // 1
+    {"com.compuserve.gif",              true,  true,  true,  BitmapFileType::GIF,  false, false, true }, // 2
+    {"public.jpeg-2000",                false, true,  true,  BitmapFileType::JPEG2000, false, true , true }, // 3
+    {"public.jpeg",                     true,  true,  false, BitmapFileType::JPEG, false, true , false}, // 4
+    {"com.ilm.openexr-image",           false, false, false, BitmapFileType::JPEG, false, false, false}, // 5
+    {"com.apple.icns",                  false, false, false, BitmapFileType::JPEG, false, false, false}, // 6
+    {"public.png",                      true,  true,  true,  BitmapFileType::PNG,  false, false, true }, // 7
+    {"com.adobe.pdf",                   false, false, false, BitmapFileType::JPEG, false, false, false}, // 8
+    {"com.truevision.tga-image",        false, false, false, BitmapFileType::JPEG, false, false, false}, // 9
+    {"public.tiff",                     true,  true,  true,  BitmapFileType::TIFF, true , false, false}, // 10
+    {"com.microsoft.bmp",               false, true,  false, BitmapFileType::BMP,  false, false, false}, // 11
+    {"com.sgi.sgi-image",               false, false, false, BitmapFileType::JPEG, false, false, false}, // 12
+    {"public.tiff",                     true,  true,  false, BitmapFileType::TIFF, true , false, false}, // 13 CMYK
+    {"com.apple.pict",                  false, false, false, BitmapFileType::JPEG, false, false, false}, // 14
+    {"com.adobe.illustrator.ai-image",  false, false, false, BitmapFileType::JPEG, false, false, false}, // 15
+    {"com.apple.macpaint-image",        false, false, false, BitmapFileType::JPEG, false, false, false}, // 16
+    {"com.apple.quicktime-image",       false, false, false, BitmapFileType::JPEG, false, false, false}, // 17
+    {"com.microsoft.ico",               false, false, false, BitmapFileType::JPEG, false, false, false}, // 18
+    {"public.xbitmap-image",            false, false, false, BitmapFileType::JPEG, false, false, false}, // 19
+    {"com.kodak.flashpix.image",        false, false, false, BitmapFileType::JPEG, false, false, false}, // 20
+    {"public.fax",                      false, false, false, BitmapFileType::JPEG, false, false, false}, // 21
+    {"public.camera-raw-image",         false, false, false, BitmapFileType::JPEG, false, false, false}, // 22
+    {"public.tiff",                     false, false, false, BitmapFileType::TIFF, true , false, false}, // 23 multi-page
+    {"public.jpeg",                     false, false, false, BitmapFileType::JPEG, false, false, false}, // 24 WebP
 };
 
 struct UTICode {

@@ -1,7 +1,7 @@
 #pragma once
 // Keys of the attribute dictionaries that cross between the shell and the
-// engine: PDF write options and text attributes. Each key string is the
-// constant's own name.
+// engine: PDF write options, text attributes and file attributes. Each key
+// string is the constant's own name.
 #include <QLatin1StringView>
 
 namespace platform::keys {
@@ -23,5 +23,10 @@ inline constexpr QLatin1StringView kCGPDFContextEncryptionKeyLength{"kCGPDFConte
 // Text attributes: a QFont and a QColor.
 inline constexpr QLatin1StringView NSFontAttributeName{"NSFontAttributeName"};
 inline constexpr QLatin1StringView NSForegroundColorAttributeName{"NSForegroundColorAttributeName"};
+
+// File attributes: POSIX permission bits (int) and the modification date
+// (QDateTime).
+inline constexpr QLatin1StringView NSFilePosixPermissions{"NSFilePosixPermissions"};
+inline constexpr QLatin1StringView NSFileModificationDate{"NSFileModificationDate"};
 
 } // namespace platform::keys

@@ -1,5 +1,7 @@
 #include "platform/image/BitmapImageRep.h"
 
+#include "platform/image/BitmapFileType.h"
+#include "platform/image/ImageDestination.h"
 #include "platform/image/ImagePropertyKeys.h"
 
 #include <cmath>
@@ -69,6 +71,44 @@ Bitmap BitmapImageRep::rasterize(double scale) const
     const QSizeF points = size();
     return pixels.resized(int(std::lround(points.width() * scale)),
                           int(std::lround(points.height() * scale)));
+}
+
+namespace {
+
+QString typeOfBitmapFile(int fileType)
+{
+    switch (fileType) {
+    case BitmapFileType::TIFF: return QStringLiteral("public.tiff");
+    case BitmapFileType::BMP: return QStringLiteral("com.microsoft.bmp");
+    case BitmapFileType::GIF: return QStringLiteral("com.compuserve.gif");
+    case BitmapFileType::JPEG: return QStringLiteral("public.jpeg");
+    case BitmapFileType::PNG: return QStringLiteral("public.png");
+    case BitmapFileType::JPEG2000: return QStringLiteral("public.jpeg-2000");
+    default: return {};
+    }
+}
+
+} // namespace
+
+QByteArray BitmapImageRep::representation(int fileType, const QVariantMap& options) const
+{
+    const QString type = typeOfBitmapFile(fileType);
+    const Bitmap pixels = bitmap();
+    const QSizeF points = size();
+    if (type.isEmpty() || pixels.isNull() || points.width() <= 0 || points.height() <= 0)
+        return {};
+    QVariantMap properties{{keys::kCGImagePropertyDPIWidth, pixels.width() * 72.0 / points.width()},
+                           {keys::kCGImagePropertyDPIHeight, pixels.height() * 72.0 / points.height()}};
+    if (options.contains(keys::NSImageCompressionFactor))
+        properties.insert(keys::kCGImageDestinationLossyCompressionQuality,
+                          options.value(keys::NSImageCompressionFactor));
+    if (options.contains(keys::NSImageCompressionMethod))
+        properties.insert(keys::kCGImagePropertyTIFFDictionary,
+                          QVariantMap{{keys::kCGImagePropertyTIFFCompression, options.value(keys::NSImageCompressionMethod)}});
+    QByteArray data;
+    ImageDestination destination(&data, type, 1);
+    destination.addImage(pixels, properties);
+    return destination.finalize() ? data : QByteArray();
 }
 
 QSizeF BitmapImageRep::naturalSize() const

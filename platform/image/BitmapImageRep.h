@@ -31,6 +31,11 @@ public:
     Bitmap bitmap() const;
     // The frame's properties (ImagePropertyKeys.h); for given pixels, their size.
     QVariantMap properties() const;
+    // The frame encoded by itself in a BitmapFileType, at the resolution its
+    // size in points gives, with the options NSImageCompressionMethod (TIFF)
+    // and NSImageCompressionFactor (JPEG, JPEG 2000); no metadata. Empty
+    // when it cannot be encoded.
+    QByteArray representation(int fileType, const QVariantMap& options) const;
     // The source this frame belongs to; null for given pixels.
     std::shared_ptr<ImageSource> source() const { return m_source; }
     int frameIndex() const { return m_index; }

@@ -102,7 +102,7 @@ bool readsBack(const QString& type, const QByteArray& data, int frames)
             const Bitmap frame = source->imageOnDemand(i);
             if (frame.isNull())
                 return false;
-            frame.impl().image.avg();
+            frame.impl().readable().avg();
         }
         return true;
     } catch (const vips::VError& error) {
@@ -202,7 +202,10 @@ bool ImageDestination::finalize()
             m_error = QStringLiteral("the image could not be encoded");
         return false;
     }
-    if (takesMetadata(m_type) && !writeMetadataGroups(encoded, m_properties.first())) {
+    const Bitmap& first = job.frames.first();
+    if (takesMetadata(m_type)
+        && !writeMetadataGroups(encoded, groupsForNewFile(m_properties.first(), first.width(), first.height(),
+                                                          first.dpiX(), first.dpiY()))) {
         m_error = QStringLiteral("the metadata could not be written");
         return false;
     }

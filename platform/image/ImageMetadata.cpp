@@ -148,7 +148,44 @@ void setEntry(Data& data, const std::string& key, const QVariant& value)
     }
 }
 
+// TIFF entries of the source's own storage, which say nothing true of
+// another file (and would break a TIFF written with them).
+const char* const kStorageEntries[] = {
+    "ImageWidth",   "ImageLength",     "BitsPerSample",   "Compression",       "PhotometricInterpretation",
+    "StripOffsets", "SamplesPerPixel", "RowsPerStrip",    "StripByteCounts",   "PlanarConfiguration",
+    "TileWidth",    "TileLength",      "TileOffsets",     "TileByteCounts",    "ExtraSamples",
+    "SampleFormat", "SubIFDs",         "NewSubfileType",  "SubfileType",       "Predictor",
+    "ColorMap",     "JPEGInterchangeFormat", "JPEGInterchangeFormatLength", "YCbCrSubSampling",
+};
+// TIFF resolution unit: inches.
+constexpr int kResolutionInInches = 2;
+
 } // namespace
+
+QVariantMap groupsForNewFile(QVariantMap properties, int width, int height, double dpiX, double dpiY)
+{
+    const QLatin1StringView tiffPrefix("kCGImagePropertyTIFF");
+    QVariantMap tiff = properties.value(keys::kCGImagePropertyTIFFDictionary).toMap();
+    if (!tiff.isEmpty()) {
+        for (const char* entry : kStorageEntries)
+            tiff.remove(tiffPrefix + QLatin1StringView(entry));
+        if (tiff.contains(keys::kCGImagePropertyTIFFXResolution) || tiff.contains(keys::kCGImagePropertyTIFFYResolution)
+            || tiff.contains(keys::kCGImagePropertyTIFFResolutionUnit)) {
+            tiff.insert(keys::kCGImagePropertyTIFFXResolution, dpiX);
+            tiff.insert(keys::kCGImagePropertyTIFFYResolution, dpiY);
+            tiff.insert(keys::kCGImagePropertyTIFFResolutionUnit, kResolutionInInches);
+        }
+        properties.insert(keys::kCGImagePropertyTIFFDictionary, tiff);
+    }
+    QVariantMap exif = properties.value(keys::kCGImagePropertyExifDictionary).toMap();
+    if (exif.contains(keys::kCGImagePropertyExifPixelXDimension)
+        || exif.contains(keys::kCGImagePropertyExifPixelYDimension)) {
+        exif.insert(keys::kCGImagePropertyExifPixelXDimension, width);
+        exif.insert(keys::kCGImagePropertyExifPixelYDimension, height);
+        properties.insert(keys::kCGImagePropertyExifDictionary, exif);
+    }
+    return properties;
+}
 
 QVariantMap readMetadataGroups(const QString& path)
 {

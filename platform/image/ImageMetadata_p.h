@@ -20,4 +20,10 @@ bool hasMetadataGroups(const QVariantMap& properties);
 // cannot be expressed are left out. False when the data cannot take them.
 bool writeMetadataGroups(QByteArray& data, const QVariantMap& properties);
 
+// The groups made true of a new file of width x height pixels at dpiX x
+// dpiY: entries that describe how the source was stored (its strips, its
+// compression, its samples) are left out, a resolution given is the new
+// one in inches, and the pixel size of the Exif group the new one.
+QVariantMap groupsForNewFile(QVariantMap properties, int width, int height, double dpiX, double dpiY);
+
 } // namespace platform::image

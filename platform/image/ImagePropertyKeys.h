@@ -26,6 +26,11 @@ inline constexpr QLatin1StringView kCGImagePropertyProfileName{"kCGImageProperty
 inline constexpr QLatin1StringView kCGImageDestinationLossyCompressionQuality{
     "kCGImageDestinationLossyCompressionQuality"}; // 0 to 1
 
+// Options of a bitmap representation's own encoder: the TIFF compression
+// code (int) and the lossy quality (0 to 1).
+inline constexpr QLatin1StringView NSImageCompressionMethod{"NSImageCompressionMethod"};
+inline constexpr QLatin1StringView NSImageCompressionFactor{"NSImageCompressionFactor"};
+
 // Groups (QVariantMap values) and their entry prefixes.
 inline constexpr QLatin1StringView kCGImagePropertyTIFFDictionary{"kCGImagePropertyTIFFDictionary"};
 inline constexpr QLatin1StringView kCGImagePropertyExifDictionary{"kCGImagePropertyExifDictionary"};
@@ -49,6 +54,8 @@ inline constexpr QLatin1StringView kCGImagePropertyTIFFOrientation{"kCGImageProp
 inline constexpr QLatin1StringView kCGImagePropertyTIFFXResolution{"kCGImagePropertyTIFFXResolution"};
 inline constexpr QLatin1StringView kCGImagePropertyTIFFYResolution{"kCGImagePropertyTIFFYResolution"};
 inline constexpr QLatin1StringView kCGImagePropertyTIFFResolutionUnit{"kCGImagePropertyTIFFResolutionUnit"};
+inline constexpr QLatin1StringView kCGImagePropertyExifPixelXDimension{"kCGImagePropertyExifPixelXDimension"};
+inline constexpr QLatin1StringView kCGImagePropertyExifPixelYDimension{"kCGImagePropertyExifPixelYDimension"};
 inline constexpr QLatin1StringView kCGImagePropertyJFIFXDensity{"kCGImagePropertyJFIFXDensity"};
 inline constexpr QLatin1StringView kCGImagePropertyJFIFYDensity{"kCGImagePropertyJFIFYDensity"};
 inline constexpr QLatin1StringView kCGImagePropertyJFIFDensityUnit{"kCGImagePropertyJFIFDensityUnit"};

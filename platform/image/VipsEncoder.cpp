@@ -57,7 +57,7 @@ Bitmap suited(const Bitmap& frame, const QString& type)
 
 VImage vipsImageOf(const Bitmap& bitmap)
 {
-    VImage image = bitmap.impl().image.copy(VImage::option()
+    VImage image = bitmap.impl().readable().copy(VImage::option()
                                                 ->set("xres", bitmap.dpiX() / kMillimetresPerInch)
                                                 ->set("yres", bitmap.dpiY() / kMillimetresPerInch));
     if (!bitmap.iccProfile().isEmpty())
@@ -83,7 +83,8 @@ vips::VOption* saveOptions(const QString& type, const VImage& image, const QVari
     auto options = VImage::option();
     if (type == u"public.jpeg" || type == u"public.jpeg-2000" || type == u"org.webmproject.webp")
         options->set("Q", qualityOf(properties));
-    if (type == u"public.png" || (type == u"public.jpeg-2000"))
+    // JPEG 2000 keeps the samples' own depth: its saver has no option for it.
+    if (type == u"public.png")
         options->set("bitdepth", image.format() == VIPS_FORMAT_USHORT ? 16 : 8);
     if (type == u"public.tiff")
         options->set("compression", vipsCompression(tiffCompressionOf(properties)))
@@ -133,7 +134,7 @@ QByteArray encodeWithVips(const EncodeJob& job)
                     *job.error = QStringLiteral("the frames differ in size or colour model");
                     return {};
                 }
-                pages.push_back(frame.impl().image);
+                pages.push_back(frame.impl().readable());
             }
             image = VImage::arrayjoin(pages, VImage::option()->set("across", 1))
                         .copy(VImage::option()

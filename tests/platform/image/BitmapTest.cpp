@@ -265,6 +265,12 @@ TEST_F(BitmapTest, DecodedOnDemandEveryOperationReadsTheFileInOrder)
         }
         // Read twice: the decoder starts again.
         EXPECT_EQ(source.pixels(), source.pixels()) << type;
+        for (int time = 0; time < 2; ++time) {
+            QByteArray png;
+            ImageDestination destination(&png, "public.png", 1);
+            destination.addImage(source);
+            EXPECT_TRUE(destination.finalize()) << type << destination.errorString().toStdString();
+        }
     }
 }
 
