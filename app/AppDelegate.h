@@ -7,6 +7,7 @@
 #include "engine/ConversionOptions.h"
 #include "engine/SourceFileEntry.h"
 
+#include "app/ExportReport.h"
 #include "app/FileTableView.h"
 
 #include "ui_MainWindow.h"
@@ -154,8 +155,8 @@ public:
     Q_INVOKABLE void ChangeProgressStatus(const QVariant& status);
     void cancelConversion();
     void AlertOnSuccessConversion(bool singlePDF);
-    // Names the inputs an export could not turn into PDF.
-    void AlertOnFailedConversion(const QStringList& sources);
+    // Names the inputs an export could not turn into PDF, with the reason.
+    void AlertOnFailedConversion(const QList<FailedInput>& failed);
     void SetEnableDisableControlWhileConversion(const QVariant& status);
     bool isExporting() const { return m_exportRunning; }
 
@@ -307,8 +308,6 @@ private:
                        const SizeControl* discardable);
     bool exportsOnePDF() const;
     void startExportWorker();
-    QStringList unexportedSources(const AllToPDFConversionOptions& record, bool converted,
-                                  const QStringList& before) const;
     bool progressSheetEvent(QEvent* event);
     QList<int> selectedRows() const;
     void connectPageSetup();

@@ -14,6 +14,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QThread>
 #include <QToolButton>
 
@@ -27,6 +29,9 @@ constexpr int kSecurityTab = 3;
 constexpr int kExtraProgressSteps = 2;
 // The owner password's key length: 128-bit encryption.
 constexpr int kEncryptionKeyLength = 128;
+// Lines the failure alert's list shows before it scrolls: with the alert's
+// text, it stays well within a small screen.
+constexpr int kFailureListLines = 8;
 
 const QString kProperValue = QStringLiteral("Please enter proper value");
 
@@ -194,7 +199,7 @@ void AppDelegate::ExportToPDF()
 {
     setIsConversionCancelled(false);
     AllToPDFConversionOptions record;
-    QStringList before;
+    ConversionOutcomes outcomes;
     platform::runOnMainThread(
         [&] {
             conversionFileNumberStaticText->clear();
@@ -203,12 +208,11 @@ void AppDelegate::ExportToPDF()
             fileProcessingIndex = 0;
             GetConversionSettings(&record);
             numOfFilesForConversion = record.sources.size();
-            if (!record.singlePDF)
-                before = PDFNamesInFolder(record.destination.toLocalFile());
             BeginProgressSheet();
             ChangeProgressStatus(1);
         },
         true);
+    record.outcomes = &outcomes;
     const bool converted = ConvertDocumentsToPDF(&record);
     platform::runOnMainThread(
         [&] {
@@ -218,11 +222,13 @@ void AppDelegate::ExportToPDF()
         },
         true);
     if (!isConversionCancelled()) {
-        const QStringList missing = unexportedSources(record, converted, before);
+        // The engine answers for the run as a whole (a separate run for its
+        // last input): each input's own outcome says whether it failed.
+        const QList<FailedInput> failed = FailedInputs(record.sources, outcomes);
         platform::runOnMainThread(
             [&] {
-                if (!missing.isEmpty())
-                    AlertOnFailedConversion(missing);
+                if (!failed.isEmpty())
+                    AlertOnFailedConversion(failed);
                 else if (converted)
                     AlertOnSuccessConversion(record.singlePDF != 0);
             },
@@ -230,21 +236,6 @@ void AppDelegate::ExportToPDF()
     }
     platform::runOnMainThread([&] { destinationURL.clear(); }, true);
     setIsConversionCancelled(false);
-}
-
-QStringList AppDelegate::unexportedSources(const AllToPDFConversionOptions& record, bool converted,
-                                           const QStringList& before) const
-{
-    if (record.singlePDF) {
-        if (!converted)
-            return SourcesWithoutOutput(record.sources, {});
-        return SourcesWithoutOutput(record.sources,
-                                    InputNamesInMergedPDF(record.destination, record.documentAttributes));
-    }
-    QStringList produced = PDFNamesInFolder(record.destination.toLocalFile());
-    for (const QString& name : before)
-        produced.removeOne(name);
-    return SourcesWithoutOutput(record.sources, produced);
 }
 
 bool AppDelegate::GetConversionSettings(AllToPDFConversionOptions* record)
@@ -384,11 +375,26 @@ void AppDelegate::AlertOnSuccessConversion(bool singlePDF)
         platform::ui::desktopServices().openUrl(destinationURL);
 }
 
-void AppDelegate::AlertOnFailedConversion(const QStringList& sources)
+void AppDelegate::AlertOnFailedConversion(const QList<FailedInput>& failed)
 {
-    RunCustomAlertSheet(LocalizedString(QStringLiteral("ExportFailedTitle")),
-                        LocalizedFormat(QStringLiteral("ExportFailedMsg"), {sources.join(QLatin1Char('\n'))}),
-                        LocalizedString(QStringLiteral("OkButtonString")), {}, {}, window);
+    const QString title = LocalizedString(QStringLiteral("ExportFailedTitle"));
+    const QString ok = LocalizedString(QStringLiteral("OkButtonString"));
+    if (!FailureSummaryLeavesOut(failed)) {
+        RunCustomAlertSheet(title, FailureSummary(failed), ok, {}, {}, window);
+        return;
+    }
+    // Every failure, in a list that scrolls, under the few the text names.
+    QPlainTextEdit list;
+    list.setObjectName(QStringLiteral("failedInputsList"));
+    list.setReadOnly(true);
+    list.setLineWrapMode(QPlainTextEdit::NoWrap);
+    QStringList lines;
+    for (const FailedInput& input : failed)
+        lines << DescribeFailure(input);
+    list.setPlainText(lines.join(QLatin1Char('\n')));
+    const int margins = 2 * (list.frameWidth() + int(list.document()->documentMargin()));
+    list.setFixedHeight(list.fontMetrics().lineSpacing() * kFailureListLines + margins);
+    RunCustomAlertSheetWithView(title, FailureSummary(failed), ok, {}, {}, window, &list);
 }
 
 void AppDelegate::SetEnableDisableControlWhileConversion(const QVariant& status)

@@ -1,75 +1,72 @@
 #include "app/ExportReport.h"
 
-#include "Common UI Code/KLVUtil.h"
-#include "platform/DictionaryKeys.h"
-#include "platform/pdf/PdfDocument.h"
-#include "platform/pdf/PdfOutline.h"
+#include "app/LocalizedStrings.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QHash>
+#include <QStringList>
+#include <QUrl>
 
 namespace {
 
-QString baseNameOf(const SourceFileEntry& source)
-{
-    return QString::fromStdString(GetFileNameWithoutExtension(source->value(SourceFileKey::FilePath).toUrl()));
-}
+// The alert names this many failures in its text; more would push its
+// button off a small screen.
+constexpr qsizetype kFailuresNamed = 5;
 
-// Whether output is the name of an input named base: "base" or "base n".
-bool bearsName(const QString& output, const QString& base)
+QString reasonKey(ConversionFailure failure)
 {
-    if (output == base)
-        return true;
-    if (!output.startsWith(base + QLatin1Char(' ')))
-        return false;
-    bool number = false;
-    output.mid(base.size() + 1).toLongLong(&number);
-    return number;
+    switch (failure) {
+    case ConversionFailure::None:
+    case ConversionFailure::NotReached:
+        break;
+    case ConversionFailure::InputMissing:
+        return QStringLiteral("FailureInputMissing");
+    case ConversionFailure::InputUnreadable:
+        return QStringLiteral("FailureInputUnreadable");
+    case ConversionFailure::NotConvertible:
+        return QStringLiteral("FailureNotConvertible");
+    case ConversionFailure::DiskFull:
+        return QStringLiteral("FailureDiskFull");
+    case ConversionFailure::DestinationReadOnly:
+        return QStringLiteral("FailureDestinationReadOnly");
+    case ConversionFailure::WriteFailed:
+        return QStringLiteral("FailureWriteFailed");
+    }
+    return QStringLiteral("FailureNotReached");
 }
 
 } // namespace
 
-QStringList PDFNamesInFolder(const QString& folder)
+QList<FailedInput> FailedInputs(const SourceFileEntries& sources, const ConversionOutcomes& outcomes)
 {
-    QStringList names;
-    for (const QFileInfo& file : QDir(folder).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
-        names << file.completeBaseName();
-    return names;
+    QList<FailedInput> failed;
+    for (qsizetype index = 0; index < sources.size(); ++index) {
+        const ConversionFailure failure =
+            index < outcomes.size() ? outcomes[index].failure : ConversionFailure::NotReached;
+        if (failure == ConversionFailure::None)
+            continue;
+        const QUrl file = sources[index] ? sources[index]->value(SourceFileKey::FilePath).toUrl() : QUrl();
+        failed << FailedInput{file.fileName(), failure};
+    }
+    return failed;
 }
 
-QStringList InputNamesInMergedPDF(const QUrl& pdf, const QVariantMap& documentAttributes)
+QString DescribeFailure(const FailedInput& input)
 {
-    const std::shared_ptr<platform::pdf::PdfDocument> document = platform::pdf::PdfDocument::open(pdf);
-    if (!document)
-        return {};
-    if (document->isLocked()) {
-        for (const QLatin1StringView key : {platform::keys::kCGPDFContextOwnerPassword,
-                                            platform::keys::kCGPDFContextUserPassword}) {
-            if (document->unlock(documentAttributes.value(key).toString()))
-                break;
-        }
-    }
-    QStringList names;
-    if (const auto root = document->outlineRoot()) {
-        for (int index = 0; index < root->childCount(); ++index)
-            names << root->child(index)->label();
-    }
-    return names;
+    return LocalizedFormat(QStringLiteral("FailedInputLine"), {input.name, LocalizedString(reasonKey(input.failure))});
 }
 
-QStringList SourcesWithoutOutput(const SourceFileEntries& sources, const QStringList& outputNames)
+bool FailureSummaryLeavesOut(const QList<FailedInput>& failed)
 {
-    QHash<QString, int> inputs;
-    for (const SourceFileEntry& source : sources)
-        ++inputs[baseNameOf(source)];
-    QStringList missing;
-    for (const SourceFileEntry& source : sources) {
-        const QString base = baseNameOf(source);
-        const auto produced = std::count_if(outputNames.begin(), outputNames.end(),
-                                            [&](const QString& output) { return bearsName(output, base); });
-        if (produced < inputs.value(base))
-            missing << source->value(SourceFileKey::FilePath).toUrl().fileName();
-    }
-    return missing;
+    return failed.size() > kFailuresNamed;
+}
+
+QString FailureSummary(const QList<FailedInput>& failed)
+{
+    QStringList lines;
+    for (qsizetype index = 0; index < failed.size() && index < kFailuresNamed; ++index)
+        lines << DescribeFailure(failed[index]);
+    QString summary = LocalizedFormat(QStringLiteral("ExportFailedMsg"), {lines.join(QLatin1Char('\n'))});
+    if (FailureSummaryLeavesOut(failed))
+        summary += QLatin1Char('\n')
+                 + LocalizedFormat(QStringLiteral("ExportFailedMore"), {qlonglong(failed.size() - kFailuresNamed)});
+    return summary;
 }

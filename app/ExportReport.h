@@ -1,20 +1,28 @@
 #pragma once
-// Which inputs of an export produced no PDF: the engine answers for the run
-// as a whole, so the outputs are looked at afterwards. An input named B
-// gives an output B or "B n" (a number added when the name was taken).
+// Which inputs of an export produced no PDF, and why, as the engine tells it
+// for each input; and how that is put to the user: a few names with their
+// reasons in the alert's text, every one of them in a list under it.
+#include "engine/ConversionOutcome.h"
 #include "engine/SourceFileEntry.h"
 
-#include <QStringList>
-#include <QUrl>
-#include <QVariantMap>
+#include <QList>
+#include <QString>
 
-// The names, without extension, of the PDF files in a folder.
-QStringList PDFNamesInFolder(const QString& folder);
+struct FailedInput {
+    QString name; // the input's file name
+    ConversionFailure failure = ConversionFailure::NotReached;
+};
 
-// The names of the inputs of a merged PDF: the labels of its top-level
-// bookmarks. documentAttributes unlock it when it was written with passwords.
-QStringList InputNamesInMergedPDF(const QUrl& pdf, const QVariantMap& documentAttributes);
+// The sources whose outcome is a failure, in list order.
+QList<FailedInput> FailedInputs(const SourceFileEntries& sources, const ConversionOutcomes& outcomes);
 
-// The file names of the sources that fewer outputs bear than there are
-// sources of that name, in list order.
-QStringList SourcesWithoutOutput(const SourceFileEntries& sources, const QStringList& outputNames);
+// "name: reason", the reason in words.
+QString DescribeFailure(const FailedInput& input);
+
+// The alert's text: the first few failures, one a line, and how many more
+// the list under it holds.
+QString FailureSummary(const QList<FailedInput>& failed);
+
+// Whether the text leaves failures out: the alert then lists every one
+// under it.
+bool FailureSummaryLeavesOut(const QList<FailedInput>& failed);

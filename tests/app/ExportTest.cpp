@@ -9,6 +9,7 @@
 #include "platform/UserNotification.h"
 #include "platform/ui/DesktopServices.h"
 #include "app/SegmentedControl.h"
+#include "tests/support/FillingVolume.h"
 #include "tests/support/PdfInspection.h"
 #include "tests/support/TestSupport.h"
 
@@ -18,7 +19,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocumentFragment>
@@ -45,11 +48,24 @@ QString alertTitle(const QMessageBox* box)
     return QTextDocumentFragment::fromHtml(box->text()).toPlainText();
 }
 
-// Chooses path in the export's file dialog once it is shown; chosen is set
-// once the export has started.
+bool belongsToAFileDialog(QWidget* widget)
+{
+    return qobject_cast<QFileDialog*>(widget->parentWidget()) != nullptr;
+}
+
+// Chooses path in the export's file dialog once it is shown, replacing a
+// file of that name; chosen is set once the export has started.
 void chooseDestination(const QString& path, bool& chosen)
 {
     chosen = false;
+    if (QFileInfo::exists(path)) {
+        apptest::whenModalShown(
+            [](QWidget* question) {
+                if (QAbstractButton* yes = qobject_cast<QMessageBox*>(question)->button(QMessageBox::Yes))
+                    yes->click();
+            },
+            "QMessageBox", belongsToAFileDialog);
+    }
     apptest::whenModalShown(
         [path, &chosen](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -91,7 +107,11 @@ void exportAllTo(AppDelegate& controller, const QString& path, int timeoutMs = 6
 
 struct Alert {
     QString title;
+    QString message;
     QStringList buttons;
+    QStringList listed; // the lines of a list under the text
+    QSize size;
+    QRect screen;
 };
 
 // Answers the next alert with the button titled answer.
@@ -101,8 +121,13 @@ void answerAlert(Alert& seen, const QString& answer, const QString& screenshot =
         [&seen, answer, screenshot](QWidget* modal) {
             auto* box = qobject_cast<QMessageBox*>(modal);
             seen.title = alertTitle(box);
+            seen.message = QTextDocumentFragment::fromHtml(box->informativeText()).toPlainText();
             for (QAbstractButton* button : box->buttons())
                 seen.buttons << button->text();
+            if (auto* list = box->findChild<QPlainTextEdit*>())
+                seen.listed = list->toPlainText().split('\n');
+            seen.size = box->size();
+            seen.screen = box->screen()->availableGeometry();
             if (!screenshot.isEmpty())
                 apptest::saveScreenshot(box, screenshot);
             for (QAbstractButton* button : box->buttons()) {
@@ -110,7 +135,7 @@ void answerAlert(Alert& seen, const QString& answer, const QString& screenshot =
                     button->click();
             }
         },
-        "QMessageBox");
+        "QMessageBox", [](QWidget* box) { return !belongsToAFileDialog(box); });
 }
 
 struct Permissions {
@@ -326,7 +351,99 @@ private slots:
         answerAlert(failure, "OK");
         exportAllTo(controller, out);
         QCOMPARE(failure.title, QStringLiteral("Some documents could not be exported"));
+        QCOMPARE(failure.message, QStringLiteral("Nothing was written for:\nbroken.docx: its contents could not be converted"));
+        QVERIFY(failure.listed.isEmpty());
         QVERIFY(m_notifications.isEmpty());
+    }
+
+    // An input is matched to the output the engine wrote for it, not by
+    // name: "rep 1.pdf" is the output of "rep 1.txt", never of "rep.txt".
+    void aVanishedInputIsNotTakenForAnotherOnesOutput()
+    {
+        AppDelegate controller;
+        showWindow(controller);
+        fillList(controller, {"rep.txt", "rep 1.txt"});
+        QFile::remove(m_folder->filePath("rep.txt"));
+        const QString out = m_folder->filePath("out");
+        QDir().mkpath(out);
+        Alert failure;
+        answerAlert(failure, "OK");
+        exportAllTo(controller, out);
+        QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{"rep 1.pdf"});
+        QCOMPARE(failure.title, QStringLiteral("Some documents could not be exported"));
+        QCOMPARE(failure.message, QStringLiteral("Nothing was written for:\nrep.txt: the file is no longer there"));
+        QVERIFY(m_notifications.isEmpty());
+    }
+
+    // Many failures: the alert names a few with their reason and lists all
+    // of them in a list that scrolls; it stays within the screen.
+    void manyFailedInputsFitOnTheScreen()
+    {
+        AppDelegate controller;
+        showWindow(controller);
+        QStringList names;
+        for (int i = 1; i <= 150; ++i)
+            names << QStringLiteral("missing %1.txt").arg(i, 3, 10, QLatin1Char('0'));
+        fillList(controller, names);
+        for (const QString& name : names)
+            QFile::remove(m_folder->filePath(name));
+        const QString out = m_folder->filePath("out");
+        QDir().mkpath(out);
+        Alert failure;
+        answerAlert(failure, "OK", "failure-alert-150");
+        exportAllTo(controller, out);
+        QStringList named = {"Nothing was written for:"};
+        for (int i = 0; i < 5; ++i)
+            named << names[i] + ": the file is no longer there";
+        named << "\u2026and 145 more, all listed below.";
+        QCOMPARE(failure.message, named.join('\n'));
+        QCOMPARE(failure.listed.size(), 150);
+        QCOMPARE(failure.listed.last(), names.last() + ": the file is no longer there");
+        QVERIFY2(failure.size.height() <= failure.screen.height(),
+                 qPrintable(QStringLiteral("%1 high on a screen of %2").arg(failure.size.height()).arg(failure.screen.height())));
+    }
+
+    // The whole export road on a volume that fills up while the PDF is
+    // written, in a child process: the failure alert names the input that
+    // did not fit and why, the file that stood at the output name stays, no
+    // temporary file is left, and the program lives on.
+    void fullVolume_data()
+    {
+        QTest::addColumn<bool>("merged");
+        QTest::addColumn<int>("how");
+        for (const bool merged : {false, true}) {
+            for (const auto how : {testsupport::FillingVolume::SmallFilesystem, testsupport::FillingVolume::FileSizeLimit})
+                QTest::newRow(qPrintable(QString(merged ? "Merged" : "Separate") + testsupport::nameOf(how)))
+                    << merged << int(how);
+        }
+    }
+
+    void fullVolume()
+    {
+        QFETCH(bool, merged);
+        QFETCH(int, how);
+        const QString out = testsupport::fillingVolumeFolder();
+        if (!out.isEmpty()) {
+            exportToFullVolume(out, merged, testsupport::FillingVolume(how));
+            return;
+        }
+        const QString tag = QString::fromUtf8(QTest::currentDataTag());
+        QTemporaryDir dir;
+        testsupport::writeFile(dir.filePath("in/big.txt"), testsupport::incompressibleText(400 * 1024));
+        testsupport::writeFile(dir.filePath("in/small.txt"), "A short note.");
+        testsupport::writeFile(dir.filePath("in/page.html"), "<html><body><p>A small page.</p></body></html>");
+        QDir().mkpath(dir.filePath("out"));
+        QDir().mkpath(dir.filePath("tmp"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TMPDIR", dir.filePath("tmp"));
+        const testsupport::ChildRun child = testsupport::runWithFillingVolume(
+            testsupport::FillingVolume(how), dir.filePath("out"), {"ExportTest", "fullVolume:" + tag}, environment);
+        if (child.skipped)
+            QSKIP("no small file system may be mounted here");
+        QVERIFY2(!child.crashed && child.exitCode == 0
+                     && child.output.contains("PASS   : ExportTest::fullVolume(" + tag.toUtf8() + ")"),
+                 child.output.constData());
+        QCOMPARE(testsupport::filesBelow(dir.filePath("tmp")), QStringList());
     }
 
     void securityMatrix_data()
@@ -520,6 +637,44 @@ private slots:
     }
 
 private:
+    // In the child of fullVolume: its inputs stand beside the folder that
+    // fills up.
+    void exportToFullVolume(const QString& out, bool merged, testsupport::FillingVolume how)
+    {
+        const QString in = QFileInfo(out).dir().filePath("in");
+        AppDelegate controller;
+        showWindow(controller);
+        QStringList names = merged ? QStringList{"small.txt", "big.txt"} : QStringList{"big.txt", "small.txt"};
+        // The browser engine's shared memory is made of files, which a limit
+        // on the size of files binds too.
+        if (how == testsupport::FillingVolume::SmallFilesystem)
+            names << "page.html";
+        for (const QString& name : names)
+            listFile(controller, in + "/" + name);
+        controller.mergeFilesToSinglePDF->setChecked(merged);
+        const QString mergedPdf = out + "/merged.pdf";
+        if (merged)
+            testsupport::writeFile(mergedPdf, "the PDF exported yesterday");
+        Alert failure;
+        answerAlert(failure, "OK");
+        exportAllTo(controller, merged ? mergedPdf : out, 120000);
+        QCOMPARE(failure.title, QStringLiteral("Some documents could not be exported"));
+        const QStringList files = testsupport::filesBelow(out);
+        if (merged) {
+            for (const QString& name : names)
+                QVERIFY2(failure.message.contains(name + ": the disk is full"), qPrintable(failure.message));
+            QCOMPARE(testsupport::readFile(mergedPdf), QByteArray("the PDF exported yesterday"));
+            QCOMPARE(files, QStringList{"merged.pdf"});
+        } else {
+            QCOMPARE(failure.message, QStringLiteral("Nothing was written for:\nbig.txt: the disk is full"));
+            QStringList written = {"small.pdf"};
+            if (names.contains("page.html"))
+                written.prepend("page.pdf");
+            QCOMPARE(files, written);
+        }
+        QVERIFY(controller.exportAllButton->isEnabled());
+    }
+
     void showWindow(AppDelegate& controller)
     {
         controller.window->resize(860, 660);
@@ -531,20 +686,22 @@ private:
     {
         for (const QString& name : names) {
             const QString path = m_folder->filePath(name);
-            QByteArray content;
-            int kind = FileKindText;
+            QByteArray content = "Hello text of " + name.toUtf8() + ".\n";
             if (name.endsWith(".rtf"))
                 content = "{\\rtf1\\ansi Hello rich text.}";
-            else if (name.endsWith(".html")) {
+            else if (name.endsWith(".html"))
                 content = "<html><body><p>Hello web page.</p></body></html>";
-                kind = FileKindWeb;
-            } else
-                content = "Hello text of " + name.toUtf8() + ".\n";
             testsupport::writeFile(path, content);
-            SourceFileEntry entry = MakeSourceFileEntry(QUrl::fromLocalFile(path), kind);
-            entry->insert(SourceFileKey::Kind, kind == FileKindWeb ? "HTML document" : "Text document");
-            controller.imageArray << entry;
+            listFile(controller, path);
         }
+    }
+
+    void listFile(AppDelegate& controller, const QString& path)
+    {
+        const int kind = path.endsWith(".html") ? FileKindWeb : FileKindText;
+        SourceFileEntry entry = MakeSourceFileEntry(QUrl::fromLocalFile(path), kind);
+        entry->insert(SourceFileKey::Kind, kind == FileKindWeb ? "HTML document" : "Text document");
+        controller.imageArray << entry;
         controller.tableModel->reloadData();
         controller.ResetUIControls();
     }

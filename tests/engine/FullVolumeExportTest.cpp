@@ -54,17 +54,6 @@ AllToPDFConversionOptions a4Job(const SourceFileEntries& sources, const QUrl& de
     return options;
 }
 
-// The files, hidden ones too, below folder; folders themselves are left out.
-QStringList filesBelow(const QString& folder)
-{
-    QStringList files;
-    for (const QString& name : testsupport::entriesBelow(folder)) {
-        if (!QFileInfo(QDir(folder).filePath(name)).isDir())
-            files << name;
-    }
-    return files;
-}
-
 class FullVolumeExport : public ::testing::TestWithParam<std::tuple<Run, FillingVolume>> {
 protected:
     // The browser engine's shared memory is made of files, which a limit on
@@ -103,7 +92,7 @@ protected:
             written << pdf;
         }
         written.sort();
-        EXPECT_EQ(filesBelow(out()), written);
+        EXPECT_EQ(testsupport::filesBelow(out()), written);
     }
 
     void mergedRun()
@@ -122,7 +111,7 @@ protected:
             EXPECT_TRUE(outcome.output.isEmpty());
         }
         EXPECT_EQ(testsupport::readFile(merged), QByteArray("the PDF exported yesterday"));
-        EXPECT_EQ(filesBelow(out()), QStringList{"merged.pdf"});
+        EXPECT_EQ(testsupport::filesBelow(out()), QStringList{"merged.pdf"});
     }
 };
 
@@ -142,7 +131,7 @@ TEST_P(FullVolumeExport, TheInputThatDidNotFitIsReportedAndNothingIsLost)
         if (child.skipped)
             GTEST_SKIP() << "no small file system may be mounted here";
         testsupport::expectGoogleTestPassed(child);
-        EXPECT_EQ(filesBelow(dir.filePath("tmp")), QStringList());
+        EXPECT_EQ(testsupport::filesBelow(dir.filePath("tmp")), QStringList());
         return;
     }
     if (run == Run::Separate)

@@ -87,11 +87,10 @@ QString fillingVolumeFolder()
     return qEnvironmentVariable(kFillingVolumeVariable);
 }
 
-QStringList entriesBelow(const QString& folder)
+QStringList filesBelow(const QString& folder)
 {
     QStringList names;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
     while (it.hasNext())
         names << QDir(folder).relativeFilePath(it.next());
     names.sort();

@@ -44,8 +44,9 @@ const char* nameOf(FillingVolume how);
 // In the child: the folder that fills up; empty in the parent.
 QString fillingVolumeFolder();
 
-// Every name below folder, hidden ones too, relative to it, sorted.
-QStringList entriesBelow(const QString& folder);
+// The files below folder, hidden ones too, relative to it, sorted; folders
+// themselves are left out.
+QStringList filesBelow(const QString& folder);
 
 // A plain text of about bytes whose printed pages compress badly, so that
 // its PDF is large.
