@@ -58,30 +58,82 @@ void appendHex(std::string& out, int code)
     out += digits[code & 0xF];
 }
 
-// The codes a content stream shows with Tj, each a string of four hex
-// digits, in order.
-QList<int> shownCodes(const QByteArray& content)
+// A code a content stream shows with Tj, the font it is shown in and
+// whether the text matrix is the upright, unstretched one.
+struct ShownCode {
+    QByteArray font;
+    int code = 0;
+    bool upright = true;
+};
+
+// What a content stream shows with Tj, in order, each code a string of four
+// hex digits; nullopt when it shows text otherwise.
+std::optional<std::vector<ShownCode>> shownCodes(const QByteArray& content)
 {
-    QList<int> codes;
-    qsizetype at = 0;
-    while ((at = content.indexOf('<', at)) >= 0) {
-        if (content.mid(at, 2) == "<<") {
-            at += 2;
+    std::vector<ShownCode> shown;
+    QList<QByteArray> operands;
+    QByteArray font;
+    bool upright = true;
+    const qsizetype size = content.size();
+    for (qsizetype at = 0; at < size;) {
+        const char c = content.at(at);
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++at;
             continue;
         }
-        const qsizetype close = content.indexOf('>', at);
-        if (close < 0)
-            break;
-        qsizetype next = close + 1;
-        while (next < content.size() && std::isspace(static_cast<unsigned char>(content.at(next))))
-            ++next;
-        bool ok = false;
-        const int code = content.mid(at + 1, close - at - 1).toInt(&ok, 16);
-        if (close - at - 1 == 4 && ok && content.mid(next, 2) == "Tj")
-            codes << code;
-        at = close + 1;
+        qsizetype end = at + 1;
+        if (c == '<' && content.mid(at, 2) != "<<") {
+            end = content.indexOf('>', at);
+            if (end < 0)
+                return std::nullopt;
+            ++end;
+        } else {
+            while (end < size && !std::isspace(static_cast<unsigned char>(content.at(end))) && content.at(end) != '<'
+                   && content.at(end) != '/' && content.at(end) != '[')
+                ++end;
+        }
+        const QByteArray token = content.mid(at, end - at);
+        at = end;
+        if (token.front() == '<' || token.front() == '/' || token.front() == '-' || token.front() == '.'
+            || token.front() == '[' || std::isdigit(static_cast<unsigned char>(token.front()))) {
+            operands << token;
+            continue;
+        }
+        if (token == "Tf" && operands.size() >= 2) {
+            font = operands[operands.size() - 2];
+        } else if (token == "Tm") {
+            static const QList<double> identity{1, 0, 0, -1};
+            if (operands.size() < 6)
+                return std::nullopt;
+            upright = true;
+            for (qsizetype i = 0; i < 4; ++i)
+                upright = upright && operands[operands.size() - 6 + i].toDouble() == identity[i];
+        } else if (token == "Tj") {
+            bool ok = false;
+            const QByteArray string = operands.isEmpty() ? QByteArray() : operands.back();
+            const int code = string.mid(1, string.size() - 2).toInt(&ok, 16);
+            if (string.size() != 6 || !string.startsWith('<') || !ok || font.isEmpty())
+                return std::nullopt;
+            shown.push_back({font, code, upright});
+        } else if (token == "TJ" || token == "'" || token == "\"") {
+            return std::nullopt;
+        }
+        operands.clear();
     }
-    return codes;
+    return shown;
+}
+
+// Whether a Type0 font holds one CIDFont with its font program embedded.
+bool isEmbeddedType0(QPDFObjectHandle font)
+{
+    QPDFObjectHandle descendants = font.getKey("/DescendantFonts");
+    if (!font.getKey("/Subtype").isNameAndEquals("/Type0") || !descendants.isArray()
+        || descendants.getArrayNItems() != 1)
+        return false;
+    QPDFObjectHandle descriptor = descendants.getArrayItem(0).getKey("/FontDescriptor");
+    return descriptor.isDictionary()
+        && (descriptor.getKey("/FontFile2").isStream() || descriptor.getKey("/FontFile3").isStream()
+            || descriptor.getKey("/FontFile").isStream());
 }
 
 // The advances of a CIDFont's codes from its /W array, by code.
@@ -120,42 +172,58 @@ std::vector<double> fontWidths(QPDFObjectHandle cidFont)
 
 } // namespace
 
-std::optional<ShownFont> shownFont(const PdfDocument& document, const QList<quint32>& glyphs)
+std::optional<std::vector<ShownFont>> shownFonts(const PdfDocument& document,
+                                                 const std::vector<QList<quint32>>& drawn)
 {
     std::vector<QPDFObjectHandle> pages = document.impl().pages();
-    if (pages.empty() || glyphs.isEmpty())
+    if (pages.empty() || drawn.empty())
         return std::nullopt;
     try {
         QPDFPageObjectHelper page(pages.front());
         QPDFObjectHandle fonts = page.getAttribute("/Resources", false).getKey("/Font");
-        if (!fonts.isDictionary() || fonts.getKeys().size() != 1)
+        if (!fonts.isDictionary())
             return std::nullopt;
-        const std::string name = *fonts.getKeys().begin();
-        QPDFObjectHandle font = fonts.getKey(name);
-        QPDFObjectHandle descendants = font.getKey("/DescendantFonts");
-        if (!font.getKey("/Subtype").isNameAndEquals("/Type0") || !descendants.isArray()
-            || descendants.getArrayNItems() != 1)
-            return std::nullopt;
-
         Pl_Buffer buffer("page content");
         page.pipeContents(&buffer);
         const std::unique_ptr<Buffer> data(buffer.getBuffer());
-        const QList<int> codes = shownCodes(
+        const auto codes = shownCodes(
             QByteArray(reinterpret_cast<const char*>(data->getBuffer()), qsizetype(data->getSize())));
-        if (codes.size() != glyphs.size())
+        if (!codes)
             return std::nullopt;
 
-        ShownFont shown;
-        shown.resourceName = QByteArray::fromStdString(name);
-        shown.widths = fontWidths(descendants.getArrayItem(0));
-        for (qsizetype i = 0; i < glyphs.size(); ++i) {
-            if (glyphs[i] > quint32(kMaxCode))
+        std::vector<ShownFont> result;
+        size_t next = 0;
+        for (const QList<quint32>& glyphs : drawn) {
+            if (glyphs.isEmpty() || next + size_t(glyphs.size()) > codes->size())
                 return std::nullopt;
-            if (shown.codes.size() <= glyphs[i])
-                shown.codes.resize(size_t(glyphs[i]) + 1, -1);
-            shown.codes[glyphs[i]] = codes[i];
+            const QByteArray name = (*codes)[next].font;
+            QPDFObjectHandle font = fonts.getKey(name.toStdString());
+            if (!isEmbeddedType0(font))
+                return std::nullopt;
+            ShownFont shown;
+            shown.resourceName = name;
+            shown.widths = fontWidths(font.getKey("/DescendantFonts").getArrayItem(0));
+            // A font drawn only to be embedded shows its first glyph however
+            // the painter draws it (twice, for a bold it makes up).
+            if (glyphs == QList<quint32>{0}) {
+                while (next < codes->size() && (*codes)[next].font == name && (*codes)[next].code == 0)
+                    ++next;
+                result.push_back(std::move(shown));
+                continue;
+            }
+            for (const quint32 glyph : glyphs) {
+                const ShownCode& code = (*codes)[next++];
+                if (glyph > quint32(kMaxCode) || code.font != name || !code.upright)
+                    return std::nullopt;
+                if (shown.codes.size() <= glyph)
+                    shown.codes.resize(size_t(glyph) + 1, -1);
+                shown.codes[glyph] = code.code;
+            }
+            result.push_back(std::move(shown));
         }
-        return shown;
+        if (next != codes->size())
+            return std::nullopt;
+        return result;
     } catch (const std::exception& e) {
         qCInfo(lcPdf) << "no glyph codes learnt:" << e.what();
         return std::nullopt;
@@ -166,12 +234,14 @@ GlyphStrings::GlyphStrings(const ShownFont& font, double size, const std::vector
     : m_resourceName(font.resourceName), m_size(size), m_advances(advances)
 {
     m_fragments.resize(std::min(advances.size(), font.codes.size()));
+    m_codes.resize(m_fragments.size());
     for (size_t glyph = 0; glyph < m_fragments.size(); ++glyph) {
         const int code = font.codes[glyph];
         if (code < 0 || !(size > 0) || !std::isfinite(advances[glyph]))
             continue;
+        appendHex(m_codes[glyph], code);
         std::string& fragment = m_fragments[glyph];
-        appendHex(fragment, code);
+        fragment = m_codes[glyph];
         // A string's number moves the next glyph back by thousandths of the
         // size.
         const QByteArray adjustment =
@@ -181,8 +251,9 @@ GlyphStrings::GlyphStrings(const ShownFont& font, double size, const std::vector
     }
 }
 
-GlyphPageContent::GlyphPageContent(const GlyphStrings& strings, const QColor& color, const GlyphPageFrame& frame)
-    : m_strings(strings)
+GlyphPageContent::GlyphPageContent(const std::vector<GlyphStrings>& fonts, const QColor& color,
+                                   const GlyphPageFrame& frame)
+    : m_fonts(fonts)
 {
     m_content = "q ";
     appendNumber(m_content, frame.pointsPerUnit);
@@ -202,33 +273,99 @@ GlyphPageContent::GlyphPageContent(const GlyphStrings& strings, const QColor& co
         appendNumber(m_content, value);
         m_content += ' ';
     }
-    m_content += "rg\nBT " + strings.m_resourceName.toStdString() + ' ';
-    appendNumber(m_content, strings.m_size);
-    m_content += " Tf\n";
+    m_content += "rg\nBT\n";
 }
 
 void GlyphPageContent::beginLine(double y)
 {
+    m_lineY = y;
     m_content += "1 0 0 -1 0 ";
     appendNumber(m_content, y);
     m_content += " Tm\n";
     m_pen = QPointF();
 }
 
-void GlyphPageContent::showRun(const QPointF& start, const quint16* glyphs, qsizetype count)
+void GlyphPageContent::selectFont(int font)
+{
+    if (font == m_font)
+        return;
+    m_font = font;
+    const GlyphStrings& strings = m_fonts[size_t(font)];
+    m_content += strings.m_resourceName.toStdString() + ' ';
+    appendNumber(m_content, strings.m_size);
+    m_content += " Tf\n";
+}
+
+void GlyphPageContent::moveTo(const QPointF& place)
+{
+    // The text line matrix moves; text space is upright, the line's units
+    // run downwards.
+    appendNumber(m_content, place.x() - m_pen.x());
+    m_content += ' ';
+    appendNumber(m_content, m_pen.y() - place.y());
+    m_content += " Td ";
+    m_pen = place;
+}
+
+void GlyphPageContent::showRun(int font, const QPointF& start, const quint16* glyphs, qsizetype count)
 {
     if (count <= 0)
         return;
-    // The text line matrix moves to the run; text space is upright, the
-    // line's units run downwards.
-    appendNumber(m_content, start.x() - m_pen.x());
-    m_content += ' ';
-    appendNumber(m_content, m_pen.y() - start.y());
-    m_content += " Td [<";
-    m_pen = start;
+    selectFont(font);
+    moveTo(start);
+    m_content += "[<";
+    const GlyphStrings& strings = m_fonts[size_t(font)];
     for (qsizetype i = 0; i < count; ++i)
-        m_content += m_strings.m_fragments[glyphs[i]];
+        m_content += strings.m_fragments[glyphs[i]];
     m_content += ">] TJ\n";
+}
+
+void GlyphPageContent::showPlacedGlyphs(int font, const QPointF* places, const quint16* glyphs, qsizetype count)
+{
+    if (count <= 0)
+        return;
+    selectFont(font);
+    const GlyphStrings& strings = m_fonts[size_t(font)];
+    for (qsizetype i = 0; i < count; ++i) {
+        moveTo(places[i]);
+        m_content += '<' + strings.m_codes[glyphs[i]] + "> Tj\n";
+    }
+}
+
+void GlyphPageContent::fillOutline(const QPointF& place, const QPainterPath& outline)
+{
+    // Paths are drawn outside text; the font stays chosen, the line is
+    // taken up again.
+    m_content += "ET q 1 0 0 1 ";
+    appendNumber(m_content, place.x());
+    m_content += ' ';
+    appendNumber(m_content, m_lineY + place.y());
+    m_content += " cm\n";
+    for (int i = 0; i < outline.elementCount(); ++i) {
+        const QPainterPath::Element element = outline.elementAt(i);
+        const char* op = element.isMoveTo() ? " m\n" : element.isLineTo() ? " l\n" : nullptr;
+        if (!op && i + 2 < outline.elementCount()) {
+            for (int k = 0; k < 3; ++k) {
+                appendNumber(m_content, outline.elementAt(i + k).x);
+                m_content += ' ';
+                appendNumber(m_content, outline.elementAt(i + k).y);
+                m_content += ' ';
+            }
+            m_content += "c\n";
+            i += 2;
+            continue;
+        }
+        if (!op)
+            break;
+        appendNumber(m_content, element.x);
+        m_content += ' ';
+        appendNumber(m_content, element.y);
+        m_content += op;
+    }
+    m_content += outline.fillRule() == Qt::WindingFill ? "f\nQ BT\n1 0 0 -1 0 " : "f*\nQ BT\n1 0 0 -1 0 ";
+    appendNumber(m_content, m_lineY);
+    m_content += " Tm\n";
+    m_pen = QPointF();
 }
 
 QByteArray GlyphPageContent::finish()
@@ -245,7 +382,8 @@ QByteArray GlyphPageContent::finish()
     return compressed;
 }
 
-bool replacePages(PdfDocument& document, const QSizeF& size, const QList<QByteArray>& contents)
+bool replacePages(PdfDocument& document, const QSizeF& size, const QList<QByteArray>& contents,
+                  const QList<QByteArray>& fonts)
 {
     PdfDocument::Impl& impl = document.impl();
     const std::vector<QPDFObjectHandle> old = impl.pages();
@@ -253,9 +391,13 @@ bool replacePages(PdfDocument& document, const QSizeF& size, const QList<QByteAr
         return false;
     try {
         QPDF& qpdf = *impl.qpdf;
-        QPDFObjectHandle resources = QPDFPageObjectHelper(old.front()).getAttribute("/Resources", false);
-        if (!resources.isIndirect())
-            resources = qpdf.makeIndirectObject(resources);
+        QPDFObjectHandle resources =
+            QPDFPageObjectHelper(old.front()).getAttribute("/Resources", false).shallowCopy();
+        QPDFObjectHandle kept = QPDFObjectHandle::newDictionary();
+        for (const QByteArray& name : fonts)
+            kept.replaceKey(name.toStdString(), resources.getKey("/Font").getKey(name.toStdString()));
+        resources.replaceKey("/Font", kept);
+        resources = qpdf.makeIndirectObject(resources);
         QPDFObjectHandle mediaBox =
             QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(0, 0, size.width(), size.height()));
         QPDFPageDocumentHelper helper(qpdf);

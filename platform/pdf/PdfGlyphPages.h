@@ -1,12 +1,13 @@
 #pragma once
 // Pages of glyph lines written straight into a document that a painter has
-// printed: the font it embedded stays, the codes its content gives the
+// printed: the fonts it embedded stay, the codes its content gives the
 // glyphs are learnt from a page that drew them, and every page's content is
-// written here, each run of glyphs shown as one string (the painter places
-// glyph after glyph, some twenty bytes each).
+// written here, each run of glyphs at their advances shown as one string
+// (the painter places glyph after glyph, some twenty bytes each).
 #include <QByteArray>
 #include <QColor>
 #include <QList>
+#include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -26,10 +27,13 @@ struct ShownFont {
     std::vector<double> widths; // by code: its advance, thousandths of the size
 };
 
-// The font in which the first page of document shows glyphs, glyphs being
-// the glyph indexes drawn there, in order. nullopt unless the page shows one
-// two-byte code for each of them in a single font.
-std::optional<ShownFont> shownFont(const PdfDocument& document, const QList<quint32>& glyphs);
+// The fonts in which the first page of document shows glyphs: drawn[i] is
+// the glyph indexes of the i-th run drawn there, in order, each run in a
+// font of its own. nullopt unless the page shows each run's glyphs one
+// two-byte code each, upright and unstretched, in a single embedded font.
+// A run of glyph 0 alone only embeds its font: it may be shown in any way.
+std::optional<std::vector<ShownFont>> shownFonts(const PdfDocument& document,
+                                                 const std::vector<QList<quint32>>& drawn);
 
 // How the glyphs of a shown font are written at one size so that each one
 // advances as a layout advanced it: its code, then the adjustment that
@@ -50,6 +54,7 @@ private:
     QByteArray m_resourceName;
     double m_size = 0;
     std::vector<std::string> m_fragments; // by glyph index
+    std::vector<std::string> m_codes;     // by glyph index: the code alone
     std::vector<double> m_advances;      // by glyph index
 };
 
@@ -66,25 +71,39 @@ struct GlyphPageFrame {
 // The content stream of one page of glyph lines.
 class GlyphPageContent {
 public:
-    GlyphPageContent(const GlyphStrings& strings, const QColor& color, const GlyphPageFrame& frame);
+    // fonts: what showRun's font indexes stand for; they live as long as
+    // this.
+    GlyphPageContent(const std::vector<GlyphStrings>& fonts, const QColor& color, const GlyphPageFrame& frame);
     // Starts a line with its origin y units down.
     void beginLine(double y);
-    // Shows glyphs (each one that the strings show) from start, measured
-    // from the line's origin (x along it, y down to the baseline), each
-    // glyph at the advance of the one before.
-    void showRun(const QPointF& start, const quint16* glyphs, qsizetype count);
+    // Shows glyphs of fonts[font] (each one that it shows) from start,
+    // measured from the line's origin (x along it, y down to the baseline),
+    // each glyph at the advance of the one before.
+    void showRun(int font, const QPointF& start, const quint16* glyphs, qsizetype count);
+    // The same with each glyph at a place of its own, measured as start.
+    void showPlacedGlyphs(int font, const QPointF* places, const quint16* glyphs, qsizetype count);
+    // Fills outline (units, y down) in the text's colour with its origin at
+    // place, measured as start; it holds no text.
+    void fillOutline(const QPointF& place, const QPainterPath& outline);
     // The content, compressed.
     QByteArray finish();
 
 private:
-    const GlyphStrings& m_strings;
+    void selectFont(int font);
+    void moveTo(const QPointF& place);
+
+    const std::vector<GlyphStrings>& m_fonts;
     std::string m_content;
     QPointF m_pen;
+    double m_lineY = 0;
+    int m_font = -1;
 };
 
 // Replaces the pages of document by one page of size (points) for each
 // content stream of contents (as GlyphPageContent::finish makes them), every
-// one with the resources of the first page. False when that fails.
-bool replacePages(PdfDocument& document, const QSizeF& size, const QList<QByteArray>& contents);
+// one with the resources of the first page, of its fonts only those named
+// in fonts. False when that fails.
+bool replacePages(PdfDocument& document, const QSizeF& size, const QList<QByteArray>& contents,
+                  const QList<QByteArray>& fonts);
 
 } // namespace platform::pdf

@@ -1,11 +1,12 @@
 #pragma once
-// Plain text files printed to PDF. Text in one font and a simple script (the
-// Latin letters, digits, punctuation and symbols its font holds) goes
-// straight from its paragraphs to the pages: lines broken once (by hand where
-// a paragraph fits its line), laid out on several threads and written as
-// strings of glyphs in the font the painter embeds. Any other text is laid out
-// as a rich text document and printed by printToPdfDocument. Both give the
-// same pages, lines, font and text.
+// Plain text files printed to PDF. The text goes straight from its
+// paragraphs to the pages: lines broken as the document road breaks them
+// (by hand where a paragraph of simple characters fits its line, else by
+// the layout, paragraph by paragraph, on several threads) and written as
+// strings of glyphs in the fonts the painter embeds. Text the document road
+// would make more of than paragraphs, or lines it lays out by rules of their
+// own, are laid out as a rich text document and printed by
+// printToPdfDocument. Both give the same pages, lines, fonts and text.
 #include "platform/text/TextPrinter.h"
 
 #include <QList>
@@ -30,12 +31,13 @@ std::optional<std::shared_ptr<pdf::PdfDocument>> printPlainTextFile(const QStrin
                                                                     const PrintSettings& settings,
                                                                     QList<int>* printedCharacters = nullptr);
 
-// The straight road alone: nullopt when the text is not for it (characters
-// of other scripts or that the font lacks, lines of other heights, content
-// wider than the text area, settings printToPdfDocument refuses).
-std::optional<std::shared_ptr<pdf::PdfDocument>> printSimplePlainText(const QString& text,
-                                                                      const QVariantMap& attributes,
-                                                                      const PrintSettings& settings,
-                                                                      QList<int>* printedCharacters = nullptr);
+// The straight road alone: nullopt when the text is not for it (inline
+// object or frame characters, a line wider than the text area or taller than
+// a page, no glyph to draw, fonts the painter does not embed as they are,
+// settings printToPdfDocument refuses).
+std::optional<std::shared_ptr<pdf::PdfDocument>> printStraightPlainText(const QString& text,
+                                                                        const QVariantMap& attributes,
+                                                                        const PrintSettings& settings,
+                                                                        QList<int>* printedCharacters = nullptr);
 
 } // namespace platform::text
