@@ -12,6 +12,9 @@ constexpr double kTallBottom = 31.7;
 
 constexpr int kFirstBuiltInItem = 2;
 
+// The PDF unit: a point is 1/72 inch.
+constexpr double kPointsPerInch = 72.0;
+
 constexpr PageSize kBuiltIn[] = {
     {297, 420, kSide, kTop, kSide, kBottom},      // A3
     {210, 297, kSide, kTop, kSide, kTallBottom},  // A4
@@ -43,11 +46,11 @@ double PointsPerUnit(std::int32_t unit)
 {
     switch (unit) {
     case PageSizeUnitInch:
-        return 71.88199615478516;
+        return kPointsPerInch;
     case PageSizeUnitCentimetre:
-        return 28.299999237060547;
+        return kPointsPerInch / 2.54;
     case PageSizeUnitMillimetre:
-        return 2.8299999237060547;
+        return kPointsPerInch / 25.4;
     case PageSizeUnitPoint:
         return 1.0;
     default:

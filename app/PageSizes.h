@@ -24,8 +24,7 @@ struct PageSize {
 // item gives no page (width and height 0) with the default margins.
 PageSize BuiltInPageSize(int item);
 
-// Points per unit; -1 for a code that names no unit. The lengths are the
-// single-precision values saved sizes were made with (an inch of 71.882
-// points, not 72; a millimetre of 2.83, not 2.835), kept to the last bit so
-// that a stored size converts to the same points as it always did.
+// Points per unit, exact (an inch is 72 points): a page typed as A4 in
+// millimetres is the 595.28 x 841.89 points print shops check for. -1 for
+// a code that names no unit.
 double PointsPerUnit(std::int32_t unit);

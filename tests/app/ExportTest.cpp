@@ -242,9 +242,9 @@ private slots:
         QCOMPARE(facts->title, QStringLiteral("Merged Title"));
         QCOMPARE(facts->author, QStringLiteral("An Author"));
         QVERIFY(facts->pageCount >= 3);
-        // A4 in the unit's points: 210 and 297 millimetres of 2.83 points.
-        QVERIFY(std::abs(facts->pageSizes[0].width() - 594.3) < 0.5);
-        QVERIFY(std::abs(facts->pageSizes[0].height() - 840.51) < 0.5);
+        // A4 exactly: 210 by 297 millimetres are 595.28 by 841.89 points.
+        QVERIFY(std::abs(facts->pageSizes[0].width() - 595.28) < 0.01);
+        QVERIFY(std::abs(facts->pageSizes[0].height() - 841.89) < 0.01);
         QCOMPARE(bookmarkCount(output, "user"), 3);
         // The text starts at the left margin (27.2 mm).
         std::unique_ptr<Poppler::Document> document = Poppler::Document::load(output, "user", "user");

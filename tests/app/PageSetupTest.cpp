@@ -88,7 +88,7 @@ private slots:
     {
         AppDelegate controller;
         QCOMPARE(fieldTexts(controller), (QStringList{"210", "297", "27.2", "25.4", "27.2", "31.7"}));
-        QCOMPARE(controller.GetSizeTypeFactor(), 2.8299999237060547);
+        QCOMPARE(controller.GetSizeTypeFactor(), 72 / 25.4);
     }
 
     void unitConversions_data()
@@ -100,7 +100,7 @@ private slots:
         QTest::newRow("to inches and back") << QList<int>{PageSizeUnitInch, PageSizeUnitMillimetre}
                                             << QStringList{"210.06", "296.93", "27.18", "25.40", "27.18", "31.75"};
         QTest::newRow("to points") << QList<int>{PageSizeUnitPoint}
-                                   << QStringList{"594.30", "840.51", "76.98", "71.88", "76.98", "89.71"};
+                                   << QStringList{"595.28", "841.89", "77.10", "72.00", "77.10", "89.86"};
         QTest::newRow("to centimetres") << QList<int>{PageSizeUnitCentimetre}
                                         << QStringList{"21.00", "29.70", "2.72", "2.54", "2.72", "3.17"};
         QTest::newRow("the unit shown") << QList<int>{PageSizeUnitMillimetre}
@@ -123,8 +123,8 @@ private slots:
     {
         AppDelegate controller;
         const QList<std::pair<int, double>> factors = {
-            {PageSizeUnitInch, 71.88199615478516}, {PageSizeUnitCentimetre, 28.299999237060547},
-            {PageSizeUnitMillimetre, 2.8299999237060547}, {PageSizeUnitPoint, 1.0}, {0, -1.0}, {7, -1.0}};
+            {PageSizeUnitInch, 72.0}, {PageSizeUnitCentimetre, 72 / 2.54},
+            {PageSizeUnitMillimetre, 72 / 25.4}, {PageSizeUnitPoint, 1.0}, {0, -1.0}, {7, -1.0}};
         for (const auto& [unit, factor] : factors) {
             controller.currentSizeFormatType = unit;
             QCOMPARE(controller.GetSizeTypeFactor(), factor);

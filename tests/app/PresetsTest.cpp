@@ -6,9 +6,12 @@
 #include "app/PageSizes.h"
 
 #include <QFile>
+#include <QSizeF>
 #include <QMessageBox>
 #include <QTest>
 #include <QTextDocumentFragment>
+
+#include <cmath>
 
 #include "platform/SystemInfo.h"
 
@@ -212,6 +215,45 @@ private slots:
         QCOMPARE(controller.heightStepperOutlet->value(), 150.5);
         QCOMPARE(controller.currentSizeFormatType, PageSizeUnitPoint);
         QCOMPARE(controller.GetSizeTypeFactor(), 1.0);
+    }
+
+    // A stored preset is its field texts in its unit: it reads back to the
+    // exact page it names, as a print shop checks it.
+    void presetsGiveTheirExactPageInPoints_data()
+    {
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<QString>("margin");
+        QTest::addColumn<QSizeF>("page");
+        QTest::addColumn<double>("marginPoints");
+        QTest::newRow("A4 in millimetres") << "Millimetres" << "210" << "297" << "25.4" << QSizeF(595.2756, 841.8898) << 72.0;
+        QTest::newRow("A4 in centimetres") << "Centimetres" << "21" << "29.7" << "2.54" << QSizeF(595.2756, 841.8898) << 72.0;
+        QTest::newRow("Letter in inches") << "Inches" << "8.5" << "11" << "1" << QSizeF(612, 792) << 72.0;
+        QTest::newRow("Letter in points") << "Points" << "612" << "792" << "72" << QSizeF(612, 792) << 72.0;
+    }
+
+    void presetsGiveTheirExactPageInPoints()
+    {
+        QFETCH(QString, unit);
+        QFETCH(QString, width);
+        QFETCH(QString, height);
+        QFETCH(QString, margin);
+        QFETCH(QSizeF, page);
+        QFETCH(double, marginPoints);
+        QVariantMap stored = {{"InputType", unit}, {"Width", width}, {"Height", height}, {"Left", margin},
+                              {"Top", margin},     {"Right", margin}, {"Bottom", margin}, {"PresetIndex", 0}};
+        QVERIFY(apptest::writePreferences(kPresetFile, {{"Shop", stored}}));
+        AppDelegate controller;
+        controller.PageSizePopupOutlet->setCurrentIndex(AppDelegate::kFirstPresetItem);
+        controller.ChangePageSizePresetPopup();
+        AllToPDFConversionOptions record;
+        controller.GetConversionSettings(&record);
+        // Within a point's ten-thousandth: the fields are read in single precision.
+        QVERIFY2(std::abs(record.pageWidth - page.width()) < 1e-4, qPrintable(QString::number(record.pageWidth, 'f', 6)));
+        QVERIFY2(std::abs(record.pageHeight - page.height()) < 1e-4, qPrintable(QString::number(record.pageHeight, 'f', 6)));
+        for (const double side : {record.leftMargin, record.topMargin, record.rightMargin, record.bottomMargin})
+            QVERIFY2(std::abs(side - marginPoints) < 1e-4, qPrintable(QString::number(side, 'f', 6)));
     }
 
     // A unit title no item bears leaves no unit: conversions wait for a
