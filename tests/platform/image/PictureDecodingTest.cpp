@@ -6,6 +6,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QtEndian>
@@ -65,8 +66,13 @@ QByteArray withFlippedByte(QByteArray bytes, qsizetype at)
 void waitForEnd(pid_t pid)
 {
     for (int i = 0; i < 500; ++i) {
+        // The leader turns zombie before its other threads have ended, and
+        // only then can its parent collect it.
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z "))
+        if (!stat.open(QIODevice::ReadOnly))
+            return;
+        const QDir threads(QStringLiteral("/proc/%1/task").arg(pid));
+        if (stat.readAll().contains(") Z ") && threads.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() <= 1)
             return;
         QThread::msleep(10);
     }
