@@ -331,8 +331,10 @@ QString GetKindOfNonEmptyFile(const QUrl& file, std::int32_t* category)
     if (category)
         *category = 0;
     const QFileInfo info(file.toLocalFile());
-    // Empty and unreadable files are never listed.
-    if (!file.isLocalFile() || !info.exists() || (info.isFile() && info.size() == 0))
+    // Empty and unreadable files are never listed, nor what is neither a
+    // file nor a folder (a package): reading a pipe, a socket or a device
+    // could block for good or never end.
+    if (!file.isLocalFile() || !(info.isFile() ? info.size() > 0 : info.isDir()))
         return {};
     return GetDocumentKindForURL(file, category);
 }
