@@ -10,8 +10,11 @@ FilesAndFoldersDialog::FilesAndFoldersDialog(QWidget* parent, QWidget* accessory
     setFileMode(QFileDialog::ExistingFiles);
     for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    if (auto* grid = qobject_cast<QGridLayout*>(layout()); grid && accessory)
+    if (auto* grid = qobject_cast<QGridLayout*>(layout()); grid && accessory) {
         grid->addWidget(accessory, grid->rowCount(), 0, 1, grid->columnCount());
+        // Hidden while it waits outside the panel.
+        accessory->show();
+    }
 }
 
 void FilesAndFoldersDialog::accept()

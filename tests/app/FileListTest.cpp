@@ -12,15 +12,23 @@
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
+#include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QLocalServer>
 #include <QMimeData>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -225,6 +233,77 @@ private slots:
         QCOMPARE(listedNames(controller), names);
         QCOMPARE(selected(controller).size(), names.size());
         QVERIFY(controller.exportButton->isEnabled());
+    }
+
+    // Pipes, sockets and devices are neither classified nor listed: reading
+    // one could block the add or the export for good.
+    void specialFilesAreNeverListed()
+    {
+        const QString top = m_folder->filePath("odd");
+        testsupport::writeFile(top + "/a.txt", "a");
+        QCOMPARE(::mkfifo(QFile::encodeName(top + "/pipe.txt").constData(), 0600), 0);
+        QLocalServer socket;
+        QVERIFY(socket.listen(top + "/socket.txt"));
+        QVERIFY(QFile::link("/dev/zero", top + "/device.txt"));
+        for (const char* name : {"pipe.txt", "socket.txt", "device.txt"}) {
+            std::int32_t category = -1;
+            QVERIFY2(GetKindOfNonEmptyFile(QUrl::fromLocalFile(top + "/" + name), &category).isNull(), name);
+            QCOMPARE(category, 0);
+        }
+        AppDelegate controller;
+        controller.applicationOpenFiles({top});
+        waitForAdding(controller);
+        QCOMPARE(listedNames(controller), QStringList{"a.txt"});
+    }
+
+    // The Add panel shows its check box; unticked, a folder chosen there is
+    // walked one level deep.
+    void addPanelCheckBox()
+    {
+        const QString top = m_folder->filePath("top");
+        testsupport::writeFile(top + "/a.txt", "a");
+        testsupport::writeFile(top + "/sub/b.txt", "b");
+        AppDelegate controller;
+        controller.window->resize(860, 660);
+        controller.window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(controller.window));
+        QString boxTitle;
+        bool boxVisible = false;
+        bool chosen = false;
+        apptest::whenModalShown(
+            [&](QWidget* modal) {
+                auto* panel = qobject_cast<QFileDialog*>(modal);
+                auto* box = panel->findChild<QCheckBox*>();
+                QVERIFY(box);
+                boxTitle = box->text();
+                boxVisible = box->isVisible();
+                apptest::saveScreenshot(panel, "add-panel");
+                box->click();
+                // The folder is typed into the name field, as a person would;
+                // the panel lists in the background, so it is accepted once it
+                // names the folder.
+                QPointer<QFileDialog> guard(panel);
+                auto* retry = new QTimer(panel);
+                QObject::connect(retry, &QTimer::timeout, panel, [guard, retry, top, &chosen] {
+                    if (!guard)
+                        return;
+                    if (auto* name = guard->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                        name->setText(top);
+                    if (guard->selectedFiles() == QStringList{top}) {
+                        retry->stop();
+                        chosen = true;
+                        QMetaObject::invokeMethod(guard.data(), "accept", Qt::DirectConnection);
+                    }
+                });
+                retry->start(10);
+            },
+            "QFileDialog");
+        controller.AddFilesOrFolder();
+        QTRY_VERIFY_WITH_TIMEOUT(chosen, 10000);
+        waitForAdding(controller);
+        QCOMPARE(boxTitle, QStringLiteral("Include documents in subfolders"));
+        QVERIFY(boxVisible);
+        QCOMPARE(listedNames(controller), QStringList{"a.txt"});
     }
 
     void insertedAtARow()
