@@ -3,9 +3,13 @@
 //   bench_ImageToJPEG generate <file.tif> [width=6000] [height=4000]
 //   bench_ImageToJPEG encode <in> <out.jpg>   decoded and encoded as it is
 //   bench_ImageToJPEG render <in> <out.jpg>   brought to RGB with premultiplied
-//                                             alpha first, as a rendering does
+//                                             alpha first
+//   bench_ImageToJPEG converter <in> <out.jpg>  rendered by the image converter
+//                                             in RGB at its own size, and written
 // See compare_image_jpeg.sh for the side-by-side run against ImageMagick's
 // convert and the vips tool.
+#include "engine/ImageConverter.h"
+#include "engine/ImageType.h"
 #include "platform/image/BitmapImageRep.h"
 #include "platform/image/Image.h"
 #include "platform/image/ImageDestination.h"
@@ -71,10 +75,28 @@ int generate(const QString& path, int width, int height)
     return 0;
 }
 
+bool renderWithConverter(const QString& input, const QString& output)
+{
+    ImageConverter converter;
+    if (!converter.LoadImage(QUrl::fromLocalFile(input)))
+        return false;
+    converter.SetOutput(0.9, ImageTypeJPEG, QUrl::fromLocalFile(output));
+    converter.SetColorMode(ColorModeRGB);
+    const auto bitmap = converter.SourceBitmapRep()->bitmap();
+    return converter.RenderImage(bitmap, std::uint64_t(bitmap.width()), std::uint64_t(bitmap.height()), false,
+                                 QRectF(0, 0, bitmap.width(), bitmap.height()));
+}
+
 int convert(const QString& mode, const QString& input, const QString& output)
 {
     QElapsedTimer timer;
     timer.start();
+    if (mode == u"converter") {
+        const bool ok = renderWithConverter(input, output);
+        std::printf("%s %s  %.3f s  peak RSS %ld MB\n", qPrintable(mode), ok ? "ok  " : "FAIL",
+                    timer.nsecsElapsed() / 1e9, peakKilobytes() / 1024);
+        return ok ? 0 : 1;
+    }
     // As the image converter reads a file: its first bitmap representation.
     const auto image = Image::byReferencingFile(input);
     const auto rep = image ? image->firstBitmapRep() : nullptr;
@@ -97,8 +119,8 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() >= 3 && args[1] == u"generate")
         return generate(args[2], args.size() > 3 ? args[3].toInt() : 6000, args.size() > 4 ? args[4].toInt() : 4000);
-    if (args.size() == 4 && (args[1] == u"encode" || args[1] == u"render"))
+    if (args.size() == 4 && (args[1] == u"encode" || args[1] == u"render" || args[1] == u"converter"))
         return convert(args[1], args[2], args[3]);
-    std::fprintf(stderr, "usage: %s generate <file.tif> [width] [height] | encode|render <in> <out.jpg>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s generate <file.tif> [width] [height] | encode|render|converter <in> <out.jpg>\n", argv[0]);
     return 2;
 }

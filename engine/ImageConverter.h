@@ -9,7 +9,10 @@
 #include "platform/image/Image.h"
 
 #include <QByteArray>
+#include <QColor>
+#include <QRectF>
 #include <QString>
+#include <QTransform>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -84,6 +87,20 @@ public:
     double SourceResolutionX() const;
     double SourceResolutionY() const;
     std::shared_ptr<platform::image::BitmapImageRep> SourceBitmapRep() const;
+
+    // Rendering: the image redrawn into a bitmap of width x height pixels
+    // (exchanged, with the resolutions, for quarter turns) in the colour
+    // model the output type and colour mode ask for, turned and mirrored
+    // by the rotation and flip, drawn into rect (points of a canvas whose
+    // y axis points up), sharpened when asked, with its resolution fitted
+    // to the target page; then written (WriteImage).
+    bool RenderImage(const platform::image::Bitmap& image, std::uint64_t width, std::uint64_t height, bool sharpen,
+                     const QRectF& rect);
+    // width x height pixels of components samples in libjpeg's colour
+    // space encoded at the converter's quality and resolution into the
+    // output data.
+    bool EncodeJPEGWithLibJPEG(std::int32_t width, std::int32_t height, const std::uint8_t* pixels,
+                               std::int32_t colourSpace, std::int32_t components);
 
     // Encoding and writing. The image is written to url (else the
     // destination URL), handed to the data sink, kept in memory or kept
@@ -161,10 +178,26 @@ public:
 
 private:
     bool LoadWebPThroughTIFF(const QString& path);
+    // Encoded data to the file, the data sink and memory, as the flags say.
+    bool DeliverEncodedData(const QByteArray& data, const QUrl& url);
+    bool SourceIsIndexed() const;
     void RemoveTemporaryFile();
 
     QString m_temporaryFile; // the decoded WebP this converter made
 };
+
+// The drawing matrix (a, b, c, d, tx, ty: x' = a x + c y + tx, y' = b x +
+// d y + ty, y pointing up) that turns a width x height picture by angle
+// degrees (quarter turns only) and mirrors it by flip (bit 0 left to right,
+// bit 1 top to bottom; other values are taken modulo 4).
+QTransform OrientationTransform(std::uint64_t width, std::uint64_t height, std::int32_t flip, std::int64_t angle);
+// The image's alpha (opaque without one) drawn as RenderImage draws the
+// image: into rect, through transform, on a width x height gray bitmap.
+platform::image::Bitmap CreateAlphaMask(const platform::image::Bitmap& image, std::uint64_t width,
+                                        std::uint64_t height, const QTransform& transform, const QRectF& rect);
+// A colour of a record as the painter takes it, in its own colour model;
+// none for an invalid colour.
+std::optional<QColor> CreateCGColorFromNSColor(const QColor& colour);
 
 // The first image of encoded data, decoded; false when there is none.
 bool DecodeImage(const QByteArray& data, platform::image::Bitmap* image);

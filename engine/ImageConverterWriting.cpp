@@ -53,11 +53,19 @@ bool ImageConverter::WriteImage(const Bitmap& image, const QUrl& url)
         return true;
     }
     QByteArray data;
-    const bool encoded = EncodeImage(image, data);
-    bool result = encoded;
-    if (encoded && !m_keepOutputInMemory && !m_dataSink)
+    if (EncodeImage(image, data))
+        return DeliverEncodedData(data, url);
+    if (m_keepOutputInMemory)
+        m_outputData = data;
+    return false;
+}
+
+bool ImageConverter::DeliverEncodedData(const QByteArray& data, const QUrl& url)
+{
+    bool result = true;
+    if (!m_keepOutputInMemory && !m_dataSink)
         result = platform::createFile((url.isEmpty() ? m_destinationURL : url).toLocalFile(), data, m_fileAttributes);
-    if (encoded && m_dataSink)
+    if (m_dataSink)
         m_dataSink(data, m_dataSinkContext);
     if (m_keepOutputInMemory)
         m_outputData = data;

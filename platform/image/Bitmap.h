@@ -76,6 +76,12 @@ public:
     Bitmap convertedTo(ColorModel model, SampleFormat format = SampleFormat::UInt8) const;
     // With an opaque alpha sample where there was none.
     Bitmap withAlpha() const;
+    // With mask's gray samples (same size) as straight alpha, in place of any
+    // alpha the bitmap had; null when the sizes differ.
+    Bitmap withAlpha(const Bitmap& mask) const;
+    // The alpha as an 8-bit gray bitmap: white where opaque, all white
+    // without alpha.
+    Bitmap alphaMask() const;
     // Without alpha: the colours laid over background (white by default; a
     // colour given in RGB is converted to the bitmap's model, one given in
     // CMYK is taken as it is by a CMYK bitmap).

@@ -109,6 +109,38 @@ Bitmap Bitmap::withAlpha() const
         d->model, Alpha::Straight);
 }
 
+Bitmap Bitmap::withAlpha(const Bitmap& mask) const
+{
+    if (!d || mask.width() != width() || mask.height() != height())
+        return {};
+    const Bitmap alpha = mask.withoutAlpha().convertedTo(ColorModel::Gray, sampleFormat()).inMemory();
+    const Bitmap straight = unpremultiplied();
+    if (alpha.isNull() || straight.isNull())
+        return {};
+    const ColorModel model = d->model;
+    const VImage maskImage = alpha.d->image;
+    return derived(
+        *straight.d, [model, maskImage](const VImage& image) { return coloursOf(image, model).bandjoin(maskImage); },
+        model, Alpha::Straight);
+}
+
+Bitmap Bitmap::alphaMask() const
+{
+    if (!d)
+        return {};
+    const ColorModel model = d->model;
+    const bool alpha = hasAlpha();
+    return derived(
+        *d,
+        [model, alpha](const VImage& image) {
+            if (!alpha)
+                return image.extract_band(0).new_from_image(std::vector<double>{255}).cast(VIPS_FORMAT_UCHAR);
+            return castTo(alphaOf(image, model), SampleFormat::UInt8);
+        },
+        ColorModel::Gray, Alpha::None)
+        .withIccProfile({});
+}
+
 Bitmap Bitmap::withoutAlpha(const QColor& background) const
 {
     if (!d || !hasAlpha())
