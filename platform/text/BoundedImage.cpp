@@ -87,4 +87,14 @@ QImage ImageBudget::decode(const QByteArray& encoded)
     return image;
 }
 
+QImage DocumentPictures::picture(const QString& source, const std::function<std::optional<QByteArray>()>& load)
+{
+    auto known = m_decoded.constFind(source);
+    if (known == m_decoded.cend()) {
+        const std::optional<QByteArray> bytes = load();
+        known = m_decoded.insert(source, bytes ? m_budget.decode(*bytes) : QImage());
+    }
+    return *known;
+}
+
 } // namespace platform::text

@@ -6,8 +6,13 @@
 // PictureDecoding: a damaged picture fails alone, in bounded time and
 // memory), and bare bitmaps without their file header.
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QSizeF>
+#include <QString>
+
+#include <functional>
+#include <optional>
 
 namespace platform::text {
 
@@ -41,6 +46,23 @@ public:
 private:
     qint64 m_limit;
     qint64 m_used = 0;
+};
+
+// The pictures of one document, shared by the builders of all its stories
+// (body, headers, footers, notes, boxes): a picture named in several is
+// decoded once, and all of them together within one budget.
+class DocumentPictures {
+public:
+    explicit DocumentPictures(qint64 limit = kMaxDocumentImageBytes) : m_budget(limit) {}
+
+    // The picture source names (a package part, a named binary), decoded
+    // from what load gives the first time it is asked for; null when it is
+    // no picture within the bounds and what is left of the budget.
+    QImage picture(const QString& source, const std::function<std::optional<QByteArray>()>& load);
+
+private:
+    ImageBudget m_budget;
+    QHash<QString, QImage> m_decoded; // null: refused
 };
 
 } // namespace platform::text

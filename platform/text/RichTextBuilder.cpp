@@ -109,12 +109,12 @@ bool replaceDocument(QTextDocument& document, const QFont& font, const std::func
 }
 
 bool buildDocument(QTextDocument& document, const QString& fontFamily, double points,
-                   const std::function<bool(RichTextBuilder&)>& build)
+                   const std::function<bool(RichTextBuilder&)>& build, DocumentPictures* pictures)
 {
     QFont font(fontFamily);
     font.setPointSizeF(points);
     return replaceDocument(document, font, [&] {
-        RichTextBuilder builder(document);
+        RichTextBuilder builder(document, pictures);
         if (!build(builder))
             return false;
         if (!builder.isComplete())
@@ -124,9 +124,11 @@ bool buildDocument(QTextDocument& document, const QString& fontFamily, double po
     });
 }
 
-RichTextBuilder::RichTextBuilder(QTextDocument& document)
-    : m_document(document), m_cursor(&document), m_unitsPerPoint(layoutUnitsPerPoint())
+RichTextBuilder::RichTextBuilder(QTextDocument& document, DocumentPictures* pictures)
+    : m_document(document), m_cursor(&document), m_unitsPerPoint(layoutUnitsPerPoint()), m_pictures(pictures)
 {
+    if (!m_pictures)
+        m_pictures = &m_ownPictures.emplace();
     m_cursor.movePosition(QTextCursor::End);
     m_fresh = m_cursor.block().length() <= 1;
     // One edit for the whole document: outside one, every insertion lays
@@ -333,19 +335,6 @@ void RichTextBuilder::addPageBreak()
     m_cursor.insertBlock(format, m_cursor.blockCharFormat());
 }
 
-RichTextBuilder::Picture RichTextBuilder::decodePicture(const std::function<std::optional<QByteArray>()>& load)
-{
-    const std::optional<QByteArray> bytes = load();
-    if (!bytes)
-        return {};
-    const QImage image = m_images.decode(*bytes);
-    if (image.isNull())
-        return {};
-    Picture picture{QStringLiteral("word-image:%1").arg(m_pictures.size() + 1), image.size()};
-    m_document.addResource(QTextDocument::ImageResource, QUrl(picture.name), image);
-    return picture;
-}
-
 RichTextBuilder::Picture RichTextBuilder::croppedPicture(const Picture& whole, const QMarginsF& crop)
 {
     const QImage image = m_document.resource(QTextDocument::ImageResource, QUrl(whole.name)).value<QImage>();
@@ -354,7 +343,7 @@ RichTextBuilder::Picture RichTextBuilder::croppedPicture(const Picture& whole, c
     const QRect pixels = kept.toAlignedRect() & image.rect();
     if (image.isNull() || pixels.isEmpty())
         return {};
-    Picture picture{QStringLiteral("word-image:%1").arg(m_pictures.size() + 1), pixels.size()};
+    Picture picture{QStringLiteral("word-image:%1").arg(m_placed.size() + 1), pixels.size()};
     m_document.addResource(QTextDocument::ImageResource, QUrl(picture.name), image.copy(pixels));
     return picture;
 }
@@ -362,10 +351,16 @@ RichTextBuilder::Picture RichTextBuilder::croppedPicture(const Picture& whole, c
 bool RichTextBuilder::addImage(const QString& source, const std::function<std::optional<QByteArray>()>& load,
                                QSizeF size, const QMarginsF& crop)
 {
-    auto it = m_pictures.find(source);
-    if (it == m_pictures.end()) {
-        const Picture picture = decodePicture(load);
-        it = m_pictures.insert(source, picture);
+    auto it = m_placed.find(source);
+    if (it == m_placed.end()) {
+        // The document's decoded picture, a resource of this story too.
+        Picture picture;
+        const QImage image = m_pictures->picture(source, load);
+        if (!image.isNull()) {
+            picture = {QStringLiteral("word-image:%1").arg(m_placed.size() + 1), image.size()};
+            m_document.addResource(QTextDocument::ImageResource, QUrl(picture.name), image);
+        }
+        it = m_placed.insert(source, picture);
     }
     // A share cut off that leaves nothing, or is none, keeps the whole.
     const bool cropped = !crop.isNull() && crop.left() >= 0 && crop.top() >= 0 && crop.right() >= 0
@@ -378,9 +373,9 @@ bool RichTextBuilder::addImage(const QString& source, const std::function<std::o
                                 .arg(crop.right())
                                 .arg(crop.bottom());
         const Picture whole = *it;
-        it = m_pictures.find(key);
-        if (it == m_pictures.end())
-            it = m_pictures.insert(key, croppedPicture(whole, crop));
+        it = m_placed.find(key);
+        if (it == m_placed.end())
+            it = m_placed.insert(key, croppedPicture(whole, crop));
     }
     const Picture picture = *it;
     if (picture.name.isEmpty())

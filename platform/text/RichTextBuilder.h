@@ -85,12 +85,16 @@ bool replaceDocument(QTextDocument& document, const QFont& font, const std::func
 
 // The same through a builder, with fontFamily at points as default font;
 // false also when the document outgrew the builder's character budget.
+// pictures: those of the whole document the story belongs to (none: the
+// story's own).
 bool buildDocument(QTextDocument& document, const QString& fontFamily, double points,
-                   const std::function<bool(RichTextBuilder&)>& build);
+                   const std::function<bool(RichTextBuilder&)>& build, DocumentPictures* pictures = nullptr);
 
 class RichTextBuilder {
 public:
-    explicit RichTextBuilder(QTextDocument& document);
+    // pictures: those of the whole document the story belongs to (none:
+    // the story's own).
+    explicit RichTextBuilder(QTextDocument& document, DocumentPictures* pictures = nullptr);
     ~RichTextBuilder();
 
     // Lengths in layout units.
@@ -168,6 +172,9 @@ public:
     bool isComplete() const { return m_complete && !m_cells.exceeded(); }
 
     QTextDocument& document() { return m_document; }
+    // The pictures of the document this story belongs to, for the builders
+    // of its other stories.
+    DocumentPictures& pictures() { return *m_pictures; }
 
 private:
     struct Merge {
@@ -203,7 +210,6 @@ private:
     void growColumns(Table& t, int needed);
     void leaveEmpty(Table& t, int column);
     QList<QTextLength> columnLengths(const QList<double>& columnWidths, int columns) const;
-    Picture decodePicture(const std::function<std::optional<QByteArray>()>& load);
     // The part of a decoded picture left by crop.
     Picture croppedPicture(const Picture& whole, const QMarginsF& crop);
 
@@ -230,8 +236,9 @@ private:
     QHash<QString, List> m_lists;
     ListCounters m_counters;
     QHash<QString, double> m_lineGapRatios; // by font key
-    QHash<QString, Picture> m_pictures; // by source
-    ImageBudget m_images;
+    QHash<QString, Picture> m_placed; // this story's pictures, by source
+    std::optional<DocumentPictures> m_ownPictures;
+    DocumentPictures* m_pictures;
 };
 
 } // namespace platform::text

@@ -882,7 +882,7 @@ void OdtParser::readPageLayout(QXmlStreamReader& xml)
 // outgrew the document's budget or the XML is damaged.
 bool OdtParser::readStory(QXmlStreamReader& xml, QTextDocument& document)
 {
-    RichTextBuilder builder(document);
+    RichTextBuilder builder(document, &m_builder.pictures());
     OdtParser story(*this, builder);
     const bool read = story.readBody(xml);
     builder.finish();

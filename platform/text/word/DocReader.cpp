@@ -1317,7 +1317,7 @@ void DocParser::emitRange(qsizetype from, qsizetype to)
 
 bool DocParser::emitStory(qsizetype from, qsizetype to, QTextDocument& document, bool note)
 {
-    RichTextBuilder builder(document);
+    RichTextBuilder builder(document, &m_builder->pictures());
     RichTextBuilder* const body = std::exchange(m_builder, &builder);
     m_inNote = note;
     emitInner(from, to);

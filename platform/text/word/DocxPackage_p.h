@@ -2,6 +2,7 @@
 // An Office Open XML word-processing package as its parts see it: parts
 // found through relationships, and the theme, styles and lists every story
 // of the document (body, headers, footers, notes) is read with.
+#include "platform/text/BoundedImage.h"
 #include "platform/text/word/WordTheme.h"
 #include "platform/text/word/WordprocessingParser_p.h"
 
@@ -65,8 +66,10 @@ private:
 // which the parser reading document.xml fills.
 class DocxStories {
 public:
-    // bodyPictures names the pictures of the body's part.
-    DocxStories(const DocxParts& parts, QTextDocument& body, WordprocessingParser::PartName bodyPictures);
+    // bodyPictures names the pictures of the body's part; decoded holds the
+    // pictures of the whole document, which every story shares.
+    DocxStories(const DocxParts& parts, QTextDocument& body, WordprocessingParser::PartName bodyPictures,
+                DocumentPictures& decoded);
     // Gives the parser of the body its note references and its stories
     // placed on pages.
     void attach(WordprocessingParser& parser);
@@ -84,6 +87,7 @@ private:
     const DocxParts& m_parts;
     QTextDocument& m_body;
     WordprocessingParser::PartName m_bodyPictures;
+    DocumentPictures& m_decoded;
     // Each note's element, by id, made a document of its own; and the part
     // it came from.
     QHash<QString, QByteArray> m_notes[2];

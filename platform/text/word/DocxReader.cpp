@@ -63,9 +63,11 @@ bool readPackage(ZipPackage& zip, QTextDocument& document)
     if (!parts)
         return false;
     const WordprocessingParser::PartName bodyParts = parts->partNames(main, *rels);
-    DocxStories stories(*parts, document, bodyParts);
+    // One budget for the pictures of the body and of every other story.
+    DocumentPictures pictures;
+    DocxStories stories(*parts, document, bodyParts, pictures);
     // Word's own defaults where the styles give none.
-    const bool read = buildDocument(document, QStringLiteral("Times New Roman"), 10, [&](RichTextBuilder& builder) {
+    const auto readBody = [&](RichTextBuilder& builder) {
         WordprocessingParser parser(builder, bodyParts, parts->partReader());
         if (!parts->prepare(parser))
             return false;
@@ -75,7 +77,8 @@ bool readPackage(ZipPackage& zip, QTextDocument& document)
         if (stories.tooManyNotes())
             qCInfo(lcText) << "the document has more notes than can be printed";
         return !stories.tooManyNotes();
-    });
+    };
+    const bool read = buildDocument(document, QStringLiteral("Times New Roman"), 10, readBody, &pictures);
     if (read) {
         stories.readHeadersAndFooters();
         setTabInterval(document, parts->partOfType(u"/settings"));

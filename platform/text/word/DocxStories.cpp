@@ -103,23 +103,27 @@ bool evenAndOddHeaders(const std::optional<QByteArray>& settings)
     return false;
 }
 
-// Reads a story into document with a parser whose pictures pictures names.
-bool readStory(const DocxParts& parts, const WordprocessingParser::PartName& pictures, QTextDocument& document,
-               const std::function<bool(WordprocessingParser&)>& read)
+// Reads a story into document with a parser whose pictures pictures names,
+// decoded among those of the whole document.
+bool readStory(const DocxParts& parts, const WordprocessingParser::PartName& pictures, DocumentPictures& decoded,
+               QTextDocument& document, const std::function<bool(WordprocessingParser&)>& read)
 {
-    return buildDocument(document, QStringLiteral("Times New Roman"), 10, [&](RichTextBuilder& builder) {
-        WordprocessingParser parser(builder, pictures, parts.partReader());
-        parts.prepare(parser);
-        return read(parser);
-    });
+    return buildDocument(
+        document, QStringLiteral("Times New Roman"), 10,
+        [&](RichTextBuilder& builder) {
+            WordprocessingParser parser(builder, pictures, parts.partReader());
+            parts.prepare(parser);
+            return read(parser);
+        },
+        &decoded);
 }
 
 // Reads one story (a header, footer or note) of part into document.
-void readStory(const DocxParts& parts, const QString& part, const QByteArray& xml, const QString& root,
-               QTextDocument& document)
+void readStory(const DocxParts& parts, DocumentPictures& decoded, const QString& part, const QByteArray& xml,
+               const QString& root, QTextDocument& document)
 {
     const Relationships rels = readPartRelationships(parts.zip(), part).value_or(Relationships());
-    const bool read = readStory(parts, parts.partNames(part, rels), document,
+    const bool read = readStory(parts, parts.partNames(part, rels), decoded, document,
                                 [&](WordprocessingParser& parser) { return parser.readDocument(xml, root); });
     if (!read)
         qCInfo(lcText) << "the story in" << part << "could not be read whole";
@@ -160,8 +164,8 @@ QHash<QString, QByteArray> splitNotes(const QByteArray& bytes)
 
 // The story a header or footer reference names, read once for all the
 // sections naming its part; null when there is no such part.
-std::shared_ptr<QTextDocument> readStoryPart(const DocxParts& parts, const PageFurniture& furniture,
-                                             const StoryReference& story,
+std::shared_ptr<QTextDocument> readStoryPart(const DocxParts& parts, DocumentPictures& decoded,
+                                             const PageFurniture& furniture, const StoryReference& story,
                                              QHash<QString, std::shared_ptr<QTextDocument>>& read)
 {
     const auto relationship = parts.relationships().constFind(story.id);
@@ -175,7 +179,8 @@ std::shared_ptr<QTextDocument> readStoryPart(const DocxParts& parts, const PageF
     std::shared_ptr<QTextDocument> document;
     if (bytes) {
         document = furniture.makeStory();
-        readStory(parts, part, *bytes, story.header ? QStringLiteral("hdr") : QStringLiteral("ftr"), *document);
+        readStory(parts, decoded, part, *bytes, story.header ? QStringLiteral("hdr") : QStringLiteral("ftr"),
+                  *document);
     }
     read.insert(part, document);
     return document;
@@ -183,8 +188,9 @@ std::shared_ptr<QTextDocument> readStoryPart(const DocxParts& parts, const PageF
 
 } // namespace
 
-DocxStories::DocxStories(const DocxParts& parts, QTextDocument& body, WordprocessingParser::PartName bodyPictures)
-    : m_parts(parts), m_body(body), m_bodyPictures(std::move(bodyPictures))
+DocxStories::DocxStories(const DocxParts& parts, QTextDocument& body, WordprocessingParser::PartName bodyPictures,
+                         DocumentPictures& decoded)
+    : m_parts(parts), m_body(body), m_bodyPictures(std::move(bodyPictures)), m_decoded(decoded)
 {
 }
 
@@ -212,7 +218,7 @@ int DocxStories::placeOnPage(const WordprocessingParser::Floating& floating)
         parser.readFloating(floating);
         return true;
     };
-    if (!readStory(m_parts, m_bodyPictures, furniture.placedText(index), read))
+    if (!readStory(m_parts, m_bodyPictures, m_decoded, furniture.placedText(index), read))
         qCInfo(lcText) << "a box placed on a page could not be read whole";
     return index;
 }
@@ -248,7 +254,7 @@ WordprocessingParser::NoteMark DocxStories::reference(bool endnote, const QStrin
         mark = endnote ? formatListNumber(u"lowerRoman", number) : QString::number(number);
     }
     const int index = furniture.addNote(endnote ? Note::Kind::Endnote : Note::Kind::Footnote, mark);
-    readStory(m_parts, m_notePart[endnote], *note, QStringLiteral("note"), furniture.noteText(index));
+    readStory(m_parts, m_decoded, m_notePart[endnote], *note, QStringLiteral("note"), furniture.noteText(index));
     return {index, mark};
 }
 
@@ -275,7 +281,7 @@ void DocxStories::readHeadersAndFooters()
         target.firstPageNumber = section.firstPageNumber;
         for (const StoryReference& story : section.stories)
             (story.header ? target.headers : target.footers)[std::size_t(story.kind)] =
-                readStoryPart(m_parts, furniture, story, read);
+                readStoryPart(m_parts, m_decoded, furniture, story, read);
     }
     furniture.breakPagesAtSections();
 }

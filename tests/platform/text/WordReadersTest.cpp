@@ -1,4 +1,5 @@
 #include "platform/text/BoundedImage.h"
+#include "platform/text/PageFurniture.h"
 #include "platform/text/word/CompoundFile.h"
 #include "platform/text/word/DocReader.h"
 #include "platform/text/word/DocxReader.h"
@@ -638,6 +639,64 @@ TEST(WordReadersTest, ImageBudgetRefusesPicturesPastItsLimit)
     EXPECT_TRUE(budget.decode(png).isNull());
     EXPECT_FALSE(budget.decode(testsupport::pngBytes(QSize(1, 1), Qt::red)).isNull()) << "what is left still serves";
     EXPECT_TRUE(ImageBudget().decode(QByteArray("not a picture")).isNull());
+}
+
+// The builders of a document's stories share its pictures: a picture named
+// in two stories is decoded once, and one budget holds for all of them.
+TEST(WordReadersTest, StoriesOfADocumentShareItsPicturesAndTheirBudget)
+{
+    const QByteArray png = testsupport::pngBytes(QSize(100, 100), Qt::red);
+    int loads = 0;
+    const auto load = [&] {
+        ++loads;
+        return std::optional<QByteArray>(png);
+    };
+    DocumentPictures pictures(100 * 100 * 4 * 3 / 2);
+    QTextDocument body, header;
+    {
+        RichTextBuilder bodyBuilder(body, &pictures);
+        EXPECT_TRUE(bodyBuilder.addImage(QStringLiteral("part:a.png"), load, {}));
+        RichTextBuilder headerBuilder(header, &bodyBuilder.pictures());
+        EXPECT_TRUE(headerBuilder.addImage(QStringLiteral("part:a.png"), load, {}));
+        EXPECT_FALSE(headerBuilder.addImage(QStringLiteral("part:b.png"), load, {})) << "past the document's budget";
+    }
+    EXPECT_EQ(loads, 2);
+    const auto decoded = [](const QTextDocument& document) {
+        return document.resource(QTextDocument::ImageResource, QUrl(QStringLiteral("word-image:1"))).value<QImage>();
+    };
+    EXPECT_FALSE(decoded(body).isNull());
+    EXPECT_EQ(decoded(body).cacheKey(), decoded(header).cacheKey());
+}
+
+TEST(WordReadersTest, DocxPictureOfBodyHeaderAndFooterIsDecodedOnce)
+{
+    const QByteArray picture = R"(<w:p><w:r><w:drawing><wp:inline><wp:extent cx="508000" cy="508000"/><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed="rId3"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>)";
+    const QByteArray sections = R"(<w:sectPr><w:headerReference w:type="default" r:id="rH"/><w:footerReference w:type="default" r:id="rF"/></w:sectPr>)";
+    Entries entries = testsupport::docxEntriesWithBody(picture + sections);
+    const QByteArray namespaces = R"( xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture")";
+    const QByteArray imageRelationship = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/image1.png"/></Relationships>)";
+    for (const char* story : {"hdr", "ftr"}) {
+        const QString part = QStringLiteral("word/%1.xml").arg(QLatin1String(story));
+        entries.append({part, "<w:" + QByteArray(story) + namespaces + ">" + picture + "</w:" + story + ">"});
+        entries.append({QStringLiteral("word/_rels/%1.xml.rels").arg(QLatin1String(story)), imageRelationship});
+    }
+    for (auto& [name, bytes] : entries)
+        if (name == u"word/_rels/document.xml.rels")
+            bytes.replace("</Relationships>",
+                          R"(<Relationship Id="rH" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/header" Target="hdr.xml"/><Relationship Id="rF" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer" Target="ftr.xml"/></Relationships>)");
+
+    QTextDocument body;
+    ASSERT_TRUE(readDocxData(zipBytes(entries), body));
+    const PageFurniture* furniture = PageFurniture::find(body);
+    ASSERT_NE(furniture, nullptr);
+    const auto decoded = [](const QTextDocument* document) {
+        return document ? document->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("word-image:1"))).value<QImage>()
+                        : QImage();
+    };
+    const QImage inBody = decoded(&body);
+    ASSERT_FALSE(inBody.isNull());
+    EXPECT_EQ(decoded(furniture->header(PageKind::Default)).cacheKey(), inBody.cacheKey());
+    EXPECT_EQ(decoded(furniture->footer(PageKind::Default)).cacheKey(), inBody.cacheKey());
 }
 
 namespace {
