@@ -97,6 +97,15 @@ void measureTabsFromLineStart(QTextBlockFormat& format, double origin)
         setTabLeaders(format, leaders);
 }
 
+void setCharacterSpacing(QTextCharFormat& format, double points)
+{
+    if (!std::isfinite(points))
+        return;
+    format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    format.setFontLetterSpacing(std::clamp(points, -kMaxCharacterSpacingPoints, kMaxCharacterSpacingPoints)
+                                * layoutUnitsPerPoint());
+}
+
 bool replaceDocument(QTextDocument& document, const QFont& font, const std::function<bool()>& fill)
 {
     const bool undo = document.isUndoRedoEnabled();

@@ -83,6 +83,13 @@ void measureTabsFromLineStart(QTextBlockFormat& format, double origin = 0);
 // names none; undo is off meanwhile. Answers what fill answers.
 bool replaceDocument(QTextDocument& document, const QFont& font, const std::function<bool()>& fill);
 
+// Widest a run's characters may be spaced out or drawn together, in points:
+// Word's own bound.
+inline constexpr double kMaxCharacterSpacingPoints = 79.2;
+// Spaces a run's characters points apart beyond the font's spacing
+// (negative: closer together), within the bound.
+void setCharacterSpacing(QTextCharFormat& format, double points);
+
 // The same through a builder, with fontFamily at points as default font;
 // false also when the document outgrew the builder's character budget.
 // pictures: those of the whole document the story belongs to (none: the

@@ -16,6 +16,18 @@ QFont defaultTextFont()
     return font;
 }
 
+QString defaultRichTextFontFamily()
+{
+    return QStringLiteral("Times New Roman");
+}
+
+QFont defaultRichTextFont()
+{
+    QFont font(defaultRichTextFontFamily());
+    font.setPointSizeF(12);
+    return font;
+}
+
 double defaultLayoutDpi()
 {
     const int dpi = QImage(1, 1, QImage::Format_Mono).logicalDpiY();

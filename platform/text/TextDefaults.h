@@ -9,8 +9,13 @@ namespace platform::text {
 // The family of text that names no font.
 QString defaultFontFamily();
 
-// Plain text and RTF without a font of their own: Helvetica 12.
+// Plain text: Helvetica 12.
 QFont defaultTextFont();
+
+// Rich text (RTF) that names no font: the serif word processors print it
+// in, at 12 points.
+QString defaultRichTextFontFamily();
+QFont defaultRichTextFont();
 
 // Dots per inch of a document's layout units until it is laid out on a
 // device: the default resolution, which a new image has.

@@ -1,5 +1,7 @@
 #include "platform/pdf/PdfDocument.h"
 #include "platform/text/TextReader.h"
+#include "platform/text/word/DocxReader.h"
+#include "tests/support/WordDocumentFixtures.h"
 #include "tests/support/TemporaryFolderTest.h"
 
 #include <QLoggingCategory>
@@ -41,6 +43,35 @@ TEST_F(RefusalLoggingTest, QuietByDefaultAndSaysWhyWhenAsked)
     EXPECT_TRUE(logged.contains("scribora.platform.pdf: PDF not opened")) << logged.toStdString();
     EXPECT_TRUE(logged.contains("scribora.platform.text:")) << logged.toStdString();
     EXPECT_TRUE(logged.contains("no reader for the type \"public.png\"")) << logged.toStdString();
+}
+
+TEST_F(RefusalLoggingTest, RefusedDocxPackagesSayWhy)
+{
+    // The package's relationships name a document part it lacks; its styles
+    // part is no XML.
+    QList<QPair<QString, QByteArray>> missing, damaged;
+    for (const auto& [name, bytes] : testsupport::sampleDocxEntries()) {
+        if (name != u"word/document.xml")
+            missing.append({name, bytes});
+        damaged.append({name, name == u"word/styles.xml" ? QByteArray("<w:styles><w:style") : bytes});
+    }
+    const struct {
+        QByteArray file;
+        const char* said;
+    } cases[] = {
+        {testsupport::zipBytes(missing), "DOCX refused: no document part \"word/document.xml\""},
+        {testsupport::zipBytes(damaged), "DOCX refused: its styles or numbering are damaged"},
+    };
+    for (const auto& c : cases) {
+        QLoggingCategory::setFilterRules("scribora.*=true");
+        g_messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(collect);
+        QTextDocument document;
+        EXPECT_FALSE(platform::text::readDocxData(c.file, document));
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        EXPECT_TRUE(g_messages.join('\n').contains(c.said)) << g_messages.join('\n').toStdString();
+    }
 }
 
 } // namespace

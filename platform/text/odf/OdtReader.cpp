@@ -293,6 +293,11 @@ void OdtParser::readTextAttributes(const QXmlStreamReader& xml, QTextCharFormat&
         f.setFontCapitalization(QFont::AllUppercase);
     if (attr(xml, QLatin1StringView("display")) == u"none")
         f.setProperty(kHiddenTextProperty, true);
+    const QStringView spacing = attr(xml, QLatin1StringView("letter-spacing"));
+    if (spacing == u"normal")
+        setCharacterSpacing(f, 0);
+    else if (const auto points = lengthPoints(spacing))
+        setCharacterSpacing(f, *points);
 }
 
 void OdtParser::readCellProperties(QXmlStreamReader& xml, CellLook& look)

@@ -743,7 +743,7 @@ const QTextCharFormat& RtfParser::charFormat()
         font = fontFor(-1);
     if (font && isSymbolFont(font->name))
         font = nullptr;
-    f.setFontFamilies(documentFontFamilies(font && !font->name.isEmpty() ? font->name : defaultFontFamily()));
+    f.setFontFamilies(documentFontFamilies(font && !font->name.isEmpty() ? font->name : defaultRichTextFontFamily()));
     if (font && font->hint != QFont::AnyStyle)
         f.setFontStyleHint(font->hint);
     f.setFontPointSize(std::max(s.halfPoints, 2) / 2.0);

@@ -33,7 +33,7 @@ bool readRtfData(const QByteArray& data, QTextDocument& document, const QString&
     const qsizetype start = rtfStart(data);
     if (start < 0)
         return false;
-    return replaceDocument(document, defaultTextFont(), [&] {
+    return replaceDocument(document, defaultRichTextFont(), [&] {
         rtf::RtfParser parser(document, attachmentFolder, layoutUnitsPerPoint());
         parser.parse(data.constData() + start, data.constData() + data.size());
         // A document with more table cells than can be laid out in time is

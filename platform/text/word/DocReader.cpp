@@ -709,6 +709,7 @@ void DocParser::applyCharacterSprms(const Bytes& b, qint64 from, qint64 to, QTex
                                               : QTextCharFormat::AlignNormal);
             break;
         }
+        case 0x8840: setCharacterSpacing(f, b.s16(s.operand) / 20.0); break; // twips between characters
         case 0x0855: extras.special = b.u8(s.operand) != 0; break;
         case 0x6A03: extras.picture = b.u32(s.operand); break;
         default: break;

@@ -46,22 +46,32 @@ void setTabInterval(QTextDocument& document, const std::optional<QByteArray>& se
 bool readPackage(ZipPackage& zip, QTextDocument& document)
 {
     const auto packageRels = readRelationships(zip, QStringLiteral("_rels/.rels"));
-    if (!packageRels)
+    if (!packageRels) {
+        qCInfo(lcText) << "DOCX refused: the package's relationships are damaged";
         return false;
+    }
     QString main = QStringLiteral("word/document.xml");
     if (const auto target = targetOfType(*packageRels, u"/officeDocument"))
         main = resolvePart(QString(), *target);
-    if (!zip.contains(main))
+    if (!zip.contains(main)) {
+        qCInfo(lcText) << "DOCX refused: no document part" << main;
         return false;
+    }
     const std::optional<QByteArray> body = zip.read(main);
-    if (!body)
+    if (!body) {
+        qCInfo(lcText) << "DOCX refused: the document part" << main << "cannot be read whole";
         return false;
+    }
     const auto rels = readPartRelationships(zip, main);
-    if (!rels)
+    if (!rels) {
+        qCInfo(lcText) << "DOCX refused: the relationships of" << main << "are damaged";
         return false;
+    }
     const std::optional<DocxParts> parts = DocxParts::read(zip, main, *rels);
-    if (!parts)
+    if (!parts) {
+        qCInfo(lcText) << "DOCX refused: its styles or numbering part cannot be read whole";
         return false;
+    }
     const WordprocessingParser::PartName bodyParts = parts->partNames(main, *rels);
     // One budget for the pictures of the body and of every other story.
     DocumentPictures pictures;
@@ -69,11 +79,15 @@ bool readPackage(ZipPackage& zip, QTextDocument& document)
     // Word's own defaults where the styles give none.
     const auto readBody = [&](RichTextBuilder& builder) {
         WordprocessingParser parser(builder, bodyParts, parts->partReader());
-        if (!parts->prepare(parser))
+        if (!parts->prepare(parser)) {
+            qCInfo(lcText) << "DOCX refused: its styles or numbering are damaged";
             return false;
+        }
         stories.attach(parser);
-        if (!parser.readDocument(*body, QStringLiteral("document")))
+        if (!parser.readDocument(*body, QStringLiteral("document"))) {
+            qCInfo(lcText) << "DOCX refused: the document part" << main << "is damaged";
             return false;
+        }
         if (stories.tooManyNotes())
             qCInfo(lcText) << "the document has more notes than can be printed";
         return !stories.tooManyNotes();

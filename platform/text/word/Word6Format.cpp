@@ -102,7 +102,7 @@ constexpr std::array<Word6Sprm, 256> kSprms = [] {
     set(93, 0x4A4F, 2); // font
     set(94, 0x2A3E, 1); // underline
     set(95, 0, 3);
-    set(96, 0, 2);
+    set(96, 0x8840, 2); // space between characters
     set(97, 0, 2);
     set(98, 0x2A42, 1); // colour
     set(99, 0x4A43, 2); // size

@@ -219,6 +219,11 @@ void WordprocessingParser::readRunProperties(QXmlStreamReader& xml, QTextCharFor
             f.setProperty(kHiddenTextProperty, true);
         } else if (n == u"vanish") {
             f.setProperty(kHiddenTextProperty, onOff(xml));
+        } else if (n == u"spacing") { // twips between characters
+            bool ok = false;
+            const double twips = val.toDouble(&ok);
+            if (ok)
+                setCharacterSpacing(f, twips / 20);
         }
         xml.skipCurrentElement();
     }

@@ -337,11 +337,11 @@ TEST(RtfReader, FontTableForms)
             << c.word;
 }
 
-TEST(RtfReader, DocumentWithoutFontsUsesHelvetica12)
+TEST(RtfReader, DocumentWithoutFontsUsesTheSerifOfWordProcessorsAt12Points)
 {
     const auto document = read("{\\rtf1 text}");
-    EXPECT_EQ(formatOf(*document, "text").fontFamilies().toStringList().value(0), "Helvetica");
-    EXPECT_EQ(document->defaultFont().family(), "Helvetica");
+    EXPECT_EQ(formatOf(*document, "text").fontFamilies().toStringList().value(0), "Times New Roman");
+    EXPECT_EQ(document->defaultFont().family(), "Times New Roman");
     EXPECT_DOUBLE_EQ(document->defaultFont().pointSizeF(), 12);
 }
 

@@ -2,6 +2,8 @@
 // PDF: the words, where they stand on the page, and the lines drawn.
 #include "platform/text/TextPrinter.h"
 #include "platform/text/word/DocReader.h"
+#include "platform/text/odf/OdtReader.h"
+#include "platform/text/rtf/RtfReader.h"
 #include "platform/text/word/DocxReader.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/OfficeArtFixtures.h"
@@ -65,8 +67,12 @@ protected:
     // to name; its page count as Poppler reads it.
     std::optional<int> print(const QByteArray& file, const QString& name, bool docx = false)
     {
+        return print(file, name, docx ? &readDocxData : &readDocData);
+    }
+    std::optional<int> print(const QByteArray& file, const QString& name, bool (*read)(const QByteArray&, QTextDocument&))
+    {
         QTextDocument document;
-        if (!(docx ? readDocxData(file, document) : readDocData(file, document)))
+        if (!read(file, document))
             return std::nullopt;
         PrintSettings settings;
         settings.paperSize = QSizeF(kPaperWidth, kPaperHeight);
@@ -373,4 +379,95 @@ TEST_F(WordLayoutPrintTest, EnhancedMetafilesPrint)
     ASSERT_EQ(print(paragraphWithPicture(docPictureData(officeArtStoreEntry(chart), 2880, 1440)), "chart.pdf"), 1);
     const QImage page = renderPdfPage(path("chart.pdf"), 0, 72);
     EXPECT_NEAR(pixelsOf(page, green), 144 * 72, 600);
+}
+
+namespace {
+
+bool readRtfBytes(const QByteArray& data, QTextDocument& document)
+{
+    return readRtfData(data, document, QString());
+}
+
+} // namespace
+
+// Words spaced out by 10 points after each character, and drawn 1 point
+// closer, below the same words plain: in Word 97, DOCX and OpenDocument
+// alike.
+TEST_F(WordLayoutPrintTest, CharacterSpacingWidensAndNarrowsRuns)
+{
+    DocBuilder doc;
+    doc.paragraph({{"SPACED CLOSER\r", {}}});
+    doc.paragraph({{"SPACED\r", le16(0x8840) + le16(200)}});
+    doc.paragraph({{"CLOSER\r", le16(0x8840) + le16(quint16(-20))}});
+    const auto docxRun = [](const char* text, const char* spacing) {
+        return QByteArray("<w:p><w:r>") + (spacing ? QByteArray("<w:rPr><w:spacing w:val=\"") + spacing + "\"/></w:rPr>" : "")
+               + "<w:t>" + text + "</w:t></w:r></w:p>";
+    };
+    const QByteArray docx = zipBytes(docxEntriesWithBody(docxRun("SPACED CLOSER", nullptr) + docxRun("SPACED", "200")
+                                                         + docxRun("CLOSER", "-20")));
+    const QByteArray odt = zipBytes(odtEntriesWithBody(
+        "<text:p>SPACED CLOSER</text:p><text:p text:style-name=\"Spaced\">SPACED</text:p><text:p text:style-name=\"Closer\">CLOSER</text:p>",
+        R"(<style:style style:name="Spaced" style:family="paragraph"><style:text-properties fo:letter-spacing="10pt"/></style:style>)"
+        R"(<style:style style:name="Closer" style:family="paragraph"><style:text-properties fo:letter-spacing="-1pt"/></style:style>)"));
+    const struct {
+        const char* name;
+        QByteArray file;
+        bool (*read)(const QByteArray&, QTextDocument&);
+    } cases[] = {{"doc", doc.build({}), readDocData}, {"docx", docx, readDocxData}, {"odt", odt, readOdtData}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString("%1.pdf").arg(c.name);
+        ASSERT_EQ(print(c.file, name, c.read), 1);
+        const QList<PdfWord> words = pageWords(path(name), 0);
+        ASSERT_GE(words.size(), 2);
+        const QRectF plainSpaced = words[0].box, plainCloser = words[1].box;
+        // The spaced line, which Poppler may split into its letters.
+        QRectF spaced, closer;
+        for (const PdfWord& w : words) {
+            if (w.box.top() > plainSpaced.bottom() && w.text != "CLOSER")
+                spaced = spaced.united(w.box);
+            if (w.box.top() > plainSpaced.bottom() && w.text == "CLOSER")
+                closer = w.box;
+        }
+        EXPECT_NEAR(spaced.width(), plainSpaced.width() + 50, 6);
+        EXPECT_NEAR(closer.width(), plainCloser.width() - 5, 2);
+    }
+}
+
+// RTF that names no font prints in the serif word processors use for it.
+TEST_F(WordLayoutPrintTest, RtfWithoutFontsPrintsInTheSerifOfWordProcessors)
+{
+    ASSERT_EQ(print("{\\rtf1\\ansi Words without a font\\par}", "nofont.pdf", readRtfBytes), 1);
+    const auto facts = inspectPdf(path("nofont.pdf"));
+    ASSERT_TRUE(facts);
+    ASSERT_FALSE(facts->fontNames.isEmpty());
+    for (const QString& font : facts->fontNames)
+        EXPECT_TRUE(font.contains("Serif") || font.contains("Times")) << qPrintable(font);
+}
+
+// A package whose relationships name its parts from the package's root
+// (the document part under a name of its own, its styles) prints them.
+TEST_F(WordLayoutPrintTest, DocxPartsNamedFromThePackageRootPrint)
+{
+    QList<QPair<QString, QByteArray>> entries = docxEntriesWithBody(
+        R"(<w:p><w:pPr><w:pStyle w:val="Title"/></w:pPr><w:r><w:t>Large title</w:t></w:r></w:p><w:p><w:r><w:t>Body words</w:t></w:r></w:p>)");
+    const QByteArray styles = R"(<w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:style w:type="paragraph" w:styleId="Title"><w:rPr><w:sz w:val="56"/></w:rPr></w:style></w:styles>)";
+    QList<QPair<QString, QByteArray>> moved;
+    for (auto [name, bytes] : entries) {
+        if (name == u"word/document.xml") {
+            name = "word/document2.xml";
+        } else if (name == u"word/_rels/document.xml.rels") {
+            name = "word/_rels/document2.xml.rels";
+            bytes = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rS" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="/word/styles.xml"/></Relationships>)";
+        } else if (name == u"_rels/.rels") {
+            bytes = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rD" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="/word/document2.xml"/></Relationships>)";
+        } else if (name == u"word/styles.xml") {
+            continue;
+        }
+        moved.append({name, bytes});
+    }
+    moved.append({"word/styles.xml", styles});
+    ASSERT_EQ(print(zipBytes(moved), "absolute.pdf", true), 1);
+    EXPECT_EQ(text("absolute.pdf"), "Large title Body words");
+    EXPECT_GT(wordBox("absolute.pdf", 0, "Large").height(), 2 * wordBox("absolute.pdf", 0, "Body").height());
 }
