@@ -9,11 +9,20 @@ QString defaultFontFamily()
     return QStringLiteral("Helvetica");
 }
 
-QFont defaultTextFont()
+namespace {
+
+QFont twelvePoints(const QString& family)
 {
-    QFont font(defaultFontFamily());
+    QFont font(family);
     font.setPointSizeF(12);
     return font;
+}
+
+} // namespace
+
+QFont defaultTextFont()
+{
+    return twelvePoints(defaultFontFamily());
 }
 
 QString defaultRichTextFontFamily()
@@ -23,9 +32,7 @@ QString defaultRichTextFontFamily()
 
 QFont defaultRichTextFont()
 {
-    QFont font(defaultRichTextFontFamily());
-    font.setPointSizeF(12);
-    return font;
+    return twelvePoints(defaultRichTextFontFamily());
 }
 
 double defaultLayoutDpi()

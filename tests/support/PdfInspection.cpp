@@ -81,4 +81,12 @@ QImage renderPdfPage(const QString& path, int pageIndex, double dpi)
     return page ? page->renderToImage(dpi, dpi) : QImage();
 }
 
+QRectF firstWordBox(const QString& path, int pageIndex, const QString& word)
+{
+    for (const PdfWord& w : pageWords(path, pageIndex))
+        if (w.text.startsWith(word))
+            return w.box;
+    return {};
+}
+
 } // namespace testsupport

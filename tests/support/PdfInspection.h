@@ -43,6 +43,9 @@ struct PdfWord {
 // The words of one page in Poppler's reading order; empty when Poppler
 // cannot open the file or has no such page.
 QList<PdfWord> pageWords(const QString& path, int pageIndex);
+// The box of the first word of the page starting with word; null when
+// there is none.
+QRectF firstWordBox(const QString& path, int pageIndex, const QString& word);
 
 // Renders one page at the given resolution (dots per inch), white paper.
 QImage renderPdfPage(const QString& path, int pageIndex, double dpi = 72);

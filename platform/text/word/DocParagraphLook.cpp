@@ -69,9 +69,12 @@ std::optional<BorderLine> docBorder(const Bytes& b, qint64 at)
                       automatic ? QColor(Qt::black) : QColor(b.u8(at), b.u8(at + 1), b.u8(at + 2))};
 }
 
-int docBorderSpace(const Bytes& b, qint64 at, bool word2000)
+void DocParagraphLines::read(int edge, const Bytes& b, qint64 at, bool word2000)
 {
-    return b.u8(at + (word2000 ? 6 : 3)) & 0x1F;
+    if (edge < 0 || edge >= 4)
+        return;
+    lines[std::size_t(edge)] = word2000 ? docBorder(b, at) : docBorder80(b, at);
+    space[std::size_t(edge)] = b.u8(at + (word2000 ? 6 : 3)) & 0x1F;
 }
 
 void DocParagraphLines::apply(QTextBlockFormat& format, double unitsPerPoint) const

@@ -757,17 +757,11 @@ void DocParser::applyParagraphSprms(const Bytes& b, qint64 from, qint64 to, Para
         case 0x6424: // Word 97's lines: top, left, bottom, right
         case 0x6425:
         case 0x6426:
-        case 0x6427:
-            p.borders.lines[s.code - 0x6424] = docBorder80(b, s.operand);
-            p.borders.space[s.code - 0x6424] = docBorderSpace(b, s.operand, false);
-            break;
+        case 0x6427: p.borders.read(s.code - 0x6424, b, s.operand, false); break;
         case 0xC64E: // Word 2000's
         case 0xC64F:
         case 0xC650:
-        case 0xC651:
-            p.borders.lines[s.code - 0xC64E] = docBorder(b, s.operand);
-            p.borders.space[s.code - 0xC64E] = docBorderSpace(b, s.operand, true);
-            break;
+        case 0xC651: p.borders.read(s.code - 0xC64E, b, s.operand, true); break;
         case kWord6ParagraphBorder + EdgeTop: // Word 6's, of 16 bits
         case kWord6ParagraphBorder + EdgeLeft:
         case kWord6ParagraphBorder + EdgeBottom:

@@ -1,9 +1,9 @@
 // Text boxes and pictures of a DOCX that the text flows over (no wrapping),
 // set at offsets from the page or the margin: printed at that place on the
 // page where their anchor paragraph starts, taking no room in the text.
-#include "platform/text/TextPrinter.h"
 #include "platform/text/word/DocxReader.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/LetterPrinting.h"
 #include "tests/support/PdfInspection.h"
 #include "tests/support/TemporaryFolderTest.h"
 #include "tests/support/WordDocumentFixtures.h"
@@ -20,8 +20,7 @@ using namespace testsupport;
 namespace {
 
 constexpr double kEmuPerPoint = 12700;
-// US Letter with inch margins.
-constexpr double kPaperWidth = 612, kPaperHeight = 792, kMargin = 72;
+constexpr double kPaperWidth = kLetterWidth, kPaperHeight = kLetterHeight, kMargin = kLetterMargin;
 
 QByteArray offset(double points)
 {
@@ -84,23 +83,9 @@ protected:
         QTextDocument document;
         if (!readDocxData(zipBytes(entries), document))
             return std::nullopt;
-        PrintSettings settings;
-        settings.paperSize = QSizeF(kPaperWidth, kPaperHeight);
-        settings.leftMargin = settings.rightMargin = settings.topMargin = settings.bottomMargin = kMargin;
-        if (!printToPDF(document, settings, path(name)))
-            return std::nullopt;
-        const auto facts = inspectPdf(path(name));
-        return facts ? std::optional(facts->pageCount) : std::nullopt;
+        return printOnLetter(document, path(name));
     }
-    // The box of the first word of that page starting with word; a null
-    // rectangle when there is none.
-    QRectF wordBox(const QString& name, int page, const QString& word)
-    {
-        for (const PdfWord& w : pageWords(path(name), page))
-            if (w.text.startsWith(word))
-                return w.box;
-        return {};
-    }
+    QRectF wordBox(const QString& name, int page, const QString& word) { return firstWordBox(path(name), page, word); }
 };
 
 // Where a word processor starts a text box's text by default: its insets

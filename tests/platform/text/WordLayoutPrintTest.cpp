@@ -1,11 +1,11 @@
 // Word documents (Word 97, Word 6, DOCX) printed and read back from the
 // PDF: the words, where they stand on the page, and the lines drawn.
-#include "platform/text/TextPrinter.h"
 #include "platform/text/word/DocReader.h"
 #include "platform/text/odf/OdtReader.h"
 #include "platform/text/rtf/RtfReader.h"
 #include "platform/text/word/DocxReader.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/LetterPrinting.h"
 #include "tests/support/OfficeArtFixtures.h"
 #include "tests/support/PdfInspection.h"
 #include "tests/support/TemporaryFolderTest.h"
@@ -58,8 +58,7 @@ QByteArray tableLines()
     return le16(TTableBorders) + lines;
 }
 
-// US Letter with inch margins.
-constexpr double kPaperWidth = 612, kPaperHeight = 792, kMargin = 72;
+constexpr double kPaperWidth = kLetterWidth, kMargin = kLetterMargin;
 
 class WordLayoutPrintTest : public TemporaryFolderTest {
 protected:
@@ -74,24 +73,10 @@ protected:
         QTextDocument document;
         if (!read(file, document))
             return std::nullopt;
-        PrintSettings settings;
-        settings.paperSize = QSizeF(kPaperWidth, kPaperHeight);
-        settings.leftMargin = settings.rightMargin = settings.topMargin = settings.bottomMargin = kMargin;
-        if (!printToPDF(document, settings, path(name)))
-            return std::nullopt;
-        const auto facts = inspectPdf(path(name));
-        return facts ? std::optional(facts->pageCount) : std::nullopt;
+        return printOnLetter(document, path(name));
     }
     QString text(const QString& name) { return foldedPageTexts(path(name)).join(' '); }
-    // The box of the first word of the page starting with word; null when
-    // there is none.
-    QRectF wordBox(const QString& name, int page, const QString& word)
-    {
-        for (const PdfWord& w : pageWords(path(name), page))
-            if (w.text.startsWith(word))
-                return w.box;
-        return {};
-    }
+    QRectF wordBox(const QString& name, int page, const QString& word) { return firstWordBox(path(name), page, word); }
 };
 
 } // namespace
