@@ -332,6 +332,8 @@ private:
     std::pair<int, int> m_barBeforeSaving{0, 0};
     // Adding: one run at a time, the workers, the stop asked at the end.
     QRecursiveMutex m_addRunLock;
+    // The entries the running add has inserted, in order (under the lock).
+    SourceFileEntries m_addedEntries;
     QList<QThread*> m_addWorkers;
     std::atomic<bool> m_stopAdding{false};
     QMutex m_passwordLock;

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QSet>
 #include <QThread>
 #include <QToolButton>
 
@@ -106,18 +107,34 @@ void AppDelegate::AddUrlsIntoImageListView(const QList<QUrl>& urls, bool recursi
 {
     QMutexLocker run(&m_addRunLock);
     platform::runOnMainThread([this] { StartAddSpinning(); }, true);
+    m_addedEntries.clear();
     std::int64_t row = from;
     AddUrlsObjIntoArray(urls, recursive, &row);
     platform::runOnMainThread(
         [&] {
             StopAddSpinning();
-            if (row > from) {
-                tableModel->reloadData();
-                SelectRowStartingAtRow(std::min<std::int64_t>(from, imageArray.size()), row - from);
-                ResetUIControls();
+            // Rows may have been removed or moved meanwhile: the added
+            // entries are selected where they stand now, and the controls
+            // follow the list whatever happened to it.
+            QSet<const QVariantMap*> added;
+            for (const SourceFileEntry& entry : std::as_const(m_addedEntries))
+                added.insert(entry.get());
+            qsizetype first = -1;
+            qsizetype present = 0;
+            for (qsizetype at = 0; at < imageArray.size(); ++at) {
+                if (added.contains(imageArray[at].get())) {
+                    first = first < 0 ? at : first;
+                    ++present;
+                }
             }
+            if (present > 0) {
+                tableModel->reloadData();
+                SelectRowStartingAtRow(first, present);
+            }
+            ResetUIControls();
         },
         true);
+    m_addedEntries.clear();
 }
 
 void AppDelegate::AddUrlsObjIntoArray(const QList<QUrl>& urls, bool recursive, std::int64_t* row)
@@ -181,6 +198,7 @@ void AppDelegate::InsertObjectIntoArray(const QUrl& url, std::int64_t* row)
             // Rows removed since the request was made: the entry goes last.
             const std::int64_t at = std::clamp<std::int64_t>(*row, 0, imageArray.size());
             imageArray.insert(at, entry);
+            m_addedEntries << entry;
             *row = at + 1;
             tableModel->noteNumberOfRowsChanged();
         },

@@ -330,6 +330,39 @@ private slots:
         QCOMPARE(selected(controller), QList<int>{0});
     }
 
+    // Rows removed while documents are added: the added entries that stay
+    // are selected, and the controls follow the list as it ends up.
+    void removingAllDuringAnAdd()
+    {
+        const QString top = m_folder->filePath("many");
+        for (int i = 0; i < 30; ++i)
+            testsupport::writeFile(top + QStringLiteral("/%1.txt").arg(i, 2, 10, QLatin1Char('0')), "words");
+        AppDelegate controller;
+        SourceFileEntries before;
+        for (int i = 0; i < 40; ++i)
+            before << entryNamed(QString::number(i));
+        setList(controller, before);
+        // Pressed while the fifth file goes in, as a person would within a
+        // second of adding a large folder.
+        bool pressed = false;
+        connect(controller.tableModel, &QAbstractItemModel::rowsInserted, this, [&] {
+            if (!pressed && controller.imageArray.size() == 45) {
+                pressed = true;
+                controller.RemoveAll();
+            }
+        });
+        controller.applicationOpenFiles({top});
+        waitForAdding(controller);
+        QVERIFY(pressed);
+        QCOMPARE(controller.imageArray.size(), 25);
+        QCOMPARE(listedNames(controller).first(), QStringLiteral("05.txt"));
+        QCOMPARE(selected(controller).size(), 25);
+        for (QWidget* control : std::initializer_list<QWidget*>{controller.exportButton, controller.exportAllButton,
+                                                                 controller.removeToolbarItem, controller.removeAllToolbarItem})
+            QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+        QVERIFY(controller.exportAllMenuItem->isEnabled());
+    }
+
     void moves()
     {
         AppDelegate controller;
