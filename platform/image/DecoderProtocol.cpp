@@ -31,40 +31,41 @@ bool waitFor(int socket, short events, std::optional<Deadline> deadline)
     }
 }
 
-} // namespace
-
-bool sendAll(int socket, const void* data, std::size_t size, std::optional<Deadline> deadline)
+// Moves size bytes in steps of move (a send or a receive), waiting for the
+// socket to be ready for events before each.
+template <typename Move>
+bool transfer(int socket, std::size_t size, short events, std::optional<Deadline> deadline, Move move)
 {
-    const char* at = static_cast<const char*>(data);
-    while (size > 0) {
-        if (!waitFor(socket, POLLOUT, deadline))
+    std::size_t done = 0;
+    while (done < size) {
+        if (!waitFor(socket, events, deadline))
             return false;
-        const ssize_t sent = send(socket, at, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (sent < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+        const ssize_t moved = move(done, size - done);
+        if (moved < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
             continue;
-        if (sent <= 0)
+        if (moved <= 0)
             return false;
-        at += sent;
-        size -= std::size_t(sent);
+        done += std::size_t(moved);
     }
     return true;
 }
 
+} // namespace
+
+bool sendAll(int socket, const void* data, std::size_t size, std::optional<Deadline> deadline)
+{
+    const char* bytes = static_cast<const char*>(data);
+    return transfer(socket, size, POLLOUT, deadline, [&](std::size_t at, std::size_t count) {
+        return send(socket, bytes + at, count, MSG_NOSIGNAL | MSG_DONTWAIT);
+    });
+}
+
 bool receiveAll(int socket, void* data, std::size_t size, std::optional<Deadline> deadline)
 {
-    char* at = static_cast<char*>(data);
-    while (size > 0) {
-        if (!waitFor(socket, POLLIN, deadline))
-            return false;
-        const ssize_t received = recv(socket, at, size, MSG_DONTWAIT);
-        if (received < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
-            continue;
-        if (received <= 0)
-            return false;
-        at += received;
-        size -= std::size_t(received);
-    }
-    return true;
+    char* bytes = static_cast<char*>(data);
+    return transfer(socket, size, POLLIN, deadline, [&](std::size_t at, std::size_t count) {
+        return recv(socket, bytes + at, count, MSG_DONTWAIT);
+    });
 }
 
 } // namespace platform::image
