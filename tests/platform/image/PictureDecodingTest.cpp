@@ -6,15 +6,14 @@
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QtEndian>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/wait.h>
 
 using namespace platform::image;
 
@@ -62,20 +61,11 @@ QByteArray withFlippedByte(QByteArray bytes, qsizetype at)
     return bytes;
 }
 
-// Waits until the process has ended (a zombie, not yet reaped).
+// Waits until the process has ended, leaving it for its owner to reap.
 void waitForEnd(pid_t pid)
 {
-    for (int i = 0; i < 500; ++i) {
-        // The leader turns zombie before its other threads have ended, and
-        // only then can its parent collect it.
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            return;
-        const QDir threads(QStringLiteral("/proc/%1/task").arg(pid));
-        if (stat.readAll().contains(") Z ") && threads.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() <= 1)
-            return;
-        QThread::msleep(10);
-    }
+    siginfo_t info;
+    waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT);
 }
 
 } // namespace
@@ -168,7 +158,7 @@ TEST(PictureDecodingTest, AProcessThatEndedWhileWaitingCostsNoPicture)
     ASSERT_FALSE(decodePicture(svg, kLimits).isNull());
     const pid_t first = DecoderProcess::shared().pid();
     ASSERT_GT(first, 0);
-    kill(first, SIGSEGV);
+    kill(first, SIGKILL);
     waitForEnd(first);
     EXPECT_EQ(decodePicture(svg, kLimits).size(), QSize(20, 20));
     EXPECT_NE(DecoderProcess::shared().pid(), first);
