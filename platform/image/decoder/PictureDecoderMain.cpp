@@ -38,12 +38,9 @@ bool answer(const QImage& image, const QString& reason)
     const QImage pixels = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
     head.width = quint32(pixels.width());
     head.height = quint32(pixels.height());
-    if (!sendAll(kDecoderSocket, &head, sizeof head))
-        return false;
-    for (int y = 0; y < pixels.height(); ++y)
-        if (!sendAll(kDecoderSocket, pixels.constScanLine(y), size_t(pixels.width()) * 4))
-            return false;
-    return true;
+    // Rows of four bytes a pixel follow each other without padding.
+    return sendAll(kDecoderSocket, &head, sizeof head)
+           && sendAll(kDecoderSocket, pixels.constBits(), size_t(pixels.sizeInBytes()));
 }
 
 } // namespace
