@@ -41,12 +41,16 @@ QVariant valueOf(const Exiv2::Value& value)
         case Exiv2::unsignedLong:
         case Exiv2::signedShort:
         case Exiv2::signedLong:
-        case Exiv2::signedByte: return QVariant::fromValue<qint64>(value.toLong(i));
+        case Exiv2::signedByte:
+        case Exiv2::tiffIfd: return QVariant::fromValue<qint64>(value.toLong(i));
         case Exiv2::unsignedRational:
         case Exiv2::signedRational:
         case Exiv2::tiffFloat:
         case Exiv2::tiffDouble: return value.toFloat(i);
-        default: return QString::fromStdString(value.toString());
+        // One element, not the whole value again for each of its elements:
+        // a file's value of a hundred thousand numbers took minutes and
+        // gigabytes that way.
+        default: return QString::fromStdString(count > 1 ? value.toString(i) : value.toString());
         }
     };
     const bool numeric = value.typeId() != Exiv2::asciiString && value.typeId() != Exiv2::string

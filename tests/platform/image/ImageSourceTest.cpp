@@ -4,6 +4,7 @@
 #include "tests/support/TemporaryFolderTest.h"
 
 #include <QBuffer>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 using namespace platform::image;
@@ -231,3 +232,33 @@ TEST_F(ImageSourceTest, WebPAndPDFAreNoImageSources)
 }
 
 } // namespace
+
+TEST_F(ImageSourceTest, EachElementOfAManyValuedTagIsListedOnce)
+{
+    // A gray pixel and a tag of the IFD type holding three numbers: each
+    // element was once the whole value spelled out again, which took a
+    // hostile TIFF of 200 KB minutes and gigabytes to open.
+    QByteArray tiff("II*\0\x16\0\0\0\x80\0\x07\0\0\0\x08\0\0\0\x09\0\0\0", 22);
+    const struct {
+        quint16 tag, type;
+        quint32 count, value;
+    } entries[] = {{256, 4, 1, 1}, {257, 4, 1, 1}, {258, 4, 1, 8}, {259, 4, 1, 1}, {262, 4, 1, 1},
+                   {273, 4, 1, 8}, {278, 4, 1, 1}, {279, 4, 1, 1}, {50000, 13, 3, 10}};
+    const auto put = [&](auto value) {
+        char bytes[sizeof value];
+        qToLittleEndian(value, bytes);
+        tiff.append(bytes, sizeof value);
+    };
+    put(quint16(std::size(entries)));
+    for (const auto& entry : entries) {
+        put(entry.tag);
+        put(entry.type);
+        put(entry.count);
+        put(entry.value);
+    }
+    put(quint32(0));
+    const auto source = open("many.tif", tiff);
+    ASSERT_TRUE(source);
+    const QVariantMap group = source->properties(0).value(k::kCGImagePropertyTIFFDictionary).toMap();
+    EXPECT_EQ(group.value(QStringLiteral("kCGImagePropertyTIFF0xc350")).toList(), QVariantList({7, 8, 9}));
+}
