@@ -1136,6 +1136,12 @@ void DocParser::applyRowLook(const Run* papx, bool firstRow)
                         cell(c)->borders[edge] = line;
             break;
         }
+        case 0x5400: // the table's alignment between the margins: left, centred, right
+        case 0x548A: {
+            const quint8 jc = m_w.u8(s.operand);
+            table.alignment = jc == 1 ? Qt::AlignHCenter : jc == 2 ? Qt::AlignRight : Qt::AlignLeft;
+            break;
+        }
         case 0x9602: // half the space between cells' text: their side margins
             table.padding[EdgeLeft] = table.padding[EdgeRight] =
                 std::clamp(m_w.s16(s.operand) / 20.0, 0.0, kMaxCellPaddingPoints);
@@ -1189,7 +1195,8 @@ void DocParser::applyRowLook(const Run* papx, bool firstRow)
     const Level& level = m_tableLevels.last();
     // The table starts at its first edge, left of the text when its cells'
     // margins would otherwise push their text in.
-    table.indent = level.grid->left();
+    if (table.alignment == Qt::AlignLeft)
+        table.indent = level.grid->left();
     if (firstRow)
         m_builder->setTableLook(table);
     for (int c = 0; c < cells.size(); ++c) {

@@ -159,7 +159,7 @@ constexpr std::array<Word6Sprm, 256> kSprms = [] {
     for (int i = 164; i <= 171; ++i)
         set(i, 0, 2);
     // Tables.
-    set(182, 0, 2);
+    set(182, 0x5400, 2); // the table's alignment
     set(183, 0, 2);
     set(184, 0, 2);
     set(185, 0, 1);

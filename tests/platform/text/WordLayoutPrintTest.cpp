@@ -456,3 +456,24 @@ TEST_F(WordLayoutPrintTest, DocxPartsNamedFromThePackageRootPrint)
     EXPECT_EQ(text("absolute.pdf"), "Large title Body words");
     EXPECT_GT(wordBox("absolute.pdf", 0, "Large").height(), 2 * wordBox("absolute.pdf", 0, "Body").height());
 }
+
+// Tables centred and set right between the margins, as their rows say.
+TEST_F(WordLayoutPrintTest, TablesStandWhereTheirAlignmentPutsThem)
+{
+    const struct {
+        const char* name;
+        quint16 alignment;
+        double left; // of the cell's text, from the margin
+    } cases[] = {{"left", 0, 0}, {"centred", 1, (468 - 144) / 2.0 + 5.4}, {"right", 2, 468 - 144 + 5.4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocBuilder b;
+        b.paragraph({{"Cell\a", {}}}, sprm8(PFInTable, 1));
+        b.paragraph({{"\a", {}}}, sprm8(PFInTable, 1) + sprm8(PFTtp, 1) + sprm16(0x5400, c.alignment)
+                                      + sprm16(TDxaGapHalf, 108) + rowDefinition({-108, 2772}, {0}));
+        b.paragraph({{"After\r", {}}});
+        const QString name = QString("%1.pdf").arg(c.name);
+        ASSERT_EQ(print(b.build({}), name), 1);
+        EXPECT_NEAR(wordBox(name, 0, "Cell").left(), kMargin + c.left, 1.5);
+    }
+}
