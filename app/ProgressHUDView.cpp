@@ -12,6 +12,11 @@ namespace {
 // The darkest the overlay gets, at its edges.
 constexpr double kEdgeAlpha = 0.75;
 constexpr int kSpinnerWidth = 160;
+// The panel under the spinner and the message: the overlay is clear at its
+// centre, where white text on the list's light rows could not be read.
+constexpr double kPanelAlpha = 0.75;
+constexpr int kPanelPadding = 16;
+constexpr qreal kPanelRadius = 10;
 
 } // namespace
 
@@ -31,7 +36,7 @@ ProgressHUDView::ProgressHUDView(QWidget* covered) : QWidget(covered)
     QPalette light = messageTextField->palette();
     light.setColor(QPalette::WindowText, Qt::white);
     messageTextField->setPalette(light);
-    column->addWidget(messageTextField);
+    column->addWidget(messageTextField, 0, Qt::AlignHCenter);
     column->addStretch();
     messageTextField->hide();
     spinProgressIndicator->hide();
@@ -56,6 +61,19 @@ void ProgressHUDView::paintEvent(QPaintEvent*)
     gradient.setColorAt(1, QColor::fromRgbF(0, 0, 0, kEdgeAlpha));
     gradient.setSpread(QGradient::PadSpread);
     painter.fillRect(rect(), gradient);
+
+    QRect content;
+    for (const QWidget* shown : {static_cast<QWidget*>(spinProgressIndicator), static_cast<QWidget*>(messageTextField)}) {
+        if (shown->isVisibleTo(this))
+            content = content.united(shown->geometry());
+    }
+    if (content.isEmpty())
+        return;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgbF(0, 0, 0, kPanelAlpha));
+    painter.drawRoundedRect(content.adjusted(-kPanelPadding, -kPanelPadding, kPanelPadding, kPanelPadding),
+                            kPanelRadius, kPanelRadius);
 }
 
 void ProgressHUDView::StartAddSpinning()
