@@ -4,11 +4,22 @@
 #include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QPainter>
+
+namespace {
+
+// The drop indicator's line, in pixels.
+constexpr int kDropLineWidth = 2;
+
+} // namespace
 
 FileTableView::FileTableView(QWidget* parent) : QTableView(parent)
 {
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
+    // The view's own indicator follows its own drop handling, which this
+    // table replaces: it draws its own.
+    setDropIndicatorShown(false);
 }
 
 void FileTableView::startDrag(Qt::DropActions)
@@ -48,12 +59,62 @@ bool FileTableView::consider(QDropEvent* event)
     const Qt::DropAction action =
         validateDrop ? validateDrop(internal, event->mimeData(), row, operation) : Qt::IgnoreAction;
     if (action == Qt::IgnoreAction) {
+        showDropIndicator(std::nullopt);
         event->ignore();
         return false;
     }
+    showDropIndicator(std::pair(row, operation));
     event->setDropAction(action);
     event->accept();
     return true;
+}
+
+void FileTableView::showDropIndicator(std::optional<std::pair<int, DropOperation>> target)
+{
+    if (target == m_dropTarget)
+        return;
+    m_dropTarget = target;
+    viewport()->update();
+}
+
+QRect FileTableView::dropIndicatorRect() const
+{
+    if (!m_dropTarget || !model())
+        return {};
+    const auto [row, operation] = *m_dropTarget;
+    const int rows = model()->rowCount();
+    const int width = viewport()->width();
+    if (operation == DropOn && row < rows)
+        return QRect(0, rowViewportPosition(row), width, rowHeight(row));
+    // Between rows: at the top of the row, or under the last one.
+    int y = 0;
+    if (row < rows)
+        y = rowViewportPosition(row);
+    else if (rows > 0)
+        y = rowViewportPosition(rows - 1) + rowHeight(rows - 1);
+    return QRect(0, y - kDropLineWidth / 2, width, kDropLineWidth);
+}
+
+void FileTableView::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    const QRect indicator = dropIndicatorRect();
+    if (indicator.isEmpty())
+        return;
+    QPainter painter(viewport());
+    const QColor colour = palette().color(QPalette::Highlight);
+    if (m_dropTarget->second == DropOn) {
+        painter.setPen(QPen(colour, kDropLineWidth));
+        painter.drawRect(indicator.adjusted(1, 1, -1, -1));
+    } else {
+        painter.fillRect(indicator, colour);
+    }
+}
+
+void FileTableView::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    showDropIndicator(std::nullopt);
+    QTableView::dragLeaveEvent(event);
 }
 
 void FileTableView::dragEnterEvent(QDragEnterEvent* event)
@@ -68,7 +129,9 @@ void FileTableView::dragMoveEvent(QDragMoveEvent* event)
 
 void FileTableView::dropEvent(QDropEvent* event)
 {
-    if (!consider(event))
+    const bool considered = consider(event);
+    showDropIndicator(std::nullopt);
+    if (!considered)
         return;
     const bool internal = event->source() == this;
     const auto [row, operation] = dropTarget(event->position().toPoint());

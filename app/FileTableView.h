@@ -5,6 +5,7 @@
 #include <QTableView>
 
 #include <functional>
+#include <optional>
 
 class FileTableView : public QTableView {
     Q_OBJECT
@@ -24,14 +25,23 @@ public:
     std::function<Qt::DropAction(bool internal, const QMimeData* data, int row, DropOperation operation)> validateDrop;
     std::function<bool(bool internal, const QMimeData* data, int row, DropOperation operation)> acceptDrop;
 
+    // Where the drag over the table would drop, as drawn: a line between
+    // rows, or a frame around a row; empty while nothing is dragged over it.
+    QRect dropIndicatorRect() const;
+
 protected:
     void startDrag(Qt::DropActions supportedActions) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     // The row and operation of a drop at pos.
     std::pair<int, DropOperation> dropTarget(const QPoint& pos) const;
     bool consider(QDropEvent* event);
+    void showDropIndicator(std::optional<std::pair<int, DropOperation>> target);
+
+    std::optional<std::pair<int, DropOperation>> m_dropTarget;
 };
