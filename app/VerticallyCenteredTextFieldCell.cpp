@@ -13,7 +13,9 @@ void VerticallyCenteredTextFieldCell::paint(QPainter* painter, const QStyleOptio
     const int textHeight = sizeHint(option, index).height();
     centred.rect = textRect(option.rect, std::min(textHeight, option.rect.height()));
     centred.displayAlignment = (option.displayAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
-    // The row's background and selection fill the whole row.
+    // The row's background, selection and focus frame fill the whole row;
+    // the text goes in the band, without a second frame of its own.
     QStyledItemDelegate::paint(painter, option, QModelIndex());
+    centred.state &= ~QStyle::State_HasFocus;
     QStyledItemDelegate::paint(painter, centred, index);
 }
