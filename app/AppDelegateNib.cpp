@@ -102,6 +102,9 @@ void AppDelegate::loadMainNib()
     connect(imageListTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &AppDelegate::tableViewSelectionDidChange);
     addSpinView = new ProgressHUDView(imageListTable);
+    // A taller window is more room for the list; the settings keep theirs.
+    mainSplitter->setStretchFactor(mainSplitter->indexOf(imageListTable), 1);
+    mainSplitter->setStretchFactor(mainSplitter->indexOf(exportOptionTabViewOutlet), 0);
     window->installEventFilter(this);
     connectMenuActions();
     connectPageSetup();
@@ -216,6 +219,7 @@ void AppDelegate::connectMenuActions()
     connect(helpMenuItemOutlet, &QAction::triggered, this, &AppDelegate::UserManualHelpAction);
     connect(helpToolbarItem, &QToolButton::clicked, this, &AppDelegate::UserManualHelpAction);
     connect(contactSupportMenuItem, &QAction::triggered, this, &AppDelegate::ContactSupportAction);
+    setSupportAddress(BuiltSupportAddress());
     connect(licenseMenuItem, &QAction::triggered, this, &AppDelegate::showLicensePanel);
     connect(aboutMenuItemOutlet, &QAction::triggered, this, [this] {
         QMessageBox::about(window, aboutMenuItemOutlet->text().remove(QLatin1Char('&')),
