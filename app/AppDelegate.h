@@ -77,7 +77,11 @@ public:
     void SetupScriboraApplicationControls();
     void SetupJunctoraApplicationControls();
     void SetupApplicationControls();
+    // Opens the support address (a web page or a mail address), which is a
+    // build setting; without one the menu item is hidden.
     void ContactSupportAction();
+    static QUrl BuiltSupportAddress();
+    void setSupportAddress(const QUrl& address);
     Q_INVOKABLE void UserManualHelpAction();
     void showLicensePanel();
     // Whether a menu item is enabled: it follows the toolbar control it
@@ -332,6 +336,7 @@ private:
     std::pair<int, int> m_barBeforeSaving{0, 0};
     // Adding: one run at a time, the workers, the stop asked at the end.
     QRecursiveMutex m_addRunLock;
+    QUrl m_supportAddress;
     // The entries the running add has inserted, in order (under the lock).
     SourceFileEntries m_addedEntries;
     QList<QThread*> m_addWorkers;

@@ -8,12 +8,20 @@
 
 #include <QToolButton>
 
-namespace {
+#ifndef SUPPORT_ADDRESS
+#define SUPPORT_ADDRESS ""
+#endif
 
-// The maker's support page; the host is set by the maker.
-constexpr const char* kSupportPageURL = "https://scribora.example.com/support.html";
+QUrl AppDelegate::BuiltSupportAddress()
+{
+    return QUrl(QStringLiteral(SUPPORT_ADDRESS), QUrl::StrictMode);
+}
 
-} // namespace
+void AppDelegate::setSupportAddress(const QUrl& address)
+{
+    m_supportAddress = address.isValid() && !address.scheme().isEmpty() ? address : QUrl();
+    contactSupportMenuItem->setVisible(!m_supportAddress.isEmpty());
+}
 
 bool AppDelegate::validateMenuItem(const QAction* item) const
 {
@@ -43,9 +51,8 @@ void AppDelegate::validateMenuItems()
 
 void AppDelegate::ContactSupportAction()
 {
-    const QUrl support(QString::fromLatin1(kSupportPageURL));
-    if (support.isValid())
-        platform::ui::desktopServices().openUrl(support);
+    if (!m_supportAddress.isEmpty())
+        platform::ui::desktopServices().openUrl(m_supportAddress);
 }
 
 void AppDelegate::UserManualHelpAction()
