@@ -3,6 +3,7 @@
 #include "Common UI Code/KLVUtil.h"
 #include "platform/ObjectMessaging.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfPage.h"
 #include "platform/text/PlainTextWriter.h"
 #include "platform/text/TextPrinter.h"
 #include "platform/text/odf/OdtWriter.h"
@@ -78,6 +79,41 @@ bool isCancelled(const PDFTextExportOptions& options)
     return options.progressObject && platform::askBool(options.progressObject, "isConversionCancelled");
 }
 
+// Before each page: false when the export is cancelled, else the page's
+// number is reported.
+bool reportPage(const PDFTextExportOptions& options, qint64 pageNumber)
+{
+    if (!options.progressObject)
+        return true;
+    if (isCancelled(options))
+        return false;
+    if (options.progressSelector)
+        platform::performSelectorOnMainThread(options.progressObject, options.progressSelector,
+                                              QVariant::fromValue<qlonglong>(pageNumber), true);
+    return true;
+}
+
+// The file of a page of its own: named by the base name alone when the
+// selection is the first page alone.
+QUrl pageFile(const PDFTextExportOptions& options, const PageSelection& selection, const QString& baseName,
+              qint64 pageNumber, int digits)
+{
+    const QString name = selection.end == 1
+        ? baseName
+        : QStringLiteral("%1-%2").arg(baseName).arg(pageNumber, digits, 10, QLatin1Char('0'));
+    return GetUniqueFileURL(options.destination, name, options.extension, false);
+}
+
+// A page may take long: a cancel that comes while it is read ends its
+// reading (one that came with its progress report does not keep it from
+// being read).
+std::unique_ptr<QTextDocument> readPageText(const platform::pdf::PdfPage& page, const PDFTextExportOptions& options,
+                                            platform::pdf::PageTextOutcome& outcome)
+{
+    const bool cancelledBefore = isCancelled(options);
+    return page.attributedText([&] { return !cancelledBefore && isCancelled(options); }, &outcome);
+}
+
 } // namespace
 
 PDFTextExporter::PDFTextExporter(PDFTextExportOptions* options) : m_options(options)
@@ -120,29 +156,27 @@ bool ExportPDFText(PDFTextExporter* exporter)
     bool kept = false;
     bool writeFailed = false;
     bool cancelled = false;
+    // A page whose text takes more time or memory than a page may: the
+    // document is not exported.
+    bool refused = false;
+
     std::unique_ptr<QTextDocument> collected;
     for (qint64 index = selection.start; index < selection.end; ++index) {
         const qint64 pageNumber = index + 1;
-        if (options.progressObject) {
-            if (isCancelled(options)) {
-                cancelled = true;
-                break;
-            }
-            if (options.progressSelector)
-                platform::performSelectorOnMainThread(options.progressObject, options.progressSelector,
-                                                      QVariant::fromValue<qlonglong>(pageNumber), true);
+        if (!reportPage(options, pageNumber)) {
+            cancelled = true;
+            break;
         }
         const platform::pdf::PdfPage page = document.page(int(index));
         if (page.isNull())
             continue;
-        QUrl file;
-        if (perPage) {
-            const QString name = selection.end == 1
-                ? baseName
-                : QStringLiteral("%1-%2").arg(baseName).arg(pageNumber, digits, 10, QLatin1Char('0'));
-            file = GetUniqueFileURL(options.destination, name, options.extension, false);
-        }
-        std::unique_ptr<QTextDocument> text = page.attributedText();
+        const QUrl file = perPage ? pageFile(options, selection, baseName, pageNumber, digits) : QUrl();
+        platform::pdf::PageTextOutcome outcome = platform::pdf::PageTextOutcome::Read;
+        std::unique_ptr<QTextDocument> text = readPageText(page, options, outcome);
+        cancelled = outcome == platform::pdf::PageTextOutcome::Cancelled;
+        refused = outcome == platform::pdf::PageTextOutcome::Refused;
+        if (cancelled || refused)
+            break;
         if (!text || !IsPageTextKept(text->toRawText()))
             continue;
         kept = true;
@@ -153,6 +187,9 @@ bool ExportPDFText(PDFTextExporter* exporter)
             appendPage(collected, std::move(text));
         }
     }
+    // Part of the document is no export of it.
+    if (refused)
+        return false;
     if (!perPage && kept) {
         if (!WriteAttributedText(exporter, GetUniqueFileURL(options.destination, baseName, options.extension, false),
                                  *collected))

@@ -66,7 +66,10 @@ private:
 
 // True when the text of at least one page was kept and every file was
 // written; false at once for a format outside TextExportType, and false after
-// a cancel in one-file mode (the text gathered so far is still written).
+// a cancel in one-file mode (the text gathered so far is still written). A
+// cancel is noticed within a page too. A page whose text takes more time or
+// memory than a page may ends the export with false: the files of the pages
+// before it stay, and in one-file mode nothing is written.
 bool ExportPDFText(PDFTextExporter* exporter);
 
 // Writes text to file in the options' format; false when nothing was written.

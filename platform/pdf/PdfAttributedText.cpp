@@ -2,14 +2,7 @@
 
 #include "platform/pdf/PdfFontName_p.h"
 
-// GLib names a struct member "signals", which Qt defines as a keyword.
-#pragma push_macro("signals")
-#undef signals
-#include <poppler/glib/poppler.h>
-#pragma pop_macro("signals")
-
 #include <QColor>
-#include <QFileInfo>
 #include <QHash>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -26,87 +19,43 @@ namespace {
 // reports 11.955 where 12 was set.
 double roundedPoints(double size) { return std::round(size * 2) / 2; }
 
-struct GObjectDeleter {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
+int colourChannel(std::uint16_t value) { return (int(value) + 128) / 257; }
 
-int colourChannel(guint16 value) { return (int(value) + 128) / 257; }
+// Looks by font name: a page names the same few fonts over and over.
+class RunLooks {
+public:
+    QTextCharFormat format(const TextRun& run)
+    {
+        QTextCharFormat format;
+        if (!run.fontName.isEmpty()) {
+            auto look = m_looks.constFind(run.fontName);
+            if (look == m_looks.cend())
+                look = m_looks.insert(run.fontName, fontLookFromName(QString::fromUtf8(run.fontName)));
+            if (!look->family.isEmpty())
+                format.setFontFamilies({look->family});
+            format.setFontWeight(look->weight);
+            format.setFontItalic(look->italic);
+        }
+        const double points = roundedPoints(run.size);
+        if (std::isfinite(points) && points >= 1)
+            format.setFontPointSize(std::min(points, 1638.0));
+        if (run.underlined)
+            format.setFontUnderline(true);
+        format.setForeground(QColor(colourChannel(run.red), colourChannel(run.green), colourChannel(run.blue)));
+        return format;
+    }
+
+private:
+    QHash<QByteArray, FontLook> m_looks;
+};
 
 } // namespace
 
-struct AttributedTextReader::Document {
-    std::unique_ptr<PopplerDocument, GObjectDeleter> poppler;
-    // Looks by font name: a page names the same few fonts over and over.
-    mutable QHash<QString, FontLook> looks;
-
-    QTextCharFormat format(const PopplerTextAttributes& attributes) const;
-};
-
-QTextCharFormat AttributedTextReader::Document::format(const PopplerTextAttributes& attributes) const
+std::unique_ptr<QTextDocument> attributedTextDocument(const PageRuns& page)
 {
-    QTextCharFormat format;
-    if (attributes.font_name && *attributes.font_name) {
-        const QString name = QString::fromUtf8(attributes.font_name);
-        auto look = looks.constFind(name);
-        if (look == looks.cend())
-            look = looks.insert(name, fontLookFromName(name));
-        if (!look->family.isEmpty())
-            format.setFontFamilies({look->family});
-        format.setFontWeight(look->weight);
-        format.setFontItalic(look->italic);
-    }
-    const double points = roundedPoints(attributes.font_size);
-    if (std::isfinite(points) && points >= 1)
-        format.setFontPointSize(std::min(points, 1638.0));
-    if (attributes.is_underlined)
-        format.setFontUnderline(true);
-    format.setForeground(QColor(colourChannel(attributes.color.red), colourChannel(attributes.color.green),
-                                colourChannel(attributes.color.blue)));
-    return format;
-}
-
-AttributedTextReader::AttributedTextReader(std::unique_ptr<Document> document) : d(std::move(document)) { }
-AttributedTextReader::~AttributedTextReader() = default;
-
-std::unique_ptr<AttributedTextReader> AttributedTextReader::open(const PopplerSource& source)
-{
-    GError* error = nullptr;
-    const char* password = source.password.isEmpty() ? nullptr : source.password.constData();
-    PopplerDocument* poppler = nullptr;
-    if (!source.path.isEmpty()) {
-        const QByteArray path = QFile::encodeName(QFileInfo(source.path).absoluteFilePath());
-        if (gchar* uri = g_filename_to_uri(path.constData(), nullptr, nullptr)) {
-            poppler = poppler_document_new_from_file(uri, password, &error);
-            g_free(uri);
-        }
-    } else if (!source.data.isEmpty()) {
-        GBytes* bytes = g_bytes_new(source.data.constData(), gsize(source.data.size()));
-        poppler = poppler_document_new_from_bytes(bytes, password, &error);
-        g_bytes_unref(bytes);
-    }
-    if (error)
-        g_error_free(error);
-    if (!poppler)
-        return nullptr;
-    auto document = std::make_unique<Document>();
-    document->poppler.reset(poppler);
-    return std::unique_ptr<AttributedTextReader>(new AttributedTextReader(std::move(document)));
-}
-
-std::unique_ptr<QTextDocument> AttributedTextReader::pageText(int index) const
-{
-    if (index < 0 || index >= poppler_document_get_n_pages(d->poppler.get()))
-        return nullptr;
-    const std::unique_ptr<PopplerPage, GObjectDeleter> page(poppler_document_get_page(d->poppler.get(), index));
-    if (!page)
-        return nullptr;
-    gchar* utf8 = poppler_page_get_text(page.get());
-    const QString text = QString::fromUtf8(utf8);
-    g_free(utf8);
-    GList* attributes = poppler_page_get_text_attributes(page.get());
-
-    // Attribute ranges count characters (code points), ends included; the
-    // text is UTF-16, so each code point's position is looked up.
+    const QString text = QString::fromUtf8(page.text);
+    // Runs count characters (code points), ends included; the text is
+    // UTF-16, so each code point's position is looked up.
     QList<qsizetype> offsets;
     offsets.reserve(text.size() + 1);
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -127,15 +76,14 @@ std::unique_ptr<QTextDocument> AttributedTextReader::pageText(int index) const
         cursor.insertText(text.mid(offsets[done], offsets[upTo] - offsets[done]), format);
         done = upTo;
     };
-    for (GList* item = attributes; item; item = item->next) {
-        const auto* range = static_cast<const PopplerTextAttributes*>(item->data);
-        const qsizetype start = std::clamp<qsizetype>(range->start_index, 0, characters);
-        const qsizetype end = std::clamp<qsizetype>(qsizetype(range->end_index) + 1, 0, characters);
+    RunLooks looks;
+    for (const TextRun& run : page.runs) {
+        const qsizetype start = std::clamp<qsizetype>(run.start, 0, characters);
+        const qsizetype end = std::clamp<qsizetype>(qsizetype(run.end) + 1, 0, characters);
         insert(start, QTextCharFormat());
-        insert(end, d->format(*range));
+        insert(end, looks.format(run));
     }
     insert(characters, QTextCharFormat());
-    poppler_page_free_text_attributes(attributes);
     return document;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// Private to platform/pdf: page texts with each character's look (font,
-// size, weight, slant, colour), read through Poppler's GLib interface, the
-// one that reports text attributes.
-#include "platform/pdf/PopplerSource_p.h"
+// Private to platform/pdf: a page's text with each character's look (font,
+// size, weight, slant, colour), made a rich text document from what the page
+// text process read of it.
+#include "platform/pdf/PageTextProtocol_p.h"
 
 #include <memory>
 
@@ -10,22 +10,7 @@ class QTextDocument;
 
 namespace platform::pdf {
 
-class AttributedTextReader {
-public:
-    // Null when Poppler cannot read the source or it stays locked.
-    static std::unique_ptr<AttributedTextReader> open(const PopplerSource& source);
-    ~AttributedTextReader();
-    AttributedTextReader(const AttributedTextReader&) = delete;
-    AttributedTextReader& operator=(const AttributedTextReader&) = delete;
-
-    // The text of the page at index in reading order, lines as paragraphs;
-    // null when there is no such page.
-    std::unique_ptr<QTextDocument> pageText(int index) const;
-
-private:
-    struct Document;
-    explicit AttributedTextReader(std::unique_ptr<Document> document);
-    std::unique_ptr<Document> d;
-};
+// The page's text in reading order, lines as paragraphs.
+std::unique_ptr<QTextDocument> attributedTextDocument(const PageRuns& page);
 
 } // namespace platform::pdf

@@ -251,8 +251,7 @@ void PdfDocument::Impl::markModified(bool pagesChanged, bool textsChanged)
     modified = true;
     m_popplerValid = false;
     m_poppler.reset();
-    m_attributedTextValid = false;
-    m_attributedText.reset();
+    m_pageTextProcess.reset();
     if (textsChanged) {
         m_pageTextsValid = false;
         m_pageTexts.clear();
@@ -379,13 +378,11 @@ Poppler::Document* PdfDocument::Impl::popplerDocument() const
     return m_poppler.get();
 }
 
-AttributedTextReader* PdfDocument::Impl::attributedTextReader() const
+PageTextProcess* PdfDocument::Impl::pageTextProcess() const
 {
-    if (!m_attributedTextValid) {
-        m_attributedTextValid = true;
-        m_attributedText = qpdf ? AttributedTextReader::open(popplerSource()) : nullptr;
-    }
-    return m_attributedText.get();
+    if (!m_pageTextProcess && qpdf)
+        m_pageTextProcess = std::make_unique<PageTextProcess>(popplerSource());
+    return m_pageTextProcess.get();
 }
 
 // ---- PdfDocument ----

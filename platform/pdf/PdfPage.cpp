@@ -1,5 +1,6 @@
 #include "platform/pdf/PdfPage.h"
 
+#include "platform/pdf/PdfAttributedText_p.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfDocument_p.h"
 #include "platform/pdf/PdfPageBoxes_p.h"
@@ -132,14 +133,18 @@ QString PdfPage::text() const
     return doc->impl().pageText(QPDFObjGen(m_objectId, m_generation));
 }
 
-std::unique_ptr<QTextDocument> PdfPage::attributedText() const
+std::unique_ptr<QTextDocument> PdfPage::attributedText(const std::function<bool()>& cancelled,
+                                                       PageTextOutcome* outcome) const
 {
+    PageTextOutcome ended = PageTextOutcome::Unreadable;
+    std::optional<PageRuns> runs;
     const auto doc = document();
     const int i = index();
-    if (!doc || i < 0)
-        return nullptr;
-    const AttributedTextReader* reader = doc->impl().attributedTextReader();
-    return reader ? reader->pageText(i) : nullptr;
+    if (PageTextProcess* process = doc && i >= 0 ? doc->impl().pageTextProcess() : nullptr)
+        runs = process->read(i, cancelled, ended);
+    if (outcome)
+        *outcome = ended;
+    return runs ? attributedTextDocument(*runs) : nullptr;
 }
 
 QImage PdfPage::render(const QRectF& box, double scale) const

@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QTextDocument;
@@ -12,6 +13,14 @@ class QTextDocument;
 namespace platform::pdf {
 
 class PdfDocument;
+
+// How reading a page's text ended.
+enum class PageTextOutcome {
+    Read,
+    Unreadable, // no text to read: the page or document cannot be read
+    Refused, // the page takes more time or memory, or holds more text, than a page may
+    Cancelled,
+};
 
 class PdfPage {
 public:
@@ -37,8 +46,12 @@ public:
     QString text() const;
     // The same text as a rich text document, one paragraph per line, each
     // character with the family, size, weight, slant and colour of its
-    // font. Null when the page's text cannot be read.
-    std::unique_ptr<QTextDocument> attributedText() const;
+    // font. Read by a process of its own, within a time and a memory bound
+    // (a hostile page can make Poppler work for ever), and given up as soon
+    // as cancelled, asked every few milliseconds meanwhile, says so. Null
+    // unless outcome (when given) is Read.
+    std::unique_ptr<QTextDocument> attributedText(const std::function<bool()>& cancelled = {},
+                                                  PageTextOutcome* outcome = nullptr) const;
 
     // Draws the page, turned by its rotation, into a premultiplied ARGB bitmap
     // filled with 0xFF beforehand: box (in default user space, before

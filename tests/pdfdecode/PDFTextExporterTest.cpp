@@ -8,11 +8,13 @@
 #include "platform/text/rtf/RtfdReader.h"
 #include "platform/text/word/DocReader.h"
 #include "platform/text/word/DocxReader.h"
+#include "tests/support/HostilePdf.h"
 #include "tests/support/StyledTextPdf.h"
 #include "tests/support/TemporaryFolderTest.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextDocument>
@@ -46,6 +48,24 @@ private:
     int m_cancelAfter;
     bool m_onMainThread = true;
     std::atomic<bool> m_cancelled{false};
+};
+
+// Cancels once a while has passed since a page was reported: while that
+// page is read.
+class CancelWhileReading : public QObject {
+    Q_OBJECT
+public:
+    explicit CancelWhileReading(int page) : m_page(page) { }
+    Q_INVOKABLE void PageDone(QVariant page)
+    {
+        if (page.toInt() == m_page)
+            m_reported.start();
+    }
+    Q_INVOKABLE bool isConversionCancelled() const { return m_reported.isValid() && m_reported.elapsed() > 300; }
+
+private:
+    int m_page;
+    QElapsedTimer m_reported;
 };
 
 class PDFTextExporterTest : public testsupport::TemporaryFolderTest {
@@ -285,6 +305,35 @@ TEST_F(PDFTextExporterTest, CancelStopsBeforeTheNextPage)
                                                      "words and italic words and red "
                                                      "words end.")));
         }
+    }
+}
+
+TEST_F(PDFTextExporterTest, ACancelIsNoticedWhileAPageIsRead)
+{
+    testsupport::writeFile(path(QStringLiteral("endless.pdf")), testsupport::pdfWithEndlessPage());
+    CancelWhileReading progress(2);
+    PDFTextExportOptions o = options(path(QStringLiteral("endless.pdf")));
+    o.progressObject = &progress;
+    o.progressSelector = "PageDone";
+    EXPECT_FALSE(run(o));
+    // The text of the page before is written, as after any cancel.
+    EXPECT_EQ(written(), QStringList{"Report.txt"});
+    EXPECT_EQ(text(QStringLiteral("Report.txt")), QStringLiteral("First page words"));
+}
+
+// A page whose text would take all memory fails the export: the pages
+// before it keep their files, and one file for all pages is not written.
+TEST_F(PDFTextExporterTest, APageTooLargeToReadFailsTheExport)
+{
+    testsupport::writeFile(path(QStringLiteral("huge.pdf")), testsupport::pdfWithHugeStringPage());
+    for (const qint64 perPage : {1, 0}) {
+        SCOPED_TRACE(perPage);
+        QDir(path(QStringLiteral("out"))).removeRecursively();
+        QDir().mkpath(path(QStringLiteral("out")));
+        PDFTextExportOptions o = options(path(QStringLiteral("huge.pdf")));
+        o.oneFilePerPage = perPage;
+        EXPECT_FALSE(run(o));
+        EXPECT_EQ(written(), perPage ? QStringList{"Report-1.txt"} : QStringList());
     }
 }
 

@@ -1,14 +1,20 @@
 #include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfDocument_p.h"
 #include "platform/pdf/PdfFontName_p.h"
 #include "tests/platform/pdf/PdfTestFixtures.h"
+#include "tests/support/HostilePdf.h"
 #include "tests/support/StyledTextPdf.h"
 #include "tests/support/TemporaryFolderTest.h"
 
+#include <QElapsedTimer>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 using platform::pdf::FontLook;
 using platform::pdf::fontLookFromName;
+using platform::pdf::PageTextOutcome;
 using platform::pdf::PdfDocument;
 
 namespace {
@@ -78,6 +84,52 @@ TEST_F(PdfAttributedTextTest, ReadsAPageOfDataAndNothingOfANullPage)
     ASSERT_TRUE(text);
     EXPECT_EQ(text->toPlainText(), QStringLiteral("Page 1"));
     EXPECT_FALSE(platform::pdf::PdfPage().attributedText());
+}
+
+QString firstPageText(const PdfDocument& document)
+{
+    const std::unique_ptr<QTextDocument> text = document.page(0).attributedText();
+    return text ? text->toPlainText() : QStringLiteral("<none>");
+}
+
+// A page that would take more memory than a page may ends its process: it
+// is refused, and the next page is read by a new one.
+TEST_F(PdfAttributedTextTest, AHugePageIsRefusedAndTheDocumentsOtherPagesStillRead)
+{
+    const auto document = PdfDocument::fromData(testsupport::pdfWithHugeStringPage());
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->pageCount(), 2);
+    EXPECT_EQ(firstPageText(*document), QStringLiteral("First page words"));
+    PageTextOutcome outcome = PageTextOutcome::Read;
+    EXPECT_FALSE(document->page(1).attributedText({}, &outcome));
+    EXPECT_EQ(outcome, PageTextOutcome::Refused);
+    EXPECT_EQ(firstPageText(*document), QStringLiteral("First page words"));
+}
+
+// A page that would keep Poppler busy for ever is given up at its time, or
+// at once when cancelled; its process is ended either way.
+TEST_F(PdfAttributedTextTest, AnEndlessPageEndsAtItsTimeOrWhenCancelled)
+{
+    const auto document = PdfDocument::fromData(testsupport::pdfWithEndlessPage());
+    ASSERT_TRUE(document);
+    platform::pdf::PageTextProcess* process = document->impl().pageTextProcess();
+    ASSERT_NE(process, nullptr);
+    process->setTimeLimit(std::chrono::milliseconds(1500));
+    PageTextOutcome outcome = PageTextOutcome::Read;
+    EXPECT_FALSE(document->page(1).attributedText({}, &outcome));
+    EXPECT_EQ(outcome, PageTextOutcome::Refused);
+    EXPECT_EQ(process->pid(), -1);
+
+    process->setTimeLimit(std::chrono::minutes(10));
+    EXPECT_EQ(firstPageText(*document), QStringLiteral("First page words"));
+    const pid_t reader = process->pid();
+    ASSERT_GT(reader, 0);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(document->page(1).attributedText([&] { return clock.elapsed() > 300; }, &outcome));
+    EXPECT_EQ(outcome, PageTextOutcome::Cancelled);
+    EXPECT_EQ(process->pid(), -1);
+    EXPECT_NE(kill(reader, 0), 0) << "the process still runs";
 }
 
 } // namespace
