@@ -115,6 +115,9 @@ void TextDocumentPDFConverter::SetTextProgress(QObject* object, const char* sele
 std::shared_ptr<PdfDocument> TextDocumentPDFConverter::PrintTextFile(const QUrl& source,
                                                                    QList<int>* printedCharacters)
 {
+    // Opening a pipe or a device could block for good.
+    if (IsSpecialFile(source))
+        return nullptr;
     const QString sourcePath = source.toLocalFile();
     platform::text::PrintSettings settings;
     settings.paperSize = QSizeF(pageWidth, pageHeight);

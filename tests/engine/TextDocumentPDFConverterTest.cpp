@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -362,6 +364,9 @@ TEST_F(TextDocumentPDFConverterTest, FailuresWriteNothing)
 {
     const QUrl text = file("some.txt", "Some text.");
     const QUrl garbage = file("noise.bin", QByteArray("\x01\x02\xff\xfe\x00\x13", 6).repeated(50));
+    // Nothing ever writes to it: opening it to read would wait for good.
+    const QUrl pipe = out("pipe.txt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe.toLocalFile()).constData(), 0600), 0);
     const struct {
         const char* name;
         QUrl source;
@@ -369,6 +374,7 @@ TEST_F(TextDocumentPDFConverterTest, FailuresWriteNothing)
     } cases[] = {
         {"missing file", out("missing.txt"), 72},
         {"no reader takes it", garbage, 72},
+        {"named pipe", pipe, 72},
         {"margins as wide as the paper", text, 300},
         {"negative text area", text, 600},
     };
