@@ -1,8 +1,12 @@
 #pragma once
 // Helpers of the application's tests: registering test classes, the
 // preference folder, screenshots, and driving dialogs that a call waits on.
+#include "platform/ui/DesktopServices.h"
+
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <functional>
@@ -20,6 +24,17 @@ std::map<QString, TestFactory>& registry();
 
 struct Registration {
     Registration(const char* name, TestFactory factory);
+};
+
+// Desktop services that only note the addresses they are asked to open.
+class RecordingDesktop : public platform::ui::DesktopServices {
+public:
+    bool openUrl(const QUrl& url) override
+    {
+        opened << url;
+        return true;
+    }
+    QList<QUrl> opened;
 };
 
 // Empties the user's Preferences folder (a temporary one in tests).

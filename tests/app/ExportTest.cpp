@@ -33,16 +33,6 @@
 
 namespace {
 
-class RecordingDesktop : public platform::ui::DesktopServices {
-public:
-    bool openUrl(const QUrl& url) override
-    {
-        opened << url;
-        return true;
-    }
-    QList<QUrl> opened;
-};
-
 QString alertTitle(const QMessageBox* box)
 {
     return QTextDocumentFragment::fromHtml(box->text()).toPlainText();
@@ -706,7 +696,7 @@ private:
         controller.ResetUIControls();
     }
 
-    RecordingDesktop m_desktop;
+    apptest::RecordingDesktop m_desktop;
     std::unique_ptr<QTemporaryDir> m_folder;
     QStringList m_notifications;
 };

@@ -22,16 +22,6 @@ namespace {
 // The lookup's own time limit and some room for a loaded machine.
 constexpr int kLookupEndsMs = 15000;
 
-class CapturingDesktop : public platform::ui::DesktopServices {
-public:
-    bool openUrl(const QUrl& url) override
-    {
-        opened.append(url);
-        return true;
-    }
-    QList<QUrl> opened;
-};
-
 QByteArray storeAnswer(const QByteArray& bundleID, const QByteArray& trackID)
 {
     return "{\"resultCount\":1,\"results\":[{\"kind\":\"software\",\"bundleId\":\"" + bundleID
@@ -273,7 +263,7 @@ private slots:
     }
 
 private:
-    CapturingDesktop m_desktop;
+    apptest::RecordingDesktop m_desktop;
 };
 
 APP_TEST(MacAppStoreRatingTest);

@@ -18,16 +18,6 @@
 
 namespace {
 
-class RecordingDesktop : public platform::ui::DesktopServices {
-public:
-    bool openUrl(const QUrl& url) override
-    {
-        opened << url;
-        return true;
-    }
-    QList<QUrl> opened;
-};
-
 void showWindow(AppDelegate& controller)
 {
     controller.window->resize(860, 660);
@@ -208,7 +198,7 @@ private slots:
     }
 
 private:
-    RecordingDesktop m_desktop;
+    apptest::RecordingDesktop m_desktop;
 };
 
 APP_TEST(WindowLookTest);

@@ -985,29 +985,23 @@ TEST_F(AllToPDFConverterTest, OutcomesNameEachInputsOutputOrWhyThereIsNone)
         MakeSourceFileEntry(gone, FileKindText), MakeSourceFileEntry(numbered, FileKindText),
         MakeSourceFileEntry(QUrl::fromLocalFile(pipe), FileKindText), MakeSourceFileEntry(broken, FileKindText)};
 
-    ConversionOutcomes separate;
-    AllToPDFConversionOptions options = separateJob("out");
-    options.sources = sources;
-    options.outcomes = &separate;
-    EXPECT_FALSE(runJob(options).result);
+    // The same reasons in both runs; the output of "rep 1.txt" is its own
+    // PDF, or the merged one.
+    for (const bool merge : {false, true}) {
+        SCOPED_TRACE(merge ? "merged" : "separate");
+        ConversionOutcomes outcomes;
+        AllToPDFConversionOptions options = merge ? mergedJob("merged.pdf") : separateJob("out");
+        options.sources = sources;
+        options.outcomes = &outcomes;
+        // The separate run answers for its last input, the merged run for its write.
+        EXPECT_EQ(runJob(options).result, merge);
+        ASSERT_EQ(outcomes.size(), 4);
+        EXPECT_EQ(outcomes[0].failure, ConversionFailure::InputMissing);
+        EXPECT_EQ(outcomes[1].failure, ConversionFailure::None);
+        EXPECT_EQ(outcomes[1].output, merge ? url("merged.pdf") : url("out/rep 1.pdf"));
+        EXPECT_EQ(outcomes[2].failure, ConversionFailure::InputUnreadable);
+        EXPECT_EQ(outcomes[3].failure, ConversionFailure::NotConvertible);
+    }
     EXPECT_EQ(filesIn(path("out")), QStringList{"rep 1.pdf"});
-    ASSERT_EQ(separate.size(), 4);
-    EXPECT_EQ(separate[0].failure, ConversionFailure::InputMissing);
-    EXPECT_EQ(separate[1].failure, ConversionFailure::None);
-    EXPECT_EQ(separate[1].output, url("out/rep 1.pdf"));
-    EXPECT_EQ(separate[2].failure, ConversionFailure::InputUnreadable);
-    EXPECT_EQ(separate[3].failure, ConversionFailure::NotConvertible);
-
-    ConversionOutcomes merged;
-    AllToPDFConversionOptions mergedOptions = mergedJob("merged.pdf");
-    mergedOptions.sources = sources;
-    mergedOptions.outcomes = &merged;
-    EXPECT_TRUE(runJob(mergedOptions).result);
-    ASSERT_EQ(merged.size(), 4);
-    EXPECT_EQ(merged[0].failure, ConversionFailure::InputMissing);
-    EXPECT_EQ(merged[1].failure, ConversionFailure::None);
-    EXPECT_EQ(merged[1].output, url("merged.pdf"));
-    EXPECT_EQ(merged[2].failure, ConversionFailure::InputUnreadable);
-    EXPECT_EQ(merged[3].failure, ConversionFailure::NotConvertible);
     EXPECT_EQ(labelsOf(bookmarksOf(path("merged.pdf"))), QStringList{"rep 1"});
 }
