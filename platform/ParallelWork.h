@@ -10,8 +10,8 @@ namespace platform {
 int workerThreadCount();
 
 // Runs job(0) ... job(count - 1), each on a thread of its own (the caller's
-// among them), and returns when all have ended. The jobs must share nothing
-// that they change.
+// among them), and returns when all have ended, the memory they let go
+// given back. The jobs must share nothing that they change.
 void runInParallel(int count, const std::function<void(int part)>& job);
 
 } // namespace platform

@@ -7,7 +7,9 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -368,26 +370,40 @@ void GlyphPageContent::fillOutline(const QPointF& place, const QPainterPath& out
     m_pen = QPointF();
 }
 
-QByteArray GlyphPageContent::finish()
+struct PageContent::Data {
+    std::shared_ptr<Buffer> bytes;
+};
+
+PageContent::PageContent() = default;
+PageContent::~PageContent() = default;
+PageContent::PageContent(PageContent&&) noexcept = default;
+PageContent& PageContent::operator=(PageContent&&) noexcept = default;
+
+PageContent GlyphPageContent::finish()
 {
     m_content += "ET\nQ\n";
     // zlib's stream after Qt's four bytes of length.
-    QByteArray compressed = qCompress(reinterpret_cast<const uchar*>(m_content.data()), qsizetype(m_content.size()),
-                                      kContentCompression);
-    compressed.remove(0, 4);
-    // zlib was given room for the uncompressed size: thousands of pages
-    // keep only what they hold.
-    compressed.squeeze();
+    const QByteArray compressed = qCompress(reinterpret_cast<const uchar*>(m_content.data()),
+                                            qsizetype(m_content.size()), kContentCompression);
     m_content.clear();
-    return compressed;
+    PageContent result;
+    if (compressed.size() < 4)
+        return result;
+    // Made here, on the thread that made the page, where the compressed bytes
+    // it copies are let go again at once.
+    result.m_data = std::make_unique<PageContent::Data>();
+    result.m_data->bytes = std::make_shared<Buffer>(size_t(compressed.size() - 4));
+    std::memcpy(result.m_data->bytes->getBuffer(), compressed.constData() + 4, size_t(compressed.size() - 4));
+    return result;
 }
 
-bool replacePages(PdfDocument& document, const QSizeF& size, const QList<QByteArray>& contents,
+bool replacePages(PdfDocument& document, const QSizeF& size, std::vector<PageContent> contents,
                   const QList<QByteArray>& fonts)
 {
     PdfDocument::Impl& impl = document.impl();
     const std::vector<QPDFObjectHandle> old = impl.pages();
-    if (old.empty() || contents.isEmpty() || !(size.width() > 0 && size.height() > 0))
+    if (old.empty() || contents.empty() || !(size.width() > 0 && size.height() > 0)
+        || std::any_of(contents.begin(), contents.end(), [](const PageContent& c) { return c.isNull(); }))
         return false;
     try {
         QPDF& qpdf = *impl.qpdf;
@@ -398,18 +414,21 @@ bool replacePages(PdfDocument& document, const QSizeF& size, const QList<QByteAr
             kept.replaceKey(name.toStdString(), resources.getKey("/Font").getKey(name.toStdString()));
         resources.replaceKey("/Font", kept);
         resources = qpdf.makeIndirectObject(resources);
-        QPDFObjectHandle mediaBox =
-            QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(0, 0, size.width(), size.height()));
+        // Thousands of pages share one box and the names they all use: each
+        // page then holds little more than its content. Boxes are replaced,
+        // never changed in place.
+        const QPDFObjectHandle mediaBox = qpdf.makeIndirectObject(
+            QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(0, 0, size.width(), size.height())));
+        const QPDFObjectHandle flate = QPDFObjectHandle::newName("/FlateDecode");
+        const QPDFObjectHandle pageType = QPDFObjectHandle::newName("/Page");
+        const QPDFObjectHandle none = QPDFObjectHandle::newNull();
         QPDFPageDocumentHelper helper(qpdf);
-        for (const QByteArray& content : contents) {
+        for (PageContent& content : contents) {
             QPDFObjectHandle stream = qpdf.newStream();
-            stream.replaceStreamData(content.toStdString(), QPDFObjectHandle::newName("/FlateDecode"),
-                                     QPDFObjectHandle::newNull());
-            QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
-            page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-            page.replaceKey("/MediaBox", mediaBox.shallowCopy());
-            page.replaceKey("/Resources", resources);
-            page.replaceKey("/Contents", stream);
+            stream.replaceStreamData(std::move(content.m_data->bytes), flate, none);
+            content = PageContent();
+            const QPDFObjectHandle page = QPDFObjectHandle::newDictionary(
+                {{"/Type", pageType}, {"/MediaBox", mediaBox}, {"/Resources", resources}, {"/Contents", stream}});
             helper.addPage(QPDFPageObjectHelper(qpdf.makeIndirectObject(page)), false);
         }
         for (QPDFObjectHandle page : old)

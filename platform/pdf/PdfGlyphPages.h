@@ -12,6 +12,7 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,6 +69,24 @@ struct GlyphPageFrame {
     QRectF clip;
 };
 
+// The content of one page, compressed and held as a document holds it:
+// replacePages takes it in without a copy. Made on any thread.
+class PageContent {
+public:
+    PageContent();
+    ~PageContent();
+    PageContent(PageContent&&) noexcept;
+    PageContent& operator=(PageContent&&) noexcept;
+
+    bool isNull() const { return !m_data; }
+
+private:
+    friend class GlyphPageContent;
+    friend bool replacePages(PdfDocument&, const QSizeF&, std::vector<PageContent>, const QList<QByteArray>&);
+    struct Data;
+    std::unique_ptr<Data> m_data;
+};
+
 // The content stream of one page of glyph lines.
 class GlyphPageContent {
 public:
@@ -86,7 +105,7 @@ public:
     // place, measured as start; it holds no text.
     void fillOutline(const QPointF& place, const QPainterPath& outline);
     // The content, compressed.
-    QByteArray finish();
+    PageContent finish();
 
 private:
     void selectFont(int font);
@@ -99,11 +118,10 @@ private:
     int m_font = -1;
 };
 
-// Replaces the pages of document by one page of size (points) for each
-// content stream of contents (as GlyphPageContent::finish makes them), every
-// one with the resources of the first page, of its fonts only those named
-// in fonts. False when that fails.
-bool replacePages(PdfDocument& document, const QSizeF& size, const QList<QByteArray>& contents,
+// Replaces the pages of document by one page of size (points) for each of
+// contents, every one with the resources of the first page, of its fonts
+// only those named in fonts. False when that fails (or a content is null).
+bool replacePages(PdfDocument& document, const QSizeF& size, std::vector<PageContent> contents,
                   const QList<QByteArray>& fonts);
 
 } // namespace platform::pdf

@@ -117,29 +117,38 @@ int printedCharactersOf(QStringView line)
     return int(std::count_if(line.begin(), line.end(), [](QChar c) { return !c.isSpace(); }));
 }
 
+// The index of room in shown's rooms, added when new; -1 when there are
+// more than a line can tell apart.
+int roomIndex(ShownLines& shown, const ShownLines::Room& room)
+{
+    const auto found = std::find(shown.rooms.begin(), shown.rooms.end(), room);
+    if (found != shown.rooms.end())
+        return int(found - shown.rooms.begin());
+    if (shown.rooms.size() > std::numeric_limits<quint16>::max())
+        return -1;
+    shown.rooms.push_back(room);
+    return int(shown.rooms.size()) - 1;
+}
+
 // Shows a paragraph that fits its line without the layout's help: its
 // glyphs one after the other at their advances, as the layout would place
 // them. False for one that would need the layout (a tab, a character
 // that is not simple, too wide).
-bool showAlone(ShownLines& shown, QStringView paragraph, const CharacterMap& map, const Geometry& geometry)
+bool showAlone(ShownLines& shown, QStringView paragraph, size_t index, const CharacterMap& map,
+               const Geometry& geometry)
 {
     double width = 0;
     for (const QChar c : paragraph)
         width += map.advanceOf[c.unicode()];
     // NaN fails the comparison.
-    if (!(width <= geometry.width))
+    const int room = roomIndex(shown, {qint32(geometry.heightSteps), qint32(geometry.advanceSteps)});
+    if (!(width <= geometry.width) || room < 0)
         return false;
     ShownLines::Line line;
-    line.firstRun = qsizetype(shown.runs.size());
-    if (!paragraph.isEmpty()) {
-        shown.runs.push_back({QPointF(0, geometry.baseline), qsizetype(shown.glyphs.size()), paragraph.size()});
-        for (const QChar c : paragraph)
-            shown.glyphs.push_back(map.glyphOf[c.unicode()]);
-    }
-    line.endRun = qsizetype(shown.runs.size());
+    line.firstRun = qint32(shown.runs.size());
+    line.paragraph = qint32(index);
     line.printed = printedCharactersOf(paragraph);
-    line.heightSteps = qint32(geometry.heightSteps);
-    line.advanceSteps = qint32(geometry.advanceSteps);
+    line.room = quint16(room);
     line.endsParagraph = true;
     shown.lines.push_back(line);
     return true;
@@ -210,8 +219,8 @@ void showOutlines(ShownLines& shown, const QGlyphRun& run, const QList<QPointF>&
     if (found == shown.outlines.end())
         found = shown.outlines.insert(shown.outlines.end(), outline);
     const quint16 index = quint16(found - shown.outlines.begin());
-    shown.runs.push_back({QPointF(), qsizetype(shown.glyphs.size()), positions.size(), qsizetype(shown.places.size()),
-                          ShownLines::kOutlines});
+    shown.runs.push_back(
+        {0, 0, qint32(shown.glyphs.size()), qint32(positions.size()), qint32(shown.places.size()), ShownLines::kOutlines});
     for (const QPointF& position : positions) {
         shown.glyphs.push_back(index);
         shown.places.emplace_back(position.x(), position.y() - lineTop);
@@ -224,13 +233,17 @@ void showOutlines(ShownLines& shown, const QGlyphRun& run, const QList<QPointF>&
 bool showLine(ShownLines& shown, ThreadFonts& fonts, const QTextLine& line, QStringView text,
               const Geometry& geometry)
 {
-    ShownLines::Line entry;
-    entry.heightSteps = qint32(layoutSteps(line.height()));
-    entry.advanceSteps = qint32(layoutSteps(std::ceil(line.ascent() + line.descent() + line.leading())));
-    if (line.naturalTextWidth() > geometry.width || !(entry.advanceSteps > 0)
-        || entry.heightSteps < entry.advanceSteps || entry.heightSteps > geometry.pageSteps)
+    const ShownLines::Room room{qint32(layoutSteps(line.height())),
+                                qint32(layoutSteps(std::ceil(line.ascent() + line.descent() + line.leading())))};
+    if (line.naturalTextWidth() > geometry.width || !(room.advanceSteps > 0)
+        || room.heightSteps < room.advanceSteps || room.heightSteps > geometry.pageSteps)
         return false;
-    entry.firstRun = qsizetype(shown.runs.size());
+    const int roomAt = roomIndex(shown, room);
+    if (roomAt < 0)
+        return false;
+    ShownLines::Line entry;
+    entry.room = quint16(roomAt);
+    entry.firstRun = qint32(shown.runs.size());
     for (const QGlyphRun& run : line.glyphRuns()) {
         const QList<QPointF> positions = run.positions();
         const QList<quint32> glyphs = run.glyphIndexes();
@@ -251,6 +264,8 @@ bool showLine(ShownLines& shown, ThreadFonts& fonts, const QTextLine& line, QStr
             continue;
         }
         const int index = fonts.indexOf(font, text);
+        if (index > std::numeric_limits<qint16>::max())
+            return false;
         const std::vector<double>& advances = fonts.advances(index, font, glyphs);
         // Glyphs one after the other at their advances on one baseline are
         // shown as one string; others each at its place.
@@ -258,10 +273,10 @@ bool showLine(ShownLines& shown, ThreadFonts& fonts, const QTextLine& line, QStr
         for (qsizetype i = 1; i < glyphs.size() && inLine; ++i)
             inLine = positions[i].y() == positions.front().y()
                   && positions[i].x() - positions[i - 1].x() == advances[glyphs[i - 1]];
-        ShownLines::Run shownRun{QPointF(positions.front().x(), positions.front().y() - line.y()),
-                                 qsizetype(shown.glyphs.size()), glyphs.size(), -1, index};
+        ShownLines::Run shownRun{float(positions.front().x()), float(positions.front().y() - line.y()),
+                                 qint32(shown.glyphs.size()), qint32(glyphs.size()), -1, qint16(index)};
         if (!inLine) {
-            shownRun.places = qsizetype(shown.places.size());
+            shownRun.places = qint32(shown.places.size());
             for (const QPointF& position : positions)
                 shown.places.emplace_back(position.x(), position.y() - line.y());
         }
@@ -269,7 +284,6 @@ bool showLine(ShownLines& shown, ThreadFonts& fonts, const QTextLine& line, QStr
         for (const quint32 glyph : glyphs)
             shown.glyphs.push_back(quint16(glyph));
     }
-    entry.endRun = qsizetype(shown.runs.size());
     shown.lines.push_back(entry);
     return true;
 }
@@ -317,6 +331,8 @@ ShownLines showParagraphs(const QString& text, const std::vector<Span>& paragrap
                           const FontIdentity& mapIdentity)
 {
     ShownLines result;
+    // A line for most paragraphs.
+    result.lines.reserve(end - first);
     if (map)
         result.fonts.push_back({mapIdentity, {}, {}});
     ThreadFonts fonts(result.fonts);
@@ -324,12 +340,16 @@ ShownLines showParagraphs(const QString& text, const std::vector<Span>& paragrap
     std::optional<Look> look;
     for (size_t p = first; p < end && result.shown; ++p) {
         const QString paragraph = textOf(text, paragraphs[p]);
-        if (map && showAlone(result, paragraph, *map, geometry))
+        if (map && showAlone(result, paragraph, p, *map, geometry))
             continue;
         if (!look)
             look.emplace(attributes);
         result.shown = layOut(result, fonts, paragraph, *look, geometry);
     }
+    result.lines.shrink_to_fit();
+    result.runs.shrink_to_fit();
+    result.glyphs.shrink_to_fit();
+    result.places.shrink_to_fit();
     return result;
 }
 
@@ -372,13 +392,13 @@ bool joinFonts(std::vector<LineFont>& fonts, ShownLines& part)
                                   [&](const LineFont& f) { return f.identity == font.identity; });
         if (found == fonts.end())
             found = fonts.insert(fonts.end(), LineFont{font.identity, {}, font.sample});
-        if (!mergeAdvances(found->advances, font.advances))
+        if (!mergeAdvances(found->advances, font.advances) || fonts.size() > size_t(std::numeric_limits<qint16>::max()))
             return false;
         indexes.push_back(int(found - fonts.begin()));
     }
     for (ShownLines::Run& run : part.runs)
         if (run.font != ShownLines::kOutlines)
-            run.font = indexes[size_t(run.font)];
+            run.font = qint16(indexes[size_t(run.font)]);
     part.fonts.clear();
     return true;
 }
@@ -517,6 +537,9 @@ std::optional<ShownText> showAllLines(const QString& text, const Paragraphs& par
                                       const CharacterMap* map)
 {
     const std::vector<Span>& spans = paragraphs.spans;
+    // Runs count characters and glyphs in 32 bits.
+    if (text.size() > std::numeric_limits<qint32>::max() / 2)
+        return std::nullopt;
     const int threads = int(std::clamp<qsizetype>(text.size() / kCharactersPerThread, 1, workerThreadCount()));
     // Paragraphs shared out by their characters.
     std::vector<size_t> bounds{0};

@@ -114,17 +114,23 @@ std::optional<CharacterMap> mapCharacters(const QString& simple, const Look& loo
 // Lines of a part of the text, each as glyph runs.
 struct ShownLines {
     struct Run {
-        QPointF start;         // from the line's origin
-        qsizetype first = 0;   // into glyphs
-        qsizetype count = 0;
-        qsizetype places = -1; // into places when each glyph has a place of its own
-        int font = 0;          // into fonts; kOutlines: glyphs index outlines, each at its place
+        float x = 0, y = 0; // its start from the line's origin
+        qint32 first = 0;   // into glyphs
+        qint32 count = 0;
+        qint32 places = -1; // into places when each glyph has a place of its own
+        qint16 font = 0;    // into fonts; kOutlines: glyphs index outlines, each at its place
     };
     static constexpr int kOutlines = -1;
-    struct Line {
-        qsizetype firstRun = 0, endRun = 0;
-        int printed = 0;       // characters other than white space
+    // The room a line takes down the page.
+    struct Room {
         qint32 heightSteps = 0, advanceSteps = 0;
+        bool operator==(const Room&) const = default;
+    };
+    struct Line {
+        qint32 firstRun = 0;   // its runs go on up to the next line's first
+        qint32 paragraph = -1; // a paragraph shown alone, in the map's glyphs on the baseline; -1 else
+        qint32 printed = 0;    // characters other than white space
+        quint16 room = 0;      // into rooms
         bool endsParagraph = false;
     };
     std::vector<quint16> glyphs;
@@ -133,15 +139,23 @@ struct ShownLines {
     // as outlines and which hold no text.
     std::vector<QPainterPath> outlines;
     std::vector<Run> runs;
+    std::vector<Room> rooms; // the few rooms the lines take
     std::vector<Line> lines;
     std::vector<LineFont> fonts;
     bool shown = true; // false: a line the document road lays out otherwise
+
+    // The runs of lines[index].
+    qsizetype endRun(size_t index) const
+    {
+        return index + 1 < lines.size() ? lines[index + 1].firstRun : qsizetype(runs.size());
+    }
 };
 
 // Every line of the text as the document road breaks it, shown on several
 // threads, with the fonts of all parts in one list (the map's font first);
 // nullopt when a line would not be laid out as a line of text (wider than
-// the text area, taller than a page, in a font that cannot be told apart).
+// the text area, taller than a page, in a font that cannot be told apart),
+// or the text is too long for the lines to count in.
 struct ShownText {
     std::vector<ShownLines> parts;
     std::vector<LineFont> fonts;

@@ -34,8 +34,10 @@ std::optional<std::shared_ptr<pdf::PdfDocument>> printPlainTextFile(const QStrin
 // The straight road alone: nullopt when the text is not for it (inline
 // object or frame characters, a line wider than the text area or taller than
 // a page, no glyph to draw, fonts the painter does not embed as they are,
-// settings printToPdfDocument refuses).
-std::optional<std::shared_ptr<pdf::PdfDocument>> printStraightPlainText(const QString& text,
+// settings printToPdfDocument refuses); text is then left as it was. Else
+// text is emptied as soon as the pages hold it, so that a long text and its
+// pages are not all in memory at once.
+std::optional<std::shared_ptr<pdf::PdfDocument>> printStraightPlainText(QString& text,
                                                                         const QVariantMap& attributes,
                                                                         const PrintSettings& settings,
                                                                         QList<int>* printedCharacters = nullptr);

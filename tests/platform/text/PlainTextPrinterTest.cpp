@@ -237,7 +237,9 @@ TEST_F(PlainTextPrinterTest, TextPrintsStraightAsARichTextDocumentOfItPrints)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QList<int> straightCounts, documentCounts;
-        const auto straight = platform::text::printStraightPlainText(c.text, c.attributes, c.settings, &straightCounts);
+        QString printed = c.text;
+        const auto straight =
+            platform::text::printStraightPlainText(printed, c.attributes, c.settings, &straightCounts);
         ASSERT_TRUE(straight.has_value()) << "the text is for the straight road";
         ASSERT_TRUE(*straight);
         const auto document = printAsDocument(c.text, c.attributes, c.settings, &documentCounts);
@@ -282,7 +284,8 @@ TEST_F(PlainTextPrinterTest, CharactersNoFontHasPrintAsBoxesAsInTheDocument)
     // Malayalam, which none of the fonts the tests rely on has.
     const QString text = QStringLiteral("box \u0d2a\u0d30\u0d35 box\n\u0d2a");
     const PrintSettings a4 = paper(595.3, 841.9, 72, 72, 72, 72);
-    const auto straight = platform::text::printStraightPlainText(text, {}, a4);
+    QString printed = text;
+    const auto straight = platform::text::printStraightPlainText(printed, {}, a4);
     ASSERT_TRUE(straight.has_value() && *straight);
     const auto document = printAsDocument(text, {}, a4, nullptr);
     ASSERT_TRUE(document);
@@ -342,7 +345,9 @@ TEST_F(PlainTextPrinterTest, OtherTextIsLeftToTheDocumentRoad)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(platform::text::printStraightPlainText(c.text, c.attributes, c.settings).has_value());
+        QString text = c.text;
+        EXPECT_FALSE(platform::text::printStraightPlainText(text, c.attributes, c.settings).has_value());
+        EXPECT_EQ(text, c.text) << "the document road prints it";
     }
 }
 
