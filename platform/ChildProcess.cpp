@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,6 +132,14 @@ QString ChildProcess::stop()
     while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
     m_pid = -1;
     return describeEnd(status);
+}
+
+void ChildProcess::limitOwnMemory(std::uint64_t memoryBytes)
+{
+    if (kAddressSanitizer)
+        return;
+    const rlimit limit{memoryBytes, memoryBytes};
+    setrlimit(RLIMIT_DATA, &limit);
 }
 
 bool ChildProcess::hasEnded()

@@ -44,6 +44,11 @@ public:
     // the tests, at buildPath; empty when neither is there.
     static QString programPath(const char* name, const char* buildPath);
 
+    // Called by the process itself as it starts: bounds its memory to
+    // memoryBytes (under the address sanitizer the program that starts it
+    // sets the sanitizer's own limit instead).
+    static void limitOwnMemory(std::uint64_t memoryBytes);
+
 private:
     pid_t m_pid = -1;
     int m_socket = -1;

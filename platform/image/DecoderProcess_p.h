@@ -3,6 +3,7 @@
 // picture that needs it and kept for the next, one picture at a time. A
 // picture that makes it crash, hang past its time or run out of memory ends
 // it; the next picture starts a new one.
+#include "platform/ChildProcess.h"
 #include "platform/image/PictureDecoding.h"
 
 #include <QString>
@@ -40,15 +41,11 @@ public:
 private:
     DecoderProcess() = default;
     bool start(QString& reason);
-    // Ends the process (killed when it still runs) and reaps it; says how
-    // it ended.
-    QString stop();
     QImage exchange(const QByteArray& bytes, const PictureLimits& limits, QString& reason,
                     std::chrono::milliseconds time);
 
     std::mutex m_mutex;
-    pid_t m_pid = -1;
-    int m_socket = -1;
+    ChildProcess m_process;
 };
 
 } // namespace platform::image

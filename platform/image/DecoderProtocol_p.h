@@ -4,6 +4,8 @@
 // answer its pixels as 8-bit RGBA (premultiplied) or the reason it failed.
 // Both ends are built from the same sources, so the format carries no
 // version beyond its tag.
+#include "platform/SocketTransfer.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -18,9 +20,6 @@ namespace platform::image {
 inline constexpr char kDecoderProgramName[] = "scribora-picture-decoder";
 
 inline constexpr std::uint32_t kRequestTag = 0x53504431; // "SPD1"
-
-// The process's descriptor of its socket (0 to 2 are the standard streams).
-inline constexpr int kDecoderSocket = 3;
 
 // The largest encoded picture sent: documents hold none larger.
 inline constexpr std::uint64_t kMaxEncodedBytes = 256ULL * 1024 * 1024;
@@ -46,13 +45,5 @@ struct DecodeAnswerHead {
 
 // The longest reason sent back; a library's message is cut there.
 inline constexpr std::uint32_t kMaxReasonBytes = 1024;
-
-using Deadline = std::chrono::steady_clock::time_point;
-
-// Writes or reads exactly size bytes on a socket, waiting for it no later
-// than deadline (none: as long as it takes). False on an error, the end of
-// the stream or the deadline; never raises SIGPIPE.
-bool sendAll(int socket, const void* data, std::size_t size, std::optional<Deadline> deadline = std::nullopt);
-bool receiveAll(int socket, void* data, std::size_t size, std::optional<Deadline> deadline = std::nullopt);
 
 } // namespace platform::image

@@ -8,7 +8,6 @@
 #include "platform/pdf/PageTextProtocol_p.h"
 #include "platform/pdf/pagetext/PageTextReading.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,15 +23,6 @@ constexpr int kSocket = ChildProcess::kSocket;
 // A page that keeps the process busy longer than this ends it even when the
 // program that waits for it is gone; the program itself gives up sooner.
 constexpr unsigned kAlarmSeconds = 120;
-
-void limitMemory()
-{
-#if !defined(__SANITIZE_ADDRESS__)
-    // Under the address sanitizer the program sets the sanitizer's own limit.
-    const rlimit limit{kPageTextMemoryBytes, kPageTextMemoryBytes};
-    setrlimit(RLIMIT_DATA, &limit);
-#endif
-}
 
 bool answer(PageTextStatus status, const QByteArray& body = {})
 {
@@ -67,7 +57,7 @@ bool answerPage(const PageTextReading* reading, int index)
 
 int main()
 {
-    limitMemory();
+    ChildProcess::limitOwnMemory(kPageTextMemoryBytes);
     std::unique_ptr<PageTextReading> reading;
     QByteArray data; // what reading reads when it came as bytes
     for (;;) {
