@@ -153,7 +153,11 @@ bool filterLocalFileRequest(QWebEngineUrlRequestInfo& info)
         return false;
     const Use use = useOf(info.resourceType());
     const QString path = isFile ? url.toLocalFile() : url.path(QUrl::FullyDecoded);
-    if (use == Use::Refused || !isServable(path)) {
+    // Local files are for the document loaded and local pages only, never
+    // for a web archive's.
+    const QUrl initiator = info.initiator();
+    const bool askedLocally = initiator.isEmpty() || initiator.scheme() == QLatin1String(kLocalFileScheme);
+    if (use == Use::Refused || !askedLocally || !isServable(path)) {
         qCInfo(lcWeb) << "request for a local file blocked:" << url << info.resourceType();
         info.block(true);
     } else if (use == Use::Font) {

@@ -15,7 +15,8 @@
 // - fonts are read by the browser's file loader as asked: what they hold
 //   never reaches a script;
 // - anything else (scripts' own reads, workers, media) is refused.
-// Folders and anything but regular files are never served.
+// Folders and anything but regular files are never served, and local files
+// never to a web archive's pages.
 #include <QString>
 #include <QUrl>
 

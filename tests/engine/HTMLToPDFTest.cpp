@@ -3,6 +3,7 @@
 #include "platform/DictionaryKeys.h"
 #include "platform/PropertyList.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/web/WebDocument.h"
 #include "tests/support/PdfInspection.h"
 #include "tests/support/ProgressRecorder.h"
 #include "tests/support/TestSupport.h"
@@ -383,6 +384,31 @@ TEST_F(HTMLToPDFTest, WebArchivePrintsFromItsOwnData)
     // Served from memory: nothing of the archive was unpacked beside it.
     EXPECT_EQ(QDir(path("in")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
               QStringList{"page.webarchive"});
+}
+
+TEST_F(HTMLToPDFTest, WebArchivesShowNoLocalFile)
+{
+    write(QStringLiteral("secret.txt"), "TOPSECRETWORDS");
+    write(QStringLiteral("secret.png"), pngBytes(QColor(17, 213, 99)));
+    // The addresses local files are shown at, and their file: addresses.
+    QByteArray frames;
+    for (const QUrl& address : {platform::web::WebDocument::open(url("secret.txt")).address(), url("secret.txt")})
+        frames += "<iframe src='" + address.toEncoded() + "' width=400 height=100></iframe>";
+    for (const QUrl& address : {platform::web::WebDocument::open(url("secret.png")).address(), url("secret.png")})
+        frames += "<img src='" + address.toEncoded() + "' width=120 height=120>";
+    QVariantMap main = resource("http://example.com/index.html", "text/html",
+                                "<html><body><p>Archived page</p>" + frames + "</body></html>");
+    main.insert("WebResourceTextEncodingName", "UTF-8");
+    write(QStringLiteral("page.webarchive"),
+          writePropertyList(QVariantMap{{"WebMainResource", main}}, PropertyListFormat::Binary));
+
+    ASSERT_TRUE(convert(url("page.webarchive"), url("out.pdf")));
+    const auto facts = inspectPdf(path("out.pdf"));
+    ASSERT_TRUE(facts);
+    const QString text = facts->pageTexts.join(' ');
+    EXPECT_TRUE(text.contains("Archived page")) << text.toStdString();
+    EXPECT_FALSE(text.contains("TOPSECRETWORDS")) << text.toStdString();
+    EXPECT_EQ(countPixels(renderPdfPage(path("out.pdf"), 0, 72), QColor(17, 213, 99)), 0);
 }
 
 // A script that tries every way a page has to read another file and writes
