@@ -46,9 +46,12 @@ bool pairsFor(const std::vector<double>& table, std::size_t count, bool optional
 bool checkSampled(const PDFFunction& f)
 {
     const std::size_t inputs = f.size.size();
+    // Samples are scaled by Decode, else by Range: one of them must cover
+    // every output (C1 alone can set the output count).
+    const std::vector<double>& scale = f.decode.empty() ? f.range : f.decode;
     if (inputs < 1 || inputs > PDFFunction::kMaxInputs || !allowedBitsPerSample(f.bitsPerSample)
         || !pairsFor(f.domain, inputs, false) || !pairsFor(f.encode, inputs, true)
-        || !pairsFor(f.decode, std::size_t(f.outputCount), true))
+        || !pairsFor(scale, std::size_t(f.outputCount), false))
         return false;
     const int64_t needed = neededSampleBytes(f);
     return needed >= 0 && needed <= f.samples.size();

@@ -225,7 +225,8 @@ void roll(Stack& s, Registers& r)
     s.RollOperands(r.leftInteger, r.rightInteger);
 }
 
-double roundHalfAway(double x) { return x > 0 ? std::floor(x + 0.5) : std::ceil(x - 0.5); }
+// PostScript rounds halves up, toward the greater integer: -2.5 gives -2.
+double roundHalfUp(double x) { return std::floor(x + 0.5); }
 double truncateReal(double x) { return x > 0 ? std::floor(x) : std::ceil(x); }
 
 using Handler = void (*)(Stack&, Registers&);
@@ -244,7 +245,9 @@ constexpr std::array<Handler, kPostScriptOperatorCount> kHandlers = {
     /* atan */
     [](Stack& s, Registers& r) {
         loadReals(s, r);
-        s.PushReal(std::atan2(r.leftReal, r.rightReal) * kDegreesPerRadian);
+        // PostScript's angle runs from 0 to 360: -1 0 atan is 270.
+        const double degrees = std::atan2(r.leftReal, r.rightReal) * kDegreesPerRadian;
+        s.PushReal(degrees < 0 ? degrees + 360 : degrees);
     },
     /* bitshift */ bitshift,
     /* ceiling */ [](Stack& s, Registers& r) { rounding(s, r, [](double x) { return std::ceil(x); }); },
@@ -301,7 +304,7 @@ constexpr std::array<Handler, kPostScriptOperatorCount> kHandlers = {
     /* or */ [](Stack& s, Registers& r) { bitwise(s, r, [](auto a, auto b) { return a | b; }); },
     /* pop */ [](Stack& s, Registers&) { s.PopOperand(); },
     /* roll */ roll,
-    /* round */ [](Stack& s, Registers& r) { rounding(s, r, roundHalfAway); },
+    /* round */ [](Stack& s, Registers& r) { rounding(s, r, roundHalfUp); },
     /* sin */
     [](Stack& s, Registers& r) { realFunction(s, r, [](double x) { return std::sin(x / kDegreesPerRadian); }); },
     /* sqrt */ [](Stack& s, Registers& r) { realFunction(s, r, [](double x) { return std::sqrt(x); }); },

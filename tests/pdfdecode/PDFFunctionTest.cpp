@@ -126,6 +126,7 @@ TEST(PDFFunction, SampledFunctionsWhoseTablesDoNotFitAreRefused)
         "<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [0] /BitsPerSample 8 >>",
         "<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [1.5] /BitsPerSample 8 >>",
         "<< /FunctionType 0 /Domain [0 1] /Size [3] /BitsPerSample 8 >>", // no Range
+        "<< /FunctionType 0 /Domain [0 1] /C1 [1] /Size [3] /BitsPerSample 8 >>", // outputs, nothing to scale them
         "<< /FunctionType 0 /Domain [0 1] /Range [0 1] /BitsPerSample 8 >>", // no Size
         "<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [3 3] /BitsPerSample 8 >>", // Domain too short
         "<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [3] /Encode [0] /BitsPerSample 8 >>",

@@ -91,7 +91,7 @@ TEST(PostScriptCalculator, Arithmetic)
         {"{ -2147483648 abs }", {}, {"i2147483648"}},
         {"{ 2 10 exp 100 log 1 ln }", {}, {"r1024", "r2", "r0"}},
         {"{ -1 sqrt }", {}, {"rnan"}},
-        {"{ 1 1 atan 0 -1 atan -1 0 atan }", {}, {"r45", "r180", "r-90"}},
+        {"{ 1 1 atan 0 -1 atan -1 0 atan }", {}, {"r45", "r180", "r270"}},
         {"{ 90 sin 60 cos }", {}, {"r1", "r0.5"}},
     });
 }
@@ -127,7 +127,7 @@ TEST(PostScriptCalculator, Bitshift)
 TEST(PostScriptCalculator, Rounding)
 {
     check({
-        {"{ 2.5 round -2.5 round }", {}, {"r3", "r-3"}},
+        {"{ 2.5 round -2.5 round -2.6 round }", {}, {"r3", "r-2", "r-3"}},
         {"{ -3.7 truncate 3.7 truncate }", {}, {"r-3", "r3"}},
         {"{ 5 round 5 ceiling 5 floor 5 truncate }", {}, {"i5", "i5", "i5", "i5"}},
         {"{ 3.2 ceiling -3.2 floor }", {}, {"r4", "r-4"}},
