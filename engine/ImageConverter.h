@@ -88,6 +88,17 @@ public:
     double SourceResolutionY() const;
     std::shared_ptr<platform::image::BitmapImageRep> SourceBitmapRep() const;
 
+    // Resizing: the options turned into a resolution and a target in pixels,
+    // then each representation to convert (the first, or every one when a
+    // data sink is set) drawn to that target (RenderImage), or, when the
+    // options' resize field is not 1, written with only its resolution
+    // changed. The result is the last converted representation's.
+    bool Resize(ResizeOptions options);
+    bool ResizeRepresentations(ResizeOptions& options, double targetWidth, double targetHeight);
+    // Before each further representation: the prepare callback, then the
+    // resolution and the target computed again for the new representation.
+    void PrepareRepresentation(double& targetWidth, double& targetHeight, ResizeOptions& options);
+
     // Rendering: the image redrawn into a bitmap of width x height pixels
     // (exchanged, with the resolutions, for quarter turns) in the colour
     // model the output type and colour mode ask for, turned and mirrored
@@ -181,10 +192,21 @@ private:
     // Encoded data to the file, the data sink and memory, as the flags say.
     bool DeliverEncodedData(const QByteArray& data, const QUrl& url);
     bool SourceIsIndexed() const;
+    // Resize's resolution (unless only the target is asked for) and target
+    // in pixels.
+    void ResizeTarget(const ResizeOptions& options, bool setResolution, double& width, double& height);
+    bool ResizeRepresentation(const ResizeOptions& options, const platform::image::Bitmap& source,
+                              double targetWidth, double targetHeight);
+    bool ChangeResolutionOnly(const platform::image::Bitmap& source, double targetWidth, double targetHeight);
     void RemoveTemporaryFile();
 
     QString m_temporaryFile; // the decoded WebP this converter made
 };
+
+// A length in a SizeUnit as points (millimetres and centimetres; any other
+// unit is taken as inches) and as inches (any other unit is taken as points).
+double UnitToPoints(std::int32_t unit, double length);
+double UnitToInches(std::int32_t unit, double length);
 
 // The drawing matrix (a, b, c, d, tx, ty: x' = a x + c y + tx, y' = b x +
 // d y + ty, y pointing up) that turns a width x height picture by angle
