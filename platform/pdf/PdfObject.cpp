@@ -1,6 +1,7 @@
 #include "platform/pdf/PdfObject.h"
 
 #include "platform/pdf/PdfDocument_p.h"
+#include "platform/pdf/PdfImageFilters_p.h"
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
@@ -102,6 +103,10 @@ bool filterNames(QPDFObjectHandle dictionary, std::vector<std::string>& names)
     return true;
 }
 
+// Encoded image data (the bytes a fax or JBIG2 decoder reads) above this is
+// no page's.
+constexpr int64_t kMaxCodedImageBytes = 256 * 1024 * 1024;
+
 std::optional<PdfDataFormat> imageCodecFormat(const std::string& filter)
 {
     if (filter == "/DCTDecode" || filter == "/DCT")
@@ -110,6 +115,9 @@ std::optional<PdfDataFormat> imageCodecFormat(const std::string& filter)
         return PdfDataFormat::JPEG2000;
     return std::nullopt;
 }
+
+bool isFaxFilter(const std::string& filter) { return filter == "/CCITTFaxDecode" || filter == "/CCF"; }
+bool isJbig2Filter(const std::string& filter) { return filter == "/JBIG2Decode"; }
 
 // The stream's data through every filter qpdf applies without loss; none
 // when a filter is left over (an image codec, CCITT, JBIG2) or fails.
@@ -149,6 +157,70 @@ std::optional<QByteArray> decodeBeforeLastFilter(QPDFObjectHandle stream, int64_
     QPDFObjectHandle copy = scratch.newStream(std::string(raw->constData(), size_t(raw->size())));
     copy.replaceStreamData(std::string(raw->constData(), size_t(raw->size())), keptFilters, keptParameters);
     return pipeDecoded(copy, maxBytes, qpdf_dl_specialized);
+}
+
+// The data before the last filter: as stored when it is the only one.
+std::optional<QByteArray> dataBeforeLastFilter(QPDFObjectHandle stream, std::size_t filterCount, int64_t maxBytes)
+{
+    if (filterCount == 1)
+        return pipeDecoded(stream, maxBytes, qpdf_dl_none);
+    return decodeBeforeLastFilter(stream, maxBytes);
+}
+
+// The DecodeParms of the last of filterCount filters; null without.
+QPDFObjectHandle lastFilterParameters(QPDFObjectHandle dictionary, std::size_t filterCount)
+{
+    QPDFObjectHandle parameters = dictionary.getKey("/DecodeParms");
+    if (parameters.isNull())
+        parameters = dictionary.getKey("/DP"); // inline images
+    if (parameters.isArray())
+        parameters = parameters.getArrayItem(int(filterCount) - 1);
+    return parameters.isDictionary() ? parameters : QPDFObjectHandle::newNull();
+}
+
+int64_t integerEntry(QPDFObjectHandle dictionary, const char* key, int64_t fallback)
+{
+    QPDFObjectHandle value = dictionary.isDictionary() ? dictionary.getKey(key) : QPDFObjectHandle::newNull();
+    return value.isInteger() ? int64_t(value.getIntValue()) : fallback;
+}
+
+bool booleanEntry(QPDFObjectHandle dictionary, const char* key)
+{
+    QPDFObjectHandle value = dictionary.isDictionary() ? dictionary.getKey(key) : QPDFObjectHandle::newNull();
+    return value.isBool() && value.getBoolValue();
+}
+
+std::optional<QByteArray> faxDecoded(QPDFObjectHandle stream, std::size_t filterCount, int64_t maxBytes)
+{
+    const std::optional<QByteArray> coded = dataBeforeLastFilter(stream, filterCount, kMaxCodedImageBytes);
+    if (!coded)
+        return std::nullopt;
+    QPDFObjectHandle parameters = lastFilterParameters(stream.getDict(), filterCount);
+    FaxParameters fax;
+    fax.k = integerEntry(parameters, "/K", fax.k);
+    fax.columns = integerEntry(parameters, "/Columns", fax.columns);
+    fax.rows = integerEntry(parameters, "/Rows", fax.rows);
+    fax.blackIs1 = booleanEntry(parameters, "/BlackIs1");
+    fax.encodedByteAlign = booleanEntry(parameters, "/EncodedByteAlign");
+    return decodeFaxData(*coded, fax, maxBytes);
+}
+
+std::optional<QByteArray> jbig2Decoded(QPDFObjectHandle stream, std::size_t filterCount, int64_t maxBytes)
+{
+    const std::optional<QByteArray> coded = dataBeforeLastFilter(stream, filterCount, kMaxCodedImageBytes);
+    if (!coded)
+        return std::nullopt;
+    QPDFObjectHandle parameters = lastFilterParameters(stream.getDict(), filterCount);
+    QPDFObjectHandle globalsStream = parameters.isDictionary() ? parameters.getKey("/JBIG2Globals")
+                                                               : QPDFObjectHandle::newNull();
+    QByteArray globals;
+    if (globalsStream.isStream()) {
+        const std::optional<QByteArray> data = pipeDecoded(globalsStream, kMaxCodedImageBytes, qpdf_dl_specialized);
+        if (!data)
+            return std::nullopt;
+        globals = *data;
+    }
+    return decodeJbig2Data(*coded, globals, maxBytes);
 }
 
 } // namespace
@@ -307,14 +379,17 @@ std::optional<PdfStreamData> PdfStream::copyData(int64_t maxBytes) const
         std::vector<std::string> filters;
         if (!object.isStream() || !filterNames(object.getDict(), filters))
             return std::nullopt;
-        const std::optional<PdfDataFormat> codec = filters.empty() ? std::nullopt : imageCodecFormat(filters.back());
+        const std::string last = filters.empty() ? std::string() : filters.back();
+        const std::optional<PdfDataFormat> codec = imageCodecFormat(last);
         std::optional<QByteArray> bytes;
-        if (!codec)
-            bytes = pipeDecoded(object, maxBytes, qpdf_dl_specialized);
-        else if (filters.size() == 1)
-            bytes = pipeDecoded(object, maxBytes, qpdf_dl_none);
+        if (codec)
+            bytes = dataBeforeLastFilter(object, filters.size(), maxBytes);
+        else if (isFaxFilter(last))
+            bytes = faxDecoded(object, filters.size(), maxBytes);
+        else if (isJbig2Filter(last))
+            bytes = jbig2Decoded(object, filters.size(), maxBytes);
         else
-            bytes = decodeBeforeLastFilter(object, maxBytes);
+            bytes = pipeDecoded(object, maxBytes, qpdf_dl_specialized);
         if (!bytes)
             return std::nullopt;
         return PdfStreamData{std::move(*bytes), codec.value_or(PdfDataFormat::Raw)};

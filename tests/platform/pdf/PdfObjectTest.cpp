@@ -95,7 +95,6 @@ TEST(PdfObject, StreamDataIsDecodedUpToALastImageCodec)
         {"flate then jpeg", flateEncoded(kJpegBytes),
          "<< /Filter [/FlateDecode /DCTDecode] /DecodeParms [null null] >>", kJpegBytes, PdfDataFormat::JPEGEncoded},
         {"jpeg 2000", kJpxBytes, "<< /Filter [/JPXDecode] >>", kJpxBytes, PdfDataFormat::JPEG2000},
-        {"fax", QByteArray(8, '\0'), "<< /Filter /CCITTFaxDecode >>", std::nullopt, PdfDataFormat::Raw},
         {"jpeg before flate", flateEncoded(kJpegBytes), "<< /Filter [/DCTDecode /FlateDecode] >>", std::nullopt,
          PdfDataFormat::Raw},
         {"damaged flate", QByteArray("not compressed at all"), "<< /Filter /FlateDecode >>", std::nullopt,
