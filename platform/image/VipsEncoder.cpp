@@ -4,6 +4,7 @@
 #include "platform/image/ImagePropertyKeys.h"
 
 #include <cmath>
+#include <cstring>
 
 using vips::VImage;
 
@@ -55,11 +56,25 @@ Bitmap suited(const Bitmap& frame, const QString& type)
     return ready.convertedTo(model, format);
 }
 
+// The fields a decoder attached to the pixels (Exif and its entries, XMP,
+// IPTC, orientation, comments) stay behind: the savers would write them,
+// so a source's camera, place and orientation would reach a file whose
+// properties say nothing of them. The profile and libvips's own settings stay.
+void dropDecodedMetadata(VImage& image)
+{
+    gchar** fields = vips_image_get_fields(image.get_image());
+    for (gchar** field = fields; *field; ++field)
+        if (std::strcmp(*field, VIPS_META_ICC_NAME) != 0 && std::strncmp(*field, "vips-", 5) != 0)
+            vips_image_remove(image.get_image(), *field);
+    g_strfreev(fields);
+}
+
 VImage vipsImageOf(const Bitmap& bitmap)
 {
     VImage image = bitmap.impl().readable().copy(VImage::option()
                                                 ->set("xres", bitmap.dpiX() / kMillimetresPerInch)
                                                 ->set("yres", bitmap.dpiY() / kMillimetresPerInch));
+    dropDecodedMetadata(image);
     if (!bitmap.iccProfile().isEmpty())
         vips_image_set_blob_copy(image.get_image(), VIPS_META_ICC_NAME, bitmap.iccProfile().constData(),
                                  static_cast<size_t>(bitmap.iccProfile().size()));
@@ -140,6 +155,7 @@ QByteArray encodeWithVips(const EncodeJob& job)
                         .copy(VImage::option()
                                   ->set("xres", frames.first().dpiX() / kMillimetresPerInch)
                                   ->set("yres", frames.first().dpiY() / kMillimetresPerInch));
+            dropDecodedMetadata(image);
             image.set("page-height", frames.first().height());
         }
         if (job.type == u"public.fax")

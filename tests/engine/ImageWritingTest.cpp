@@ -200,6 +200,32 @@ TEST_F(ImageWritingTest, KeptMetadataReachesJPEGWithTheConvertersOrientationButN
     EXPECT_EQ(sizeOf(testsupport::readFile(path("out.jp2"))), QSize(40, 30));
 }
 
+TEST_F(ImageWritingTest, MetadataNotKeptStaysBehindThoughTheDecoderCarriedIt)
+{
+    // The source says where it was taken, by which camera, and that it is
+    // turned (3); none of it may reach an output that does not keep it.
+    const QString source = write("photo.jpg", photoWithGPS());
+    const struct {
+        std::int32_t type;
+        const char* name;
+        bool keep;
+    } cases[] = {
+        {ImageTypeJPEG, "out.jpg", false}, {ImageTypePNG, "out.png", false},   {ImageTypeTIFF, "out.tif", false},
+        {ImageTypeWebP, "out.webp", false}, {ImageTypeWebP, "kept.webp", true}, // WebP takes none
+    };
+    for (const auto& c : cases) {
+        auto conv = converter(source, c.type, c.name);
+        conv->m_keepMetadata = c.keep;
+        ASSERT_TRUE(conv->WriteImage(conv->SourceBitmapRep()->bitmap())) << c.name;
+        auto written = metadataOf(path(c.name));
+        EXPECT_EQ(written.count("Exif.GPSInfo.GPSLatitude"), 0u) << c.name;
+        EXPECT_EQ(written.count("Exif.Image.Make"), 0u) << c.name;
+        EXPECT_EQ(written.count("Exif.Photo.DateTimeOriginal"), 0u) << c.name;
+        // Upright, said or not.
+        EXPECT_EQ(written.count("Exif.Image.Orientation") ? written["Exif.Image.Orientation"] : "1", "1") << c.name;
+    }
+}
+
 TEST_F(ImageWritingTest, TIFFIsLZWWithItsResolutionWhetherOrNotTheSourceHadATIFFGroup)
 {
     const struct {
