@@ -127,6 +127,8 @@ bool ImageConverter::RenderImage(const Bitmap& image, std::uint64_t width, std::
     // the image's own at its own depth.
     ColorModel model = image.colorModel();
     SampleFormat format = image.sampleFormat();
+    const bool ownModel = m_outputType != ImageTypeCMYKTIFF && m_colorMode != ColorModeRGB
+                          && m_colorMode != ColorModeCMYK && m_colorMode != ColorModeGray;
     if (m_outputType == ImageTypeCMYKTIFF || m_colorMode == ColorModeCMYK)
         model = ColorModel::CMYK;
     else if (m_colorMode == ColorModeRGB)
@@ -137,11 +139,12 @@ bool ImageConverter::RenderImage(const Bitmap& image, std::uint64_t width, std::
         format = SampleFormat::UInt8;
     if (m_outputType == ImageTypeNone)
         m_outputType = ImageTypeOfURL(m_sourceURL);
-    // Palettes are drawn in RGB; CMYK keeps a transparency only in TIFF.
+    // A palette kept as the image's own model is drawn in RGB; CMYK keeps a
+    // transparency only in TIFF.
     bool masked = sourceAlpha;
     const bool cmykWithoutAlpha = model == ColorModel::CMYK && sourceAlpha && m_outputType != ImageTypeTIFF
                                   && m_outputType != ImageTypeCMYKTIFF;
-    if (SourceIsIndexed() || cmykWithoutAlpha) {
+    if ((ownModel && SourceIsIndexed()) || cmykWithoutAlpha) {
         model = ColorModel::RGB;
         m_colorMode = ColorModeRGB;
         masked = false;

@@ -163,16 +163,31 @@ TEST(ImageRenderingTest, TransparencyAndColourModelsFollowTheOutput)
 
 class PaletteRenderingTest : public testsupport::TemporaryFolderTest {};
 
-TEST_F(PaletteRenderingTest, PaletteImagesAreDrawnInRGB)
+TEST_F(PaletteRenderingTest, PaletteImagesKeptInTheirOwnModelAreDrawnInRGB)
 {
     const QString gif = write("palette.gif", testsupport::gifBytes({6, 4}));
-    ImageConverter c;
-    ASSERT_TRUE(c.LoadImage(QUrl::fromLocalFile(gif)));
-    c.SetOutput(0.9, ImageTypePNG, QUrl());
-    c.m_keepRenderedImage = true;
-    ASSERT_TRUE(c.RenderImage(c.SourceBitmapRep()->bitmap(), 6, 4, false, QRectF(0, 0, 6, 4)));
-    EXPECT_EQ(c.m_renderedImage.colorModel(), ColorModel::RGB);
-    EXPECT_EQ(c.m_colorMode, ColorModeRGB);
+    const struct {
+        std::int32_t type;
+        std::int32_t mode;
+        ColorModel model;
+        std::int32_t modeAfter;
+    } cases[] = {
+        {ImageTypePNG, ColorModeKeep, ColorModel::RGB, ColorModeRGB},
+        // A model asked for is no palette: it stays.
+        {ImageTypePNG, ColorModeGray, ColorModel::Gray, ColorModeGray},
+        {ImageTypeTIFF, ColorModeCMYK, ColorModel::CMYK, ColorModeCMYK},
+        {ImageTypeCMYKTIFF, ColorModeKeep, ColorModel::CMYK, ColorModeKeep},
+    };
+    for (const auto& c : cases) {
+        ImageConverter converter;
+        ASSERT_TRUE(converter.LoadImage(QUrl::fromLocalFile(gif)));
+        converter.SetOutput(0.9, c.type, QUrl());
+        converter.SetColorMode(c.mode);
+        converter.m_keepRenderedImage = true;
+        ASSERT_TRUE(converter.RenderImage(converter.SourceBitmapRep()->bitmap(), 6, 4, false, QRectF(0, 0, 6, 4)));
+        EXPECT_EQ(converter.m_renderedImage.colorModel(), c.model) << c.type << " " << c.mode;
+        EXPECT_EQ(converter.m_colorMode, c.modeAfter) << c.type << " " << c.mode;
+    }
 }
 
 TEST(ImageRenderingTest, ResolutionIsForcedOrFittedToTheTargetPage)
