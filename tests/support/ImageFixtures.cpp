@@ -3,6 +3,7 @@
 #include <QtEndian>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -443,22 +444,69 @@ OPJ_BOOL seekOutput(OPJ_OFF_T to, void* data)
 
 } // namespace
 
+// OpenJPEG 2.5.0 cannot write a profile: the JP2 header's colour box is
+// replaced by one that carries it.
+QByteArray withIccColourBox(const QByteArray& jp2, const QByteArray& profile)
+{
+    const auto box = [](const QByteArray& type, const QByteArray& content) {
+        QByteArray bytes;
+        put32(bytes, quint32(8 + content.size()), true);
+        return bytes + type + content;
+    };
+    QByteArray out;
+    for (qsizetype at = 0; at + 8 <= jp2.size();) {
+        const qsizetype length = qFromBigEndian<quint32>(jp2.constData() + at);
+        const QByteArray type = jp2.mid(at + 4, 4);
+        if (length < 8) { // the last box, up to the end
+            out += jp2.mid(at);
+            break;
+        }
+        if (type != "jp2h") {
+            out += jp2.mid(at, length);
+        } else {
+            QByteArray header;
+            for (qsizetype in = at + 8; in < at + length;) {
+                const qsizetype inner = qFromBigEndian<quint32>(jp2.constData() + in);
+                header += jp2.mid(in + 4, 4) == "colr" ? box("colr", QByteArray("\x02\0\0", 3) + profile)
+                                                        : jp2.mid(in, inner);
+                in += inner;
+            }
+            out += box("jp2h", header);
+        }
+        at += length;
+    }
+    return out;
+}
+
 QByteArray jpeg2000Bytes(QSize size, QColor colour, bool codestream)
 {
-    const int w = size.width(), h = size.height();
-    opj_image_cmptparm_t parameters[3] = {};
-    for (auto& component : parameters) {
-        component.dx = component.dy = 1;
-        component.w = OPJ_UINT32(w);
-        component.h = OPJ_UINT32(h);
-        component.prec = 8;
+    const int samples[3] = {colour.red(), colour.green(), colour.blue()};
+    return jpeg2000Bytes(
+        Jpeg2000Picture{size, 3, 8, false, OPJ_CLRSPC_SRGB, 1, [&](int c, int, int) { return samples[c]; }, codestream});
+}
+
+QByteArray jpeg2000Bytes(const Jpeg2000Picture& picture)
+{
+    const int w = picture.size.width(), h = picture.size.height();
+    std::vector<opj_image_cmptparm_t> parameters(std::size_t(picture.components));
+    for (std::size_t c = 0; c < parameters.size(); ++c) {
+        opj_image_cmptparm_t& component = parameters[c];
+        component.dx = component.dy = OPJ_UINT32(c == 0 ? 1 : picture.subsampling);
+        component.w = OPJ_UINT32((w + int(component.dx) - 1) / int(component.dx));
+        component.h = OPJ_UINT32((h + int(component.dy) - 1) / int(component.dy));
+        component.prec = OPJ_UINT32(picture.precision);
+        component.sgnd = picture.isSigned;
     }
-    opj_image_t* image = opj_image_create(3, parameters, OPJ_CLRSPC_SRGB);
+    opj_image_t* image = opj_image_create(OPJ_UINT32(picture.components), parameters.data(),
+                                          OPJ_COLOR_SPACE(picture.colourSpace));
     image->x1 = OPJ_UINT32(w);
     image->y1 = OPJ_UINT32(h);
-    const int samples[3] = {colour.red(), colour.green(), colour.blue()};
-    for (int c = 0; c < 3; ++c)
-        std::fill_n(image->comps[c].data, size_t(w) * h, samples[c]);
+    for (int c = 0; c < picture.components; ++c) {
+        const opj_image_comp_t& component = image->comps[c];
+        for (OPJ_UINT32 y = 0; y < component.h; ++y)
+            for (OPJ_UINT32 x = 0; x < component.w; ++x)
+                component.data[y * component.w + x] = picture.sample(c, int(x), int(y));
+    }
     opj_cparameters_t settings;
     opj_set_default_encoder_parameters(&settings);
     // One lossless layer, one resolution: the pictures are a few pixels.
@@ -466,7 +514,7 @@ QByteArray jpeg2000Bytes(QSize size, QColor colour, bool codestream)
     settings.tcp_rates[0] = 0;
     settings.cp_disto_alloc = 1;
     settings.numresolution = 1;
-    opj_codec_t* codec = opj_create_compress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
+    opj_codec_t* codec = opj_create_compress(picture.codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
     OutputBytes out;
     opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);
     opj_stream_set_user_data(stream, &out, nullptr);
@@ -478,7 +526,10 @@ QByteArray jpeg2000Bytes(QSize size, QColor colour, bool codestream)
     opj_stream_destroy(stream);
     opj_destroy_codec(codec);
     opj_image_destroy(image);
-    return written ? out.bytes : QByteArray();
+    if (!written)
+        return {};
+    return picture.iccProfile.isEmpty() || picture.codestream ? out.bytes
+                                                               : withIccColourBox(out.bytes, picture.iccProfile);
 }
 
 QByteArray svgBytes(QSize size, QColor colour)

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSize>
 
+#include <functional>
 #include <optional>
 
 namespace testsupport {
@@ -46,5 +47,23 @@ QByteArray svgBytes(QSize size, QColor colour);
 QByteArray gzipBytes(const QByteArray& data);
 // A lossless JPEG 2000 of one RGB colour: a JP2 file, or a bare codestream.
 QByteArray jpeg2000Bytes(QSize size, QColor colour, bool codestream = false);
+
+// A lossless JPEG 2000 of any components: sample(c, x, y) gives component c
+// at (x, y) of its own grid, components after the first taking every
+// subsampling-th pixel each way. colourSpace is OpenJPEG's code (1 sRGB,
+// 2 gray, 3 sYCC, 5 CMYK, 0 unspecified); a JP2 file carries iccProfile
+// when there is one.
+struct Jpeg2000Picture {
+    QSize size;
+    int components = 3;
+    int precision = 8;
+    bool isSigned = false;
+    int colourSpace = 1;
+    int subsampling = 1;
+    std::function<int(int c, int x, int y)> sample;
+    bool codestream = false;
+    QByteArray iccProfile;
+};
+QByteArray jpeg2000Bytes(const Jpeg2000Picture& picture);
 
 } // namespace testsupport
