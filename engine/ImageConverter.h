@@ -128,6 +128,15 @@ public:
     // the source resolution is kept and the type allows, else as EncodeImage.
     bool EncodeBitmapRep(QByteArray& out);
 
+    // Every representation of the image in the output type: one at the
+    // destination; several into a folder named after it (unique names in
+    // it), or, for PDF, as the pages of one PDF at the destination. The
+    // result is the last representation's (or the PDF write's).
+    bool WriteAllRepresentations();
+    // Each page of the PDF representation, rendered at twice its size, as
+    // "name-001" and on in the destination folder. The last page's result.
+    bool ConvertPDFRepToImages();
+
     // Type tables of the output type.
     std::int32_t SourceImageType() const;
     std::int32_t DetectImageType() const;
@@ -192,6 +201,11 @@ private:
     // Encoded data to the file, the data sink and memory, as the flags say.
     bool DeliverEncodedData(const QByteArray& data, const QUrl& url);
     bool SourceIsIndexed() const;
+    // The current representation's resolution, from its pixels and points.
+    void TakeCurrentRepResolution();
+    // The roads of WriteAllRepresentations for one image.
+    bool WriteWebPThroughTIFF(const platform::image::Bitmap& image);
+    bool RetryWriteThroughTIFF(const platform::image::Bitmap& image);
     // Resize's resolution (unless only the target is asked for) and target
     // in pixels.
     void ResizeTarget(const ResizeOptions& options, bool setResolution, double& width, double& height);

@@ -141,6 +141,15 @@ QVariantMap ImageConverter::BitmapRepProperties() const
     return {};
 }
 
+void ImageConverter::TakeCurrentRepResolution()
+{
+    if (!m_currentRep)
+        return;
+    const QSizeF points = m_currentRep->size();
+    m_horizontalResolution = resolutionFrom(m_currentRep->pixelsWide(), points.width(), m_horizontalResolution);
+    m_verticalResolution = resolutionFrom(m_currentRep->pixelsHigh(), points.height(), m_verticalResolution);
+}
+
 bool ImageConverter::EncodeBitmapRep(QByteArray& out)
 {
     const auto bitmap = BitmapRepOfImage(m_image);
@@ -148,11 +157,8 @@ bool ImageConverter::EncodeBitmapRep(QByteArray& out)
         return false;
     if (!m_currentRep)
         m_currentRep = bitmap;
-    if (m_keepSourceResolution) {
-        const QSizeF points = m_currentRep->size();
-        m_horizontalResolution = resolutionFrom(m_currentRep->pixelsWide(), points.width(), m_horizontalResolution);
-        m_verticalResolution = resolutionFrom(m_currentRep->pixelsHigh(), points.height(), m_verticalResolution);
-    }
+    if (m_keepSourceResolution)
+        TakeCurrentRepResolution();
     QByteArray data;
     if (m_keepSourceResolution && SupportsBitmapRepEncoding())
         data = bitmap->representation(BitmapFileType(), BitmapRepProperties());

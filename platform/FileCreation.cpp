@@ -52,4 +52,12 @@ bool createFile(const QString& path, const QByteArray& contents, const QVariantM
     return true;
 }
 
+bool setFileAttributes(const QString& path, const QVariantMap& attributes)
+{
+    if (!QFile::exists(path))
+        return false;
+    applyAttributes(path, attributes);
+    return true;
+}
+
 } // namespace platform

@@ -14,5 +14,7 @@ namespace platform {
 // False when the contents could not be written; an attribute that cannot be
 // applied is logged and leaves the file as written.
 bool createFile(const QString& path, const QByteArray& contents, const QVariantMap& attributes = {});
+// The same attributes applied to an existing file; false when it is missing.
+bool setFileAttributes(const QString& path, const QVariantMap& attributes);
 
 } // namespace platform
