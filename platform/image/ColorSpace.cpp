@@ -158,4 +158,11 @@ ColorSpaceRef ColorSpace::indexed(const ColorSpaceRef& base, int highestIndex, c
     return space;
 }
 
+QByteArray ColorSpace::labSamplesToRGB(const QByteArray& samples) const
+{
+    if (m_model != ColorModel::Lab)
+        return {};
+    return labToSRGB(m_profile, m_ranges, samples);
+}
+
 } // namespace platform::image

@@ -59,6 +59,11 @@ public:
     const std::array<double, 3>& whitePoint() const { return m_whitePoint; }
     const std::array<double, 3>& blackPoint() const { return m_blackPoint; }
 
+    // Samples of a Lab space (three 8-bit components per pixel, each the
+    // fraction of its range) as 8-bit sRGB samples, through the space's
+    // profile; empty for any other space.
+    QByteArray labSamplesToRGB(const QByteArray& samples) const;
+
     // Indexed spaces only.
     const ColorSpaceRef& base() const { return m_base; }
     int highestIndex() const { return m_highestIndex; }

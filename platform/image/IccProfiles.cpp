@@ -4,6 +4,9 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <limits>
 
 namespace platform::image {
@@ -103,6 +106,36 @@ QByteArray makeLabProfile(const std::array<double, 3>& whitePoint)
 {
     const cmsCIExyY white = chromaticity(whitePoint[0], whitePoint[1], whitePoint[2]);
     return save(Profile(cmsCreateLab4Profile(&white)));
+}
+
+QByteArray labToSRGB(const QByteArray& profileBytes, const std::vector<double>& ranges, const QByteArray& samples)
+{
+    if (ranges.size() < 6 || samples.size() % 3 != 0)
+        return {};
+    const Profile lab(cmsOpenProfileFromMem(profileBytes.constData(), cmsUInt32Number(profileBytes.size())));
+    const Profile srgb(cmsCreate_sRGBProfile());
+    if (!lab || !srgb || cmsGetColorSpace(lab.get()) != cmsSigLabData)
+        return {};
+    cmsHTRANSFORM transform = cmsCreateTransform(lab.get(), TYPE_Lab_DBL, srgb.get(), TYPE_RGB_8,
+                                                 INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
+    if (!transform)
+        return {};
+    // A row's worth at a time: each sample is its fraction of the range.
+    constexpr qsizetype kChunk = 4096;
+    QByteArray rgb(samples.size(), Qt::Uninitialized);
+    std::vector<double> values(std::size_t(kChunk) * 3);
+    const auto* in = reinterpret_cast<const unsigned char*>(samples.constData());
+    const qsizetype pixels = samples.size() / 3;
+    for (qsizetype first = 0; first < pixels; first += kChunk) {
+        const qsizetype count = std::min(kChunk, pixels - first);
+        for (qsizetype i = 0; i < count * 3; ++i) {
+            const std::size_t c = std::size_t(i % 3);
+            values[std::size_t(i)] = ranges[2 * c] + in[first * 3 + i] / 255.0 * (ranges[2 * c + 1] - ranges[2 * c]);
+        }
+        cmsDoTransform(transform, values.data(), rgb.data() + first * 3, cmsUInt32Number(count));
+    }
+    cmsDeleteTransform(transform);
+    return rgb;
 }
 
 } // namespace platform::image

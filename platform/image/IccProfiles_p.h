@@ -7,6 +7,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace platform::image {
 
@@ -24,5 +25,9 @@ QByteArray makeGrayProfile(const std::array<double, 3>& whitePoint, double gamma
 QByteArray makeRgbProfile(const std::array<double, 3>& whitePoint, const std::array<double, 3>& gamma,
                           const std::array<double, 9>& matrix);
 QByteArray makeLabProfile(const std::array<double, 3>& whitePoint);
+
+// 8-bit Lab samples (each the fraction of its component's range) as 8-bit
+// sRGB; empty unless profile describes Lab data.
+QByteArray labToSRGB(const QByteArray& profile, const std::vector<double>& ranges, const QByteArray& samples);
 
 } // namespace platform::image
