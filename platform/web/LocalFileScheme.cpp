@@ -1,8 +1,8 @@
+// Part of the browser engine module.
 #include "platform/web/LocalFileScheme_p.h"
 
 #include "platform/web/WebLog_p.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -44,14 +44,6 @@ Use useOf(QWebEngineUrlRequestInfo::ResourceType type)
         // do not say whether scripts may read what they load.
         return Use::Refused;
     }
-}
-
-// A host name of the file's own: its path hashed.
-QString hostOf(const QString& path)
-{
-    const QByteArray digest = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256);
-    // 128 bits as one host label.
-    return QString::fromLatin1(digest.left(16).toHex());
 }
 
 // Marks the file: addresses the handler hands pictures, style sheets and
@@ -108,8 +100,8 @@ public:
         const QByteArray use = headers.value(kUseHeader);
         if (use == kDocumentUse) {
             // A document is shown under its own host only.
-            if (url.host() != hostOf(path))
-                job->redirect(localFileAddress(path));
+            if (const QUrl own = localFileAddress(path); url.host() != own.host())
+                job->redirect(own);
             else
                 serve(job, path);
         } else if (use == kResourceUse && !headers.contains("Origin")) {
@@ -124,14 +116,6 @@ public:
 };
 
 } // namespace
-
-QUrl localFileAddress(const QString& absolutePath)
-{
-    QUrl url = QUrl::fromLocalFile(absolutePath);
-    url.setScheme(QString::fromLatin1(kLocalFileScheme));
-    url.setHost(hostOf(absolutePath));
-    return url;
-}
 
 void registerLocalFileScheme()
 {

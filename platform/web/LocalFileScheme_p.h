@@ -28,11 +28,11 @@ namespace platform::web {
 
 inline constexpr char kLocalFileScheme[] = "local-file";
 
-// Where a page loads the local file at absolutePath from.
+// Where a page loads the local file at absolutePath from. In the program,
+// for the documents it opens; the rest in the browser engine module.
 QUrl localFileAddress(const QString& absolutePath);
 
-// Registers the scheme with the browser engine; before the application
-// object exists.
+// Registers the scheme with the browser engine, before it starts.
 void registerLocalFileScheme();
 
 // The handler serving the scheme, owned by parent.

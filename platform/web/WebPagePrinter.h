@@ -53,8 +53,10 @@ public:
     // waiting; its handlers never run again.
     static void destroyLater(WebPagePrinter* printer);
 
-private:
+    // What a printer does (WebPagePrinter_p.h).
     struct Impl;
+
+private:
     std::unique_ptr<Impl> d;
 };
 

@@ -13,6 +13,7 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 namespace platform::web {
 
@@ -115,14 +116,6 @@ void destroyProfile()
     g_profile = nullptr;
 }
 
-// Scheme registration and context sharing have to precede the application
-// object.
-const bool g_schemesRegistered = [] {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    registerWebSchemes();
-    return true;
-}();
-
 } // namespace
 
 void registerWebSchemes()
@@ -138,11 +131,21 @@ void registerWebSchemes()
     registerLocalFileScheme();
 }
 
+void prepareWebEngine()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    registerWebSchemes();
+    QtWebEngineQuick::initialize();
+}
+
 QWebEngineProfile* sharedWebProfile()
 {
     if (g_profile)
         return g_profile;
-    (void)g_schemesRegistered;
+    prepareWebEngine();
     g_profile = startOfflineEngine();
     g_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     g_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);

@@ -185,6 +185,38 @@ private slots:
         platform::setUserNotificationPosterForTesting({});
     }
 
+    // The window and text documents never load the browser engine (nor the
+    // OpenGL context it shares): only the first web document does. First of
+    // the class, before any other test prints a web page in this process.
+    void browserEngineLoadedForWebDocumentsOnly()
+    {
+        const auto engineLoaded = [] {
+            return testsupport::readFile(QStringLiteral("/proc/self/maps")).contains("libQt6WebEngineCore");
+        };
+        QVERIFY2(!engineLoaded(), "loaded before the window: another test of this run printed a web page");
+        AppDelegate controller;
+        showWindow(controller);
+        fillList(controller, {"a.txt"});
+        // One document: a file is chosen for it.
+        const QString out = m_folder->filePath("out");
+        QDir().mkpath(out);
+        Alert textDone;
+        answerAlert(textDone, "OK");
+        exportAllTo(controller, out + "/a.pdf");
+        QVERIFY(QFile::exists(out + "/a.pdf"));
+        QVERIFY(!engineLoaded());
+
+        controller.imageArray.clear();
+        fillList(controller, {"page.html"});
+        Alert webDone;
+        answerAlert(webDone, "OK");
+        exportAllTo(controller, out + "/page.pdf", 120000);
+        QVERIFY(engineLoaded());
+        const auto facts = testsupport::inspectPdf(out + "/page.pdf");
+        QVERIFY(facts);
+        QVERIFY(facts->pageTexts.join(' ').contains("Hello web page"));
+    }
+
     void mergedExport()
     {
         AppDelegate controller;
