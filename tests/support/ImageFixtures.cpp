@@ -555,4 +555,36 @@ QByteArray gzipBytes(const QByteArray& data)
     return out;
 }
 
+QByteArray tiffStripPastEndBytes()
+{
+    QByteArray tiff("II*\0\x08\0\0\0", 8);
+    const auto put = [&](int bytes, quint32 value) {
+        char b[4];
+        qToLittleEndian(value, b);
+        tiff.append(b, bytes);
+    };
+    const struct {
+        quint16 tag, type;
+        quint32 value;
+    } entries[] = {{256, 4, 4000}, {257, 4, 4000}, {258, 3, 8}, {262, 3, 1}, {273, 4, 0x7FFFFFF0}, {279, 4, 16000000}};
+    put(2, 6);
+    for (const auto& entry : entries) {
+        put(2, entry.tag);
+        put(2, entry.type);
+        put(4, 1);
+        put(4, entry.value);
+    }
+    put(4, 0);
+    return tiff;
+}
+
+QByteArray jpeg2000Claiming(QSize size)
+{
+    QByteArray j2k = jpeg2000Bytes({8, 8}, Qt::red, true);
+    // Xsiz and Ysiz of the SIZ segment that follows the start marker.
+    qToBigEndian<quint32>(quint32(size.width()), j2k.data() + 8);
+    qToBigEndian<quint32>(quint32(size.height()), j2k.data() + 12);
+    return j2k;
+}
+
 } // namespace testsupport

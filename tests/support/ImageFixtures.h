@@ -66,4 +66,10 @@ struct Jpeg2000Picture {
 };
 QByteArray jpeg2000Bytes(const Jpeg2000Picture& picture);
 
+// Hostile pictures of a few bytes: a TIFF whose one gray strip of 4000 x
+// 4000 pixels is said to lie far past the end of the file, and a JPEG 2000
+// codestream whose header claims size.
+QByteArray tiffStripPastEndBytes();
+QByteArray jpeg2000Claiming(QSize size);
+
 } // namespace testsupport

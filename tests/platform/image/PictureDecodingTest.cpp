@@ -21,40 +21,6 @@ namespace {
 
 const PictureLimits kLimits{qint64(1) << 24, 20000};
 
-// A TIFF of a few bytes: one gray strip of 4000 x 4000 pixels said to lie far
-// past the end of the file.
-QByteArray strippedTiff()
-{
-    QByteArray tiff("II*\0\x08\0\0\0", 8);
-    const auto put = [&](int bytes, quint32 value) {
-        char b[4];
-        qToLittleEndian(value, b);
-        tiff.append(b, bytes);
-    };
-    const struct {
-        quint16 tag, type;
-        quint32 value;
-    } entries[] = {{256, 4, 4000}, {257, 4, 4000}, {258, 3, 8}, {262, 3, 1}, {273, 4, 0x7FFFFFF0}, {279, 4, 16000000}};
-    put(2, 6);
-    for (const auto& entry : entries) {
-        put(2, entry.tag);
-        put(2, entry.type);
-        put(4, 1);
-        put(4, entry.value);
-    }
-    put(4, 0);
-    return tiff;
-}
-
-// A bare codestream whose header claims 60000 x 60000 pixels.
-QByteArray hugeJpeg2000()
-{
-    QByteArray j2k = testsupport::jpeg2000Bytes({8, 8}, Qt::red, true);
-    qToBigEndian<quint32>(60000, j2k.data() + 8);
-    qToBigEndian<quint32>(60000, j2k.data() + 12);
-    return j2k;
-}
-
 QByteArray withFlippedByte(QByteArray bytes, qsizetype at)
 {
     bytes[at] = char(bytes[at] ^ 0x5A);
@@ -127,8 +93,8 @@ TEST(PictureDecodingTest, DamagedPicturesFailAloneAndTheNextOneDecodes)
         {"GIF cut in its colour table", gif.left(16)},
         {"cut WebP", webp.left(webp.size() / 2)},
         {"cut JPEG 2000", jp2.left(jp2.size() * 2 / 3)},
-        {"JPEG 2000 of 60000 x 60000 pixels", hugeJpeg2000()},
-        {"TIFF of a few bytes with its strip far past its end", strippedTiff()},
+        {"JPEG 2000 of 60000 x 60000 pixels", testsupport::jpeg2000Claiming({60000, 60000})},
+        {"TIFF of a few bytes with its strip far past its end", testsupport::tiffStripPastEndBytes()},
         {"cut SVGZ", svgz.left(svgz.size() - 12)},
         {"cut metafile", wmf.left(40)},
         {"cut SGI", sgi.left(sgi.size() / 3)},

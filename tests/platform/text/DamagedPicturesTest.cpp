@@ -8,6 +8,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/WordDocumentFixtures.h"
 
+#include <QLoggingCategory>
 #include <QTextDocument>
 #include <QtEndian>
 
@@ -18,6 +19,16 @@ using namespace platform::text;
 namespace {
 
 using Entries = QList<QPair<QString, QByteArray>>;
+
+// Pictures the image layer said it left out, and why.
+QStringList g_leftOut;
+
+void collectLeftOut(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (QLatin1String(context.category) == QLatin1String("scribora.platform.image")
+        && message.contains(QLatin1String("picture left out")))
+        g_leftOut << message;
+}
 
 Entries replaced(Entries entries, const char* name, const QByteArray& bytes)
 {
@@ -69,6 +80,7 @@ TEST(DamagedPicturesTest, EachFormatPrintsWithoutTheDamagedPicture)
     const QByteArray gif = testsupport::gifBytes({64, 64});
     QByteArray tiff = testsupport::tiffPagesBytes({{64, 64}});
     tiff = tiff.left(tiff.size() / 2);
+    const QByteArray sgi = testsupport::sgiBytes({64, 64});
     const struct {
         const char* name;
         QByteArray bytes;
@@ -81,15 +93,24 @@ TEST(DamagedPicturesTest, EachFormatPrintsWithoutTheDamagedPicture)
         {"cut JPEG 2000", jp2.left(jp2.size() * 2 / 3), 0},
         {"GIF cut in its colour table", gif.left(16), 0},
         {"cut metafile", testsupport::wmfBytes({1440, 1440}).left(40), 0},
+        {"TIFF of a few bytes with its strip far past its end", testsupport::tiffStripPastEndBytes(), 0},
+        {"JPEG 2000 claiming 60000 x 60000 pixels", testsupport::jpeg2000Claiming({60000, 60000}), 0},
+        {"cut SGI (ImageMagick's)", sgi.left(sgi.size() / 3), 0},
     };
+    QLoggingCategory::setFilterRules(QStringLiteral("scribora.platform.image.info=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(collectLeftOut);
     for (const QString& format : {QStringLiteral("DOCX"), QStringLiteral("ODT"), QStringLiteral("RTF"), QStringLiteral("DOC")}) {
         const QStringList words = format == u"RTF" ? QStringList{QStringLiteral("Before the picture"), QStringLiteral("and after it.")}
                                                    : testsupport::sampleWords();
         for (const auto& picture : pictures) {
             SCOPED_TRACE(qPrintable(format + QStringLiteral(", ") + QLatin1String(picture.name)));
+            g_leftOut.clear();
             const Read read = readWithPicture(format, picture.bytes);
             testsupport::expectInOrder(read.text, words);
             EXPECT_EQ(read.pictures, picture.pictures);
+            EXPECT_EQ(g_leftOut.isEmpty(), picture.pictures > 0) << qPrintable(g_leftOut.join(u'\n'));
         }
     }
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
 }
