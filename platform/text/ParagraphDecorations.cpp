@@ -24,6 +24,8 @@ constexpr int kMaxLeaderCharacters = 1000;
 constexpr double kMaxBorderPoints = 36;
 // Layout units by which a line may overlap the next page after rounding.
 constexpr double kTolerance = 0.1;
+// Where the line between paragraphs of one box follows the four edges'.
+constexpr int kBetweenLine = 4;
 
 QVariant lineValue(const std::optional<BorderLine>& line)
 {
@@ -156,6 +158,11 @@ void drawBorders(QPainter& painter, const QTextBlock& block, double unitsPerPoin
     if (bottom)
         strokeEdge(painter, lines[EdgeBottom], {box.left, box.bottom}, {box.right, box.bottom}, {0, 1}, leftOffset,
                    rightOffset, unitsPerPoint);
+    // The line to the next paragraph of the box stands where its top line
+    // would, on the page that holds that paragraph's first line.
+    if (box.joinsBelow && box.bottom >= pageTop - kTolerance && box.bottom < pageBottom)
+        strokeEdge(painter, paragraphBetweenLine(block.blockFormat()), {box.left, box.bottom}, {box.right, box.bottom},
+                   {0, 1}, leftOffset, rightOffset, unitsPerPoint);
     const double from = top ? box.top : std::max(box.top, pageTop);
     const double to = bottom ? box.bottom : std::min(box.bottom, pageBottom);
     if (!(to > from))
@@ -233,7 +240,8 @@ void drawLeaders(QPainter& painter, const QTextBlock& block, double pageTop, dou
 
 } // namespace
 
-void setParagraphBorders(QTextBlockFormat& format, const std::array<std::optional<BorderLine>, 4>& borders)
+void setParagraphBorders(QTextBlockFormat& format, const std::array<std::optional<BorderLine>, 4>& borders,
+                         const std::optional<BorderLine>& between)
 {
     QVariantList lines;
     bool any = false;
@@ -241,6 +249,8 @@ void setParagraphBorders(QTextBlockFormat& format, const std::array<std::optiona
         lines.append(lineValue(line));
         any = any || lines.last().isValid();
     }
+    lines.append(lineValue(between));
+    any = any || lines.last().isValid();
     if (any)
         format.setProperty(kParagraphBordersProperty, lines);
     else
@@ -254,6 +264,11 @@ std::array<BorderLine, 4> paragraphBorders(const QTextBlockFormat& format)
     for (int edge = 0; edge < 4 && edge < list.size(); ++edge)
         lines[edge] = lineOf(list[edge]);
     return lines;
+}
+
+BorderLine paragraphBetweenLine(const QTextBlockFormat& format)
+{
+    return lineOf(format.property(kParagraphBordersProperty).toList().value(kBetweenLine));
 }
 
 void setTabLeaders(QTextBlockFormat& format, const QList<TabLeader>& leaders)

@@ -21,9 +21,13 @@ namespace platform::text {
 inline constexpr int kParagraphBordersProperty = QTextFormat::UserProperty + 0x5A;
 inline constexpr int kTabLeadersProperty = QTextFormat::UserProperty + 0x5B;
 
-// The lines around a paragraph, by Edge, widths in points.
-void setParagraphBorders(QTextBlockFormat& format, const std::array<std::optional<BorderLine>, 4>& borders);
+// The lines around a paragraph, by Edge, widths in points, and the line
+// drawn between it and the next paragraph of the same lines (paragraphs of
+// the same lines one after another share one box).
+void setParagraphBorders(QTextBlockFormat& format, const std::array<std::optional<BorderLine>, 4>& borders,
+                         const std::optional<BorderLine>& between = std::nullopt);
 std::array<BorderLine, 4> paragraphBorders(const QTextBlockFormat& format);
+BorderLine paragraphBetweenLine(const QTextBlockFormat& format);
 
 struct TabLeader {
     double position; // of its stop, as the format's tab stops are measured

@@ -49,10 +49,12 @@ struct OfficeArtProperty {
     quint32 value;
 };
 
-// Shape properties: the text's identifier, the picture shown, the fill's
-// kind and picture, and the line's flags.
+// Shape properties: the text's identifier, the share of the picture cut
+// off its right edge (in 65536ths), the picture shown, the fill's kind and
+// picture, and the line's flags.
 enum : quint16 {
     kTextIdProperty = 0x0080,
+    kCropFromRightProperty = 0x0103,
     kPictureProperty = 0x4104, // the picture store index flag set
     kFillTypeProperty = 0x0180,
     kFillPictureProperty = 0x4186,

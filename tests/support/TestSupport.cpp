@@ -55,6 +55,20 @@ QByteArray pngBytes(const QSize& size, const QColor& colour)
     return imageBytes(size, colour, "PNG");
 }
 
+QByteArray pngHalvesBytes(const QSize& size, const QColor& left, const QColor& right)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(left);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = size.width() / 2; x < size.width(); ++x)
+            image.setPixelColor(x, y, right);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 QTextCharFormat formatOf(const QTextDocument& document, const QString& words)
 {
     const QTextCursor found = document.find(words);

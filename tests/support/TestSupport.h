@@ -26,6 +26,8 @@ QUrl writeFile(const QString& path, const QByteArray& bytes);
 // Encoded data ("PNG", "JPEG", ...) of an image of one colour.
 QByteArray imageBytes(const QSize& size, const QColor& colour, const char* format);
 QByteArray pngBytes(const QSize& size, const QColor& colour = Qt::blue);
+// A PNG whose left half is of one colour and its right half of another.
+QByteArray pngHalvesBytes(const QSize& size, const QColor& left, const QColor& right);
 
 // The format of the first character where words first stand in document.
 QTextCharFormat formatOf(const QTextDocument& document, const QString& words);

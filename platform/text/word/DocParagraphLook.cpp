@@ -71,6 +71,8 @@ std::optional<BorderLine> docBorder(const Bytes& b, qint64 at)
 
 void DocParagraphLines::read(int edge, const Bytes& b, qint64 at, bool word2000)
 {
+    if (edge == kBetween)
+        between = word2000 ? docBorder(b, at) : docBorder80(b, at);
     if (edge < 0 || edge >= 4)
         return;
     lines[std::size_t(edge)] = word2000 ? docBorder(b, at) : docBorder80(b, at);
@@ -79,9 +81,10 @@ void DocParagraphLines::read(int edge, const Bytes& b, qint64 at, bool word2000)
 
 void DocParagraphLines::apply(QTextBlockFormat& format, double unitsPerPoint) const
 {
-    if (std::none_of(lines.cbegin(), lines.cend(), [](const auto& line) { return line && line->visible(); }))
+    if (std::none_of(lines.cbegin(), lines.cend(), [](const auto& line) { return line && line->visible(); })
+        && !(between && between->visible()))
         return;
-    setParagraphBorders(format, lines);
+    setParagraphBorders(format, lines, between);
     // The lines above and below take room of their own beside the text.
     const auto room = [&](Edge edge) {
         const std::optional<BorderLine>& line = lines[std::size_t(edge)];

@@ -19,11 +19,14 @@ namespace platform::text {
 std::optional<BorderLine> docBorder80(const Bytes& b, qint64 at);
 // Word 2000's line: colour, width in eighths of a point, kind.
 std::optional<BorderLine> docBorder(const Bytes& b, qint64 at);
-// The lines around a paragraph and how far each stands from its text.
+// The lines around a paragraph and how far each stands from its text,
+// and the line between it and the next paragraph of the same lines.
 struct DocParagraphLines {
+    static constexpr int kBetween = 4; // the between line's place after the edges
     std::array<std::optional<BorderLine>, 4> lines; // by Edge
     std::array<int, 4> space{};                     // points
-    // The line of edge at at, of Word 97's or Word 2000's kind.
+    std::optional<BorderLine> between;
+    // The line of edge (or kBetween) at at, of Word 97's or Word 2000's kind.
     void read(int edge, const Bytes& b, qint64 at, bool word2000);
     // Sets them on format, with room above and below for the lines.
     void apply(QTextBlockFormat& format, double unitsPerPoint) const;

@@ -754,20 +754,25 @@ void DocParser::applyParagraphSprms(const Bytes& b, qint64 from, qint64 to, Para
         case 0x246D: p.block.setProperty(kContextualSpacingProperty, b.u8(s.operand) != 0); break;
         case 0xC60D: changeDocTabs(p.tabs, b, s, false); break;
         case 0xC615: changeDocTabs(p.tabs, b, s, true); break;
-        case 0x6424: // Word 97's lines: top, left, bottom, right
+        case 0x6424: // Word 97's lines: top, left, bottom, right, between
         case 0x6425:
         case 0x6426:
-        case 0x6427: p.borders.read(s.code - 0x6424, b, s.operand, false); break;
+        case 0x6427:
+        case 0x6428: p.borders.read(s.code - 0x6424, b, s.operand, false); break;
         case 0xC64E: // Word 2000's
         case 0xC64F:
         case 0xC650:
-        case 0xC651: p.borders.read(s.code - 0xC64E, b, s.operand, true); break;
+        case 0xC651:
+        case 0xC652: p.borders.read(s.code - 0xC64E, b, s.operand, true); break;
         case kWord6ParagraphBorder + EdgeTop: // Word 6's, of 16 bits
         case kWord6ParagraphBorder + EdgeLeft:
         case kWord6ParagraphBorder + EdgeBottom:
         case kWord6ParagraphBorder + EdgeRight:
             p.borders.lines[s.code - kWord6ParagraphBorder] = word6Border(b.u16(s.operand));
             p.borders.space[s.code - kWord6ParagraphBorder] = (b.u16(s.operand) >> 11) & 0x1F;
+            break;
+        case kWord6ParagraphBorder + DocParagraphLines::kBetween:
+            p.borders.between = word6Border(b.u16(s.operand));
             break;
         case 0x2416: p.inTable = b.u8(s.operand) != 0; break;
         case 0x2417: p.rowEnd = b.u8(s.operand) != 0; break;

@@ -60,9 +60,8 @@ constexpr std::array<Word6Sprm, 256> kSprms = [] {
     for (int i = 30; i <= 36; ++i)
         set(i, 0, 2);
     set(37, 0, 1);
-    for (int edge = 0; edge < 4; ++edge) // lines: top, left, bottom, right
+    for (int edge = 0; edge < 5; ++edge) // lines: top, left, bottom, right, between
         set(38 + edge, quint16(kWord6ParagraphBorder + edge), 2);
-    set(42, 0, 2);
     set(43, 0, 2);
     set(44, 0, 1);
     for (int i = 45; i <= 49; ++i)

@@ -24,7 +24,7 @@ inline constexpr int kLastWord95Fib = 105;
 // Word 97 lays out otherwise.
 inline constexpr quint16 kWord6Autonumber = 0xC6F0;
 // Codes for Word 6's paragraph lines (16-bit ones), top, left, bottom and
-// right, by Edge from this one.
+// right by Edge from this one, then the line between paragraphs.
 inline constexpr quint16 kWord6ParagraphBorder = 0x46F1;
 
 // The block of a Word 6 or 95 file; null when it is too short to hold one.

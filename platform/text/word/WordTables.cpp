@@ -138,7 +138,7 @@ void readWordBorders(QXmlStreamReader& xml, CellLook& look)
             look.borders[EdgeLeft] = line;
         else if (n == u"right" || n == u"end")
             look.borders[EdgeRight] = line;
-        else if (n == u"insideH")
+        else if (n == u"insideH" || n == u"between") // a paragraph's line to the next of its box
             look.insideHorizontal = line;
         else if (n == u"insideV")
             look.insideVertical = line;

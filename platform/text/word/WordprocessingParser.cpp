@@ -276,7 +276,7 @@ void WordprocessingParser::readParagraphProperties(QXmlStreamReader& xml, Paragr
         } else if (n == u"pBdr") {
             CellLook lines;
             readWordBorders(xml, lines);
-            setParagraphBorders(f, lines.borders);
+            setParagraphBorders(f, lines.borders, lines.insideHorizontal);
             continue;
         } else if (n == u"contextualSpacing") {
             f.setProperty(kContextualSpacingProperty, onOff(xml));

@@ -699,6 +699,9 @@ TEST_F(FloatingContentTest, Word97FloatingPicturesFollowTheirAnchorParagraphAtTh
     const QByteArray member = officeArtShape(
         {.id = 3000, .kind = 75, .properties = {{kPictureProperty, 1}}, .childAnchor = QRect(0, 0, 500, 1000)});
     const QByteArray group = officeArtGroup({.id = kShapeId, .kind = 0, .groupFrame = QRect(0, 0, 1000, 1000)}, {member});
+    // Red on the left half, blue on the right, the right half cut off.
+    const QByteArray croppedFrame = officeArtShape(
+        {.id = kShapeId, .kind = 75, .properties = {{kPictureProperty, 1}, {kCropFromRightProperty, 0x8000}}});
     DocShapes delayed = withPictures([size = pngRecord.size()](quint32 offset) {
         return officeArtContent({officeArtDelayedStoreEntry(offset, quint32(size))}, {pictureFrame()});
     });
@@ -728,6 +731,8 @@ TEST_F(FloatingContentTest, Word97FloatingPicturesFollowTheirAnchorParagraphAtTh
                                             .properties = {{kFillTypeProperty, 3}, {kFillPictureProperty, 1}}}))),
          1, {144, 72}, Qt::blue},
         {"member of a group", withPictures(stored(pngRecord, group)), 1, {72, 72}, Qt::blue},
+        {"cropped", withPictures(stored(officeArtBitmap(kOfficeArtPng, 0x6E0, pngHalvesBytes(QSize(40, 20), Qt::red, Qt::blue)), croppedFrame)), 1,
+         {144, 72}, Qt::red},
         {"broken png", withPictures(stored(officeArtBitmap(kOfficeArtPng, 0x6E0, QByteArray("\x89PNG\r\n\x1a\n broken", 16)))), 0,
          {}, {}},
         {"store entry past the delay stream", delayedPastTheStream, 0, {}, {}},

@@ -33,6 +33,7 @@ enum : quint8 {
     PChgTabsPapx = 15,
     PChgTabs = 23,
     PBrcBottom = 40,
+    PBrcBetween = 42,
     PDxaRight = 16,
     PDxaLeft = 17,
     PDxaLeft1 = 19,
@@ -377,7 +378,7 @@ TEST_P(Word6ReaderTest, TabStopsAndParagraphLines)
                              + testsupport::le16(4320) + char(1);
     b.paragraph({{"\tCentred\r", {}}}, word6Sprm(PChgTabsPapx, char(rightStop.size()) + rightStop)
                                              + word6Sprm(PChgTabs, char(moved.size()) + moved));
-    b.paragraph({{"Ruled\r", {}}}, word6Sprm16(PBrcBottom, 2 | 1 << 3));
+    b.paragraph({{"Ruled\r", {}}}, word6Sprm16(PBrcBottom, 2 | 1 << 3) + word6Sprm16(PBrcBetween, 1 | 1 << 3));
     QTextDocument document;
     ASSERT_TRUE(read(b, document));
     const QList<QTextOption::Tab> contents = blockOf(document, "Contents").tabPositions();
@@ -392,6 +393,7 @@ TEST_P(Word6ReaderTest, TabStopsAndParagraphLines)
     const auto lines = paragraphBorders(blockOf(document, "Ruled"));
     EXPECT_NEAR(lines[EdgeBottom].width, 1.5, 0.01);
     EXPECT_FALSE(lines[EdgeTop].visible());
+    EXPECT_NEAR(paragraphBetweenLine(blockOf(document, "Ruled")).width, 0.75, 0.01);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, Word6ReaderTest, ::testing::Values(Word6Builder::kWord6, Word6Builder::kWord95),

@@ -9,10 +9,10 @@
 #include "tests/support/OfficeArtFixtures.h"
 #include "tests/support/PdfInspection.h"
 #include "tests/support/TemporaryFolderTest.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/Word6Builder.h"
 #include "tests/support/WordDocumentFixtures.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTextDocument>
@@ -306,6 +306,80 @@ TEST_F(WordLayoutPrintTest, TabStopsAndParagraphLinesOfAWord97Document)
 
 namespace {
 
+// Word 2000's single black line of one point.
+QByteArray line2000(quint16 sprm)
+{
+    return le16(sprm) + char(8) + QByteArray("\x00\x00\x00\x00\x08\x01\x00\x00", 8);
+}
+
+// Rows of the page across the text width that are mostly dark, grouped:
+// the y of each horizontal line drawn from top to bottom.
+QList<int> horizontalLines(const QImage& page, double top, double bottom)
+{
+    QList<int> lines;
+    int last = -2;
+    for (int y = std::max(0, int(top)); y <= int(bottom) && y < page.height(); ++y) {
+        int dark = 0;
+        for (int x = int(kMargin); x < int(kPaperWidth - kMargin); ++x)
+            dark += qGray(page.pixel(x, y)) < 128;
+        if (dark > 400 && y != last + 1)
+            lines.append(y);
+        if (dark > 400)
+            last = y;
+    }
+    return lines;
+}
+
+} // namespace
+
+// Three boxed paragraphs with lines between them, then one without: one box
+// with a line between each two of its paragraphs, in Word 97's lines of
+// both kinds and in DOCX.
+TEST_F(WordLayoutPrintTest, ParagraphsOfOneBoxDrawTheLinesBetweenThem)
+{
+    const auto doc = [](QByteArray (*line)(quint16), quint16 first) {
+        QByteArray box;
+        for (quint16 edge = 0; edge <= 4; ++edge)
+            box += line(quint16(first + edge));
+        DocBuilder b;
+        for (const char* words : {"First boxed\r", "Second boxed\r", "Third boxed\r"})
+            b.paragraph({{words, {}}}, box);
+        b.paragraph({{"Plain words\r", {}}});
+        return b.build({});
+    };
+    QByteArray box = "<w:pBdr>";
+    for (const char* edge : {"top", "left", "bottom", "right", "between"})
+        box += QByteArray("<w:") + edge + " w:val=\"single\" w:sz=\"8\"/>";
+    box += "</w:pBdr>";
+    QByteArray body;
+    for (const char* words : {"First boxed", "Second boxed", "Third boxed"})
+        body += "<w:p><w:pPr>" + box + "</w:pPr><w:r><w:t>" + words + "</w:t></w:r></w:p>";
+    body += "<w:p><w:r><w:t>Plain words</w:t></w:r></w:p>";
+    const struct {
+        const char* name;
+        QByteArray file;
+        bool docx;
+    } cases[] = {{"word97", doc(line80, 0x6424), false},
+                 {"word2000", doc(line2000, 0xC64E), false},
+                 {"docx", zipBytes(docxEntriesWithBody(body)), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString("box-%1.pdf").arg(c.name);
+        ASSERT_EQ(print(c.file, name, c.docx), 1);
+        const QImage page = renderPdfPage(path(name), 0, 72);
+        const QRectF first = wordBox(name, 0, "First"), second = wordBox(name, 0, "Second");
+        const QRectF third = wordBox(name, 0, "Third"), plain = wordBox(name, 0, "Plain");
+        const QList<int> lines = horizontalLines(page, first.top() - 12, plain.top());
+        ASSERT_EQ(lines.size(), 4) << qPrintable(QString::number(lines.size()));
+        EXPECT_LT(lines[0], first.top());
+        EXPECT_TRUE(lines[1] > first.bottom() && lines[1] < second.top());
+        EXPECT_TRUE(lines[2] > second.bottom() && lines[2] < third.top());
+        EXPECT_TRUE(lines[3] > third.bottom() && lines[3] < plain.top());
+    }
+}
+
+namespace {
+
 // Pixels of the printed page (72 dpi) near a colour.
 int pixelsOf(const QImage& page, QColor colour)
 {
@@ -335,16 +409,7 @@ QByteArray paragraphWithPicture(const QByteArray& data)
 // red square of 100 points.
 TEST_F(WordLayoutPrintTest, CroppedPicturesPrintWhatIsLeftAtTheirSize)
 {
-    QImage image(200, 100, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    for (int y = 0; y < 100; ++y)
-        for (int x = 100; x < 200; ++x)
-            image.setPixelColor(x, y, Qt::blue);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    QByteArray data = docPicture(png, 0xF01E, 0x6E0, 3000, 1500, 1333, 1333);
+    QByteArray data = docPicture(pngHalvesBytes(QSize(200, 100), Qt::red, Qt::blue), 0xF01E, 0x6E0, 3000, 1500, 1333, 1333);
     put16(data, 40, 1500); // twips cut off the right edge
     ASSERT_EQ(print(paragraphWithPicture(data), "cropped.pdf"), 1);
     const QImage page = renderPdfPage(path("cropped.pdf"), 0, 72);
