@@ -31,6 +31,7 @@ class PdfDocument;
 
 class ImageConverter;
 class QObject;
+struct PDFPageOperation;
 
 // Receives each encoded image instead of a file; the data is valid during
 // the call only.
@@ -112,6 +113,18 @@ public:
     // output data.
     bool EncodeJPEGWithLibJPEG(std::int32_t width, std::int32_t height, const std::uint8_t* pixels,
                                std::int32_t colourSpace, std::int32_t components);
+    // The same into data of the caller's own (pages rendered at once never
+    // share the output data).
+    bool EncodeJPEGWithLibJPEG(std::int32_t width, std::int32_t height, const std::uint8_t* pixels,
+                               std::int32_t colourSpace, std::int32_t components, QByteArray& data) const;
+
+    // PDF pages to images (built in pdfdecode/): the selected pages of the
+    // open document rendered, several at once when the job is multithreaded,
+    // into one image file each in the output type, or all into one
+    // multi-page TIFF (type 23). True when every page succeeded.
+    bool ConvertPDFPages(bool resize, ResizeOptions options);
+    // One page of that run; a failure clears the succeeded flag.
+    void RenderPDFPage(const PDFPageOperation& operation);
 
     // Encoding and writing. The image is written to url (else the
     // destination URL), handed to the data sink, kept in memory or kept

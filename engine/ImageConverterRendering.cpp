@@ -207,6 +207,17 @@ bool ImageConverter::RenderImage(const Bitmap& image, std::uint64_t width, std::
 bool ImageConverter::EncodeJPEGWithLibJPEG(std::int32_t width, std::int32_t height, const std::uint8_t* pixels,
                                            std::int32_t colourSpace, std::int32_t components)
 {
+    QByteArray data;
+    if (!EncodeJPEGWithLibJPEG(width, height, pixels, colourSpace, components, data))
+        return false;
+    m_outputData = data;
+    return true;
+}
+
+bool ImageConverter::EncodeJPEGWithLibJPEG(std::int32_t width, std::int32_t height, const std::uint8_t* pixels,
+                                           std::int32_t colourSpace, std::int32_t components,
+                                           QByteArray& data) const
+{
     if (width <= 0 || height <= 0)
         return false;
     std::uint8_t* out = nullptr;
@@ -217,7 +228,7 @@ bool ImageConverter::EncodeJPEGWithLibJPEG(std::int32_t width, std::int32_t heig
         std::free(out);
         return false;
     }
-    m_outputData = QByteArray(reinterpret_cast<const char*>(out), qsizetype(size));
+    data = QByteArray(reinterpret_cast<const char*>(out), qsizetype(size));
     std::free(out);
     return true;
 }

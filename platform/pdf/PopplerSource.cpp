@@ -4,7 +4,7 @@
 
 namespace platform::pdf {
 
-std::unique_ptr<Poppler::Document> PopplerSource::load() const
+std::unique_ptr<Poppler::Document> PopplerSource::load(bool antialiased) const
 {
     std::unique_ptr<Poppler::Document> document =
         path.isEmpty() ? Poppler::Document::loadFromData(data, password, password)
@@ -12,8 +12,8 @@ std::unique_ptr<Poppler::Document> PopplerSource::load() const
     if (!document || document->isLocked())
         return nullptr;
     document->setPaperColor(Qt::white);
-    document->setRenderHint(Poppler::Document::Antialiasing, false);
-    document->setRenderHint(Poppler::Document::TextAntialiasing, false);
+    document->setRenderHint(Poppler::Document::Antialiasing, antialiased);
+    document->setRenderHint(Poppler::Document::TextAntialiasing, antialiased);
     return document;
 }
 

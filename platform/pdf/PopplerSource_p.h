@@ -17,10 +17,10 @@ struct PopplerSource {
     QByteArray data;
     QByteArray password;
 
-    // Loaded and set up for drawing (white paper, no antialiasing, so that a
-    // blank page stays exactly white); null when Poppler cannot read it or it
-    // stays locked.
-    std::unique_ptr<Poppler::Document> load() const;
+    // Loaded and set up for drawing on white paper: without antialiasing by
+    // default, so that a blank page stays exactly white; antialiased as a
+    // viewer shows pages. Null when Poppler cannot read it or it stays locked.
+    std::unique_ptr<Poppler::Document> load(bool antialiased = false) const;
 };
 
 } // namespace platform::pdf
