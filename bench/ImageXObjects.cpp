@@ -1,7 +1,8 @@
 // Every image XObject of a PDF (forms' images included) decoded by the image
 // decoding and written as PNG, with a listing like pdfimages -list: the
-// comparison with pdfimages -png. Masks are left to their own images
-// (pdfimages writes them apart) unless --masks joins them as alpha.
+// comparison with pdfimages -png (files named by object number, CMYK ones
+// as TIFF). Masks are left to their own images (pdfimages writes them
+// apart) unless --masks joins them as alpha.
 //
 //     bench_ImageXObjects <file.pdf> [output folder] [--masks]
 #include "bench/BenchSupport.h"
@@ -56,19 +57,26 @@ QString filterOf(const PdfDictionary& dictionary)
     return "image";
 }
 
-QString colourOf(const PdfDictionary& dictionary, int* components)
+// The colour as pdfimages -list names it: from the dictionary, else (JPEG
+// 2000 data) from the decoded image.
+QString colourOf(const PdfDictionary& dictionary, const platform::image::Bitmap& bitmap, int* components)
 {
     PDFColorSpaceKind kind = kPDFColorSpaceUnknown;
     uint64_t count = 0;
-    if (const auto array = dictionary.array("ColorSpace")) {
+    const auto array = dictionary.array("ColorSpace");
+    if (array) {
         CreateColorSpaceFromArray(*array, &kind, &count);
     } else if (const auto name = dictionary.name("ColorSpace")) {
         CreateDeviceColorSpaceAndComponents(*name, &count);
-        kind = count == 1 ? kPDFDeviceGray : count == 3 ? kPDFDeviceRGB : kPDFDeviceCMYK;
+    } else if (filterOf(dictionary) == "jpx" && !bitmap.isNull()) {
+        count = uint64_t(platform::image::componentsOf(bitmap.colorModel()));
     } else {
         count = 1;
-        kind = kPDFDeviceGray;
     }
+    if (kind == kPDFColorSpaceUnknown)
+        kind = count == 1 ? kPDFDeviceGray : count == 3 ? kPDFDeviceRGB : kPDFDeviceCMYK;
+    if (kind == kPDFDeviceN)
+        count = uint64_t(array->arrayAt(1) ? array->arrayAt(1)->count() : 1);
     *components = int(count);
     switch (kind) {
     case kPDFDeviceGray: return "gray";
@@ -84,13 +92,16 @@ QString colourOf(const PdfDictionary& dictionary, int* components)
     }
 }
 
-void image(Walk& walk, const PdfStream& stream)
+// suffix: "" for an image, "-mask" or "-smask" for the masks of object
+// owner, as pdfimages lists them under their image's number.
+void image(Walk& walk, const PdfStream& stream, int owner, const char* suffix)
 {
     const PdfDictionary dictionary = stream.dictionary();
     const platform::image::Bitmap bitmap = CreateImageFromXObject(walk.extractor, dictionary, stream);
     int components = 0;
-    const QString colour = colourOf(dictionary, &components);
-    walk.out << walk.page << ' ' << walk.count << ' ' << dictionary.integer("Width").value_or(0) << ' '
+    const QString colour = colourOf(dictionary, bitmap, &components);
+    walk.out << walk.page << ' ' << walk.count << ' ' << owner << suffix << ' '
+             << dictionary.integer("Width").value_or(0) << ' '
              << dictionary.integer("Height").value_or(0) << ' ' << colour << ' ' << components << ' '
              << dictionary.integer("BitsPerComponent").value_or(dictionary.boolean("ImageMask") ? 1 : 0) << ' '
              << filterOf(dictionary) << ' ' << (bitmap.isNull() ? "FAILED" : "ok") << Qt::endl;
@@ -102,7 +113,8 @@ void image(Walk& walk, const PdfStream& stream)
         walk.extractor->SetType(cmyk ? ImageTypeTIFF : ImageTypePNG);
         walk.extractor->EncodeImage(bitmap, encoded);
         walk.extractor->SetType(type);
-        const QString name = QString("img-%1.%2").arg(walk.count, 3, 10, QChar('0')).arg(cmyk ? "tif" : "png");
+        // Named by object, since the resources' order is not the page's.
+        const QString name = QString("obj-%1%2.%3").arg(owner).arg(suffix).arg(cmyk ? "tif" : "png");
         QFile file(QDir(walk.folder).filePath(name));
         if (file.open(QIODevice::WriteOnly))
             file.write(encoded);
@@ -119,11 +131,14 @@ void entry(Walk& walk, const PdfStream& stream, bool masks, int depth)
     if (stream.id().isIndirect() && !walk.seen.insert(stream.id()).second)
         return;
     if (subtype == "Image") {
-        image(walk, stream);
-        // pdfimages lists a soft mask after its image.
-        if (!masks)
+        const int number = stream.id().number;
+        image(walk, stream, number, "");
+        if (!masks) {
+            if (const auto stencil = dictionary.stream("Mask"))
+                image(walk, *stencil, number, "-mask");
             if (const auto soft = dictionary.stream("SMask"))
-                image(walk, *soft);
+                image(walk, *soft, number, "-smask");
+        }
     } else if (subtype == "Form" && depth < kMaxDepth) {
         if (const auto resources = dictionary.dictionary("Resources"))
             xobjects(walk, *resources, depth + 1);
