@@ -2,6 +2,7 @@
 
 #include "Common UI Code/KLVUtil.h"
 #include "engine/HTMLToPDF.h"
+#include "engine/ImageToPDFConverter.h"
 #include "engine/MergedPDF.h"
 #include "engine/PDFFinalWrite.h"
 #include "engine/SeparatePDFRun.h"
@@ -124,6 +125,44 @@ bool convertTextDocument(const QUrl& file, const QUrl& output, const AllToPDFCon
     return converted;
 }
 
+// The entry's "Angle" for an image; none when the entry has no angle.
+std::optional<std::int64_t> imageAngle(const QVariantMap& entry)
+{
+    const QVariant angle = entry.value(SourceFileKey::Angle);
+    return angle.isValid() ? std::optional(angle.toLongLong()) : std::nullopt;
+}
+
+void configureImageConverter(ImageToPDFConverter& converter, const AllToPDFConversionOptions& options)
+{
+    converter.SetImageToPDFSettings(options.imageQuality, options.imageType, options.colorMode,
+                                    options.pageSizeMode, options.resolutionLimit, options.scalePercent,
+                                    options.pageWidth, options.pageHeight, options.leftMargin,
+                                    options.rightMargin, options.topMargin, options.bottomMargin,
+                                    options.orientation, options.noHorizontalWidening != 0,
+                                    options.noVerticalWidening != 0, options.documentAttributes);
+    converter.SetImageToPDFProgress(options.progress.object, options.progress.selector);
+}
+
+// Separate run, one image input: its pages written to output; without a
+// temporary name, or when that write fails, the pages' data is written there
+// directly.
+bool convertImageToOwnFile(const QVariantMap& entry, const QUrl& file, const QUrl& output,
+                           const AllToPDFConversionOptions& options, std::error_code& writeError)
+{
+    ImageToPDFConverter converter;
+    configureImageConverter(converter, options);
+    const std::shared_ptr<PdfDocument> document = PdfDocument::create();
+    std::uint64_t index = 0;
+    if (!document || !converter.ConvertImageFileToPages(file, document.get(), &index, imageAngle(entry)))
+        return false;
+    // No name could be made: nowhere to write.
+    if (output.isEmpty())
+        return false;
+    if (WritePDFThenMove(*document, output, options.documentAttributes, &writeError) == FinalWriteResult::Done)
+        return true;
+    return WritePDFDataToURL(*document, output, options.documentAttributes, &writeError);
+}
+
 // Separate run, one PDF input: nullopt leaves the run's result as it is.
 std::optional<bool> convertPdfToOwnFile(const QVariantMap& entry, const QUrl& file,
                                         const QUrl& output,
@@ -202,6 +241,25 @@ bool mergePdfInput(MergeState& state, const QVariantMap& entry, const QUrl& file
     return true;
 }
 
+// Answers whether the image input added a page.
+bool mergeImageInput(MergeState& state, const QVariantMap& entry, const QUrl& file,
+                     const AllToPDFConversionOptions& options)
+{
+    ImageToPDFConverter converter;
+    configureImageConverter(converter, options);
+    const int firstPage = state.insertionIndex;
+    std::uint64_t index = std::uint64_t(firstPage);
+    if (!converter.ConvertImageFileToPages(file, state.merged.get(), &index, imageAngle(entry)))
+        return false;
+    state.insertionIndex = int(index);
+    if (options.outlinePerInput) {
+        auto item = PdfOutline::create();
+        setItemDestination(*item, state.merged->page(firstPage), file);
+        state.addItem(item);
+    }
+    return true;
+}
+
 // Text and web inputs: printed, text in memory and web documents to a
 // temporary PDF, their non-blank pages joining the merged document. Answers
 // whether the input added a page.
@@ -241,6 +299,8 @@ bool mergeEntry(MergeState& state, const QVariantMap& entry, const AllToPDFConve
     if (IsSpecialFile(file))
         return false;
     switch (fileType) {
+    case FileKindImage:
+        return mergeImageInput(state, entry, file, options);
     case FileKindPDF:
         return mergePdfInput(state, entry, file, options.outlinePerInput != 0);
     case FileKindText:
@@ -268,6 +328,8 @@ bool AllToPDFConverter::ConvertAllToSeparatePDFs()
         [&](const QVariantMap& entry, const QUrl& file, const QUrl& output,
             std::error_code& writeError) -> std::optional<bool> {
             switch (entry.value(SourceFileKey::FileType).toInt()) {
+            case FileKindImage:
+                return convertImageToOwnFile(entry, file, output, options, writeError);
             case FileKindText:
                 return convertTextDocument(file, output, options, writeError);
             case FileKindPDF:

@@ -1,5 +1,5 @@
 #pragma once
-// The documents-to-PDF job: every input (text, PDF, web) either into a PDF of
+// The documents-to-PDF job: every input (image, text, PDF, web) either into a PDF of
 // its own in a folder, or into one merged PDF with one bookmark per input.
 #include "engine/ConversionOptions.h"
 

@@ -58,3 +58,27 @@ struct ScriboraConversionOptions {
     QVariantMap documentAttributes;
     QVariantMap textAttributes;
 };
+
+// Record of ConvertImagesToPDF: image files turned into PDF pages.
+struct ImagesToPDFConversionOptions {
+    unsigned char singlePDF = 0;      // non-zero: all images into the file destination
+    unsigned char noHorizontalWidening = 0;
+    unsigned char noVerticalWidening = 0;
+    double imageQuality = 0;          // 0 to 1
+    std::int32_t imageType = 0;       // ImageType of the picture on the page
+    std::int32_t colorMode = 0;       // ColorMode
+    std::int32_t pageSizeMode = 0;    // PageSizeMode
+    std::int64_t resolutionLimit = 0; // highest DPI; 0 or less: none
+    std::uint64_t pageWidth = 0;      // whole points, portrait terms
+    std::uint64_t pageHeight = 0;
+    double leftMargin = 0;
+    double rightMargin = 0;
+    double topMargin = 0;
+    double bottomMargin = 0;
+    std::uint64_t orientation = 0;    // 1 landscape
+    std::int64_t scalePercent = 0;    // scale of each picture when no limit applies
+    SourceFileEntries sources;        // "FilePath" and "Angle" are read
+    QUrl destination;                 // the output folder, or the merged file
+    ProgressCallbackInfo progress;
+    QVariantMap documentAttributes;   // PDF write options of each output
+};

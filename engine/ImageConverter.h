@@ -191,6 +191,9 @@ public:
     bool m_imageWatermarkOn = false;
     bool m_sourceIsTemporary = false;
     bool m_keepRenderedImage = false;
+    // A JPEG source drawn with its pixels as they are goes on as its own
+    // bytes instead of being encoded again.
+    bool m_keepUnchangedJPEG = false;
     bool m_multithreaded = false;
     std::atomic<bool> m_succeeded{true}; // shared by concurrent page renderings
     std::int64_t m_rotation = 0;
@@ -214,6 +217,12 @@ private:
     // Encoded data to the file, the data sink and memory, as the flags say.
     bool DeliverEncodedData(const QByteArray& data, const QUrl& url);
     bool SourceIsIndexed() const;
+    // Whether image, the current representation's, is drawn at its own size,
+    // unturned, unmirrored and without watermarks, into a JPEG.
+    bool SourceDrawnUnchanged(const platform::image::Bitmap& image, std::uint64_t width, std::uint64_t height,
+                              const QRectF& rect) const;
+    // The source file's bytes, when it is a JPEG that can be read whole.
+    std::optional<QByteArray> UnchangedSourceJPEG() const;
     // The current representation's resolution, from its pixels and points.
     void TakeCurrentRepResolution();
     // The roads of WriteAllRepresentations for one image.

@@ -196,6 +196,10 @@ bool ImageConverter::RenderImage(const Bitmap& image, std::uint64_t width, std::
             m_outputData.reset();
         return result;
     }
+    if (m_keepUnchangedJPEG && !sharpen && !masked && model == image.colorModel() && format == image.sampleFormat()
+        && SourceDrawnUnchanged(image, width, height, rect))
+        if (const std::optional<QByteArray> jpeg = UnchangedSourceJPEG())
+            return DeliverEncodedData(*jpeg, QUrl());
     if (sharpen) {
         const Bitmap sharpened = drawn.sharpenedLuminance(kSharpenAmount, kSharpenRadius);
         if (!sharpened.isNull())

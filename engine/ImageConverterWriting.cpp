@@ -9,6 +9,8 @@
 #include "platform/image/ImagePropertyKeys.h"
 #include "platform/image/ImageSource.h"
 
+#include <QFile>
+
 #include <cmath>
 
 using platform::image::Bitmap;
@@ -33,6 +35,10 @@ const QLatin1StringView kCopiedGroups[] = {
     k::kCGImagePropertyExifAuxDictionary,    k::kCGImagePropertyMakerCanonDictionary,
     k::kCGImagePropertyMakerNikonDictionary,
 };
+
+// A JPEG read whole to be handed on unchanged; a larger file is encoded anew.
+constexpr qint64 kMaxUnchangedJPEGBytes = qint64(1) << 30;
+constexpr QLatin1StringView kJPEGIdentifier{"public.jpeg"};
 
 // Pixels per point as dots per inch; when the size says nothing, the
 // resolution known before.
@@ -166,6 +172,31 @@ bool ImageConverter::EncodeBitmapRep(QByteArray& out)
         data.clear();
     out = data;
     return !out.isEmpty();
+}
+
+bool ImageConverter::SourceDrawnUnchanged(const Bitmap& image, std::uint64_t width, std::uint64_t height,
+                                          const QRectF& rect) const
+{
+    if (m_outputType != ImageTypeJPEG || m_rotation != 0 || m_flip != 0 || m_textWatermarkOn || m_imageWatermarkOn
+        || m_sourceIsTemporary || !m_currentRep || !m_currentRep->isBitmap())
+        return false;
+    const auto& rep = static_cast<const platform::image::BitmapImageRep&>(*m_currentRep);
+    const bool ownSize = width == std::uint64_t(image.width()) && height == std::uint64_t(image.height())
+                         && image.width() == rep.pixelsWide() && image.height() == rep.pixelsHigh()
+                         && rect == QRectF(0, 0, double(width), double(height));
+    return ownSize && rep.source() && rep.frameIndex() == 0 && rep.source()->count() == 1
+           && rep.source()->typeIdentifier() == kJPEGIdentifier && m_sourceURL.isLocalFile();
+}
+
+std::optional<QByteArray> ImageConverter::UnchangedSourceJPEG() const
+{
+    QFile file(m_sourceURL.toLocalFile());
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxUnchangedJPEGBytes)
+        return std::nullopt;
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError || !data.startsWith("\xFF\xD8\xFF"))
+        return std::nullopt;
+    return data;
 }
 
 bool DecodeImage(const QByteArray& data, Bitmap* image)

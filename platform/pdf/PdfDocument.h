@@ -5,6 +5,7 @@
 // document or a false answer, never an exception.
 #include "platform/pdf/PdfOutline.h"
 #include "platform/pdf/PdfPage.h"
+#include "platform/pdf/PdfPageImage.h"
 
 #include <QByteArray>
 #include <QSizeF>
@@ -56,6 +57,15 @@ public:
     // Inserts a page of size (points) without content at index (clamped).
     // Answers the inserted page; null on failure.
     PdfPage insertBlankPage(int index, const QSizeF& size);
+
+    // Inserts at index (clamped) a page with the given media and crop boxes
+    // on which image is drawn into rect, turned and mirrored as EXIF
+    // orientation (1 to 8) says; rect holds the picture as shown, its sides
+    // exchanged for 5 to 8. The picture's data is held compressed (a JPEG
+    // as it is) until the document is written. Null when the image or the
+    // boxes are not sound.
+    PdfPage insertImagePage(int index, const PdfPageImage& image, const QRectF& rect, int orientation,
+                            const QRectF& mediaBox, const QRectF& cropBox);
 
     // Sets the page's media box to (0, 0, size) and drops its other boxes,
     // moving the content so that what stood at the top-left corner stays
