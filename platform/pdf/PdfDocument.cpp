@@ -381,7 +381,7 @@ Poppler::Document* PdfDocument::Impl::popplerDocument() const
 PageTextProcess* PdfDocument::Impl::pageTextProcess() const
 {
     if (!m_pageTextProcess && qpdf)
-        m_pageTextProcess = std::make_unique<PageTextProcess>(popplerSource());
+        m_pageTextProcess = std::make_unique<PageTextProcess>(popplerSource(), int(pages().size()));
     return m_pageTextProcess.get();
 }
 

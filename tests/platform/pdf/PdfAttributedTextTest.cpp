@@ -86,6 +86,21 @@ TEST_F(PdfAttributedTextTest, ReadsAPageOfDataAndNothingOfANullPage)
     EXPECT_FALSE(platform::pdf::PdfPage().attributedText());
 }
 
+// Pages read one after the other are read ahead by further processes: each
+// page still gets its own text, in order, out of order and again.
+TEST_F(PdfAttributedTextTest, PagesReadAheadKeepTheirOwnText)
+{
+    constexpr int kPages = 12;
+    const auto document = PdfDocument::fromData(pdftest::makeNumberedPdf(kPages));
+    ASSERT_TRUE(document);
+    const auto textOf = [&](int index) {
+        const std::unique_ptr<QTextDocument> text = document->page(index).attributedText();
+        return text ? text->toPlainText() : QStringLiteral("<none>");
+    };
+    for (const int index : {0, 1, 2, 3, 4, 5, 9, 3, 10, 11, 11, 0})
+        EXPECT_EQ(textOf(index), QStringLiteral("Page %1").arg(index + 1)) << index;
+}
+
 QString firstPageText(const PdfDocument& document)
 {
     const std::unique_ptr<QTextDocument> text = document.page(0).attributedText();
