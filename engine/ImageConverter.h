@@ -32,6 +32,7 @@ class PdfDocument;
 class ImageConverter;
 class QObject;
 struct PDFPageOperation;
+class WatermarkCanvas;
 
 // Receives each encoded image instead of a file; the data is valid during
 // the call only.
@@ -108,6 +109,18 @@ public:
     // to the target page; then written (WriteImage).
     bool RenderImage(const platform::image::Bitmap& image, std::uint64_t width, std::uint64_t height, bool sharpen,
                      const QRectF& rect);
+    // Watermarks, drawn on a canvas of width x height pixels: each box of
+    // the preview mapped onto it (AnchorWatermarkPosition) and drawn at the
+    // size factor of the canvas; nothing when the preview has no size.
+    void DrawText(WatermarkCanvas& context, const TextWatermarkSettings& settings, double width,
+                  double height) const;
+    void DrawTextWatermark(WatermarkCanvas& context, double width, double height) const;
+    void DrawImageWatermark(WatermarkCanvas& context, double width, double height) const;
+    // A box of the preview mapped onto an output of width x height; the
+    // size factor used is given back.
+    QPointF AnchorTextWatermark(double width, double height, double& sizeFactor, double x1, double y1, double x2,
+                                double y2) const;
+
     // width x height pixels of components samples in libjpeg's colour
     // space encoded at the converter's quality and resolution into the
     // output data.
@@ -243,6 +256,14 @@ private:
 // unit is taken as inches) and as inches (any other unit is taken as points).
 double UnitToPoints(std::int32_t unit, double length);
 double UnitToInches(std::int32_t unit, double length);
+
+// Where a box (x1, y1)-(x2, y2) of a preview lands on an output, on axes
+// pointing right and up: anchored to the near edge, the centre or the far
+// edge, whichever it was closest to on each axis (0 on a tie); its gap to
+// the anchor scales with the output, its own size with the size factor.
+QPointF AnchorWatermarkPosition(double x1, double y1, double x2, double y2, double outputWidth,
+                                double outputHeight, double previewWidth, double previewHeight,
+                                double horizontalFactor, double verticalFactor);
 
 // The drawing matrix (a, b, c, d, tx, ty: x' = a x + c y + tx, y' = b x +
 // d y + ty, y pointing up) that turns a width x height picture by angle

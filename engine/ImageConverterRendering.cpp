@@ -5,6 +5,7 @@
 
 #include "Common UI Code/KLVUtil.h"
 #include "engine/ImageType.h"
+#include "engine/WatermarkCanvas.h"
 #include "engine/codecs/JPEGBuffer.h"
 #include "platform/image/BitmapImageRep.h"
 #include "platform/image/ImagePropertyKeys.h"
@@ -163,6 +164,15 @@ bool ImageConverter::RenderImage(const Bitmap& image, std::uint64_t width, std::
         return false;
     Bitmap drawn = (alphaChannel || masked ? colours : colours.withoutAlpha())
                        .transformed(drawingTransform(image, rect, orientation, bitmapHeight), canvas);
+    // The watermarks on the drawn image, under its mask as all else drawn.
+    if (m_imageWatermarkOn || m_textWatermarkOn) {
+        WatermarkCanvas watermarks(canvas);
+        if (m_imageWatermarkOn)
+            DrawImageWatermark(watermarks, double(bitmapWidth), double(bitmapHeight));
+        if (m_textWatermarkOn)
+            DrawTextWatermark(watermarks, double(bitmapWidth), double(bitmapHeight));
+        drawn = watermarks.over(drawn);
+    }
     if (masked)
         drawn = drawn.withAlpha(CreateAlphaMask(image, bitmapWidth, bitmapHeight, orientation, rect));
     if (drawn.isNull())

@@ -93,6 +93,10 @@ public:
     // much covers), its sRGB colours converted to the bitmap's model first.
     // Null when the sizes differ.
     Bitmap composited(const QImage& layer) const;
+    // The same for a layer of any size with its top left corner at offset:
+    // the part that lies on the bitmap is laid over it, the rest of the
+    // bitmap passes through unchanged.
+    Bitmap composited(const QImage& layer, const QPoint& offset) const;
 
     // Geometry.
 

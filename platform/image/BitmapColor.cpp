@@ -3,6 +3,7 @@
 
 #include "platform/image/Bitmap_p.h"
 #include "platform/image/ImageLibraries_p.h"
+#include "platform/image/LayerBlending_p.h"
 
 using vips::VImage;
 
@@ -184,26 +185,39 @@ Bitmap Bitmap::composited(const QImage& layer) const
 {
     if (!d || layer.width() != width() || layer.height() != height())
         return {};
-    const Bitmap top =
-        fromQImage(layer.convertToFormat(QImage::Format_RGBA8888)).convertedTo(d->model, sampleFormat()).inMemory();
-    const Bitmap bottom = unpremultiplied();
-    if (top.isNull() || bottom.isNull())
+    return composited(layer, QPoint(0, 0));
+}
+
+Bitmap Bitmap::composited(const QImage& layer, const QPoint& offset) const
+{
+    if (!d || layer.isNull())
         return {};
-    const ColorModel model = d->model;
-    const bool alpha = hasAlpha();
-    const VImage topImage = top.d->image;
+    const QRect area = QRect(offset, layer.size()).intersected(QRect(0, 0, width(), height()));
+    if (area.isEmpty())
+        return *this;
+    const QImage part = (area.size() == layer.size() ? layer : layer.copy(area.translated(-offset)))
+                            .convertToFormat(QImage::Format_RGBA8888);
+    const Bitmap bottom = unpremultiplied();
+    auto blend = std::make_shared<LayerBlend>();
+    // Rows of RGBA are whole words: the image's bytes are the samples.
+    blend->samples = d->model == ColorModel::RGB
+                         ? QByteArray(reinterpret_cast<const char*>(part.constBits()), part.sizeInBytes())
+                         : fromQImage(part).convertedTo(d->model).pixels();
+    if (blend->samples.isEmpty() || bottom.isNull())
+        return {};
+    blend->left = area.x();
+    blend->top = area.y();
+    blend->width = area.width();
+    blend->height = area.height();
+    blend->colours = componentsOf(d->model);
+    blend->alpha = hasAlpha();
+    blend->maximum = maxValueOf(d->image.format());
     const Bitmap result = derived(
         *bottom.d,
-        [model, alpha, topImage](const VImage& image) {
-            const double maximum = maxValueOf(image.format());
-            const VImage topCover = alphaOf(topImage, model) / maximum;
-            const VImage bottomCover = alpha ? alphaOf(image, model) / maximum : VImage();
-            VImage mixed = over(coloursOf(topImage, model), topCover, coloursOf(image, model), bottomCover);
-            if (alpha)
-                mixed = mixed.bandjoin((topCover + bottomCover * topCover.linear(-1, 1)) * maximum);
-            return mixed.cast(image.format());
+        [blend = std::shared_ptr<const LayerBlend>(std::move(blend))](const VImage& image) {
+            return blendedOver(image, blend);
         },
-        model, bottom.alpha());
+        d->model, bottom.alpha());
     return isPremultiplied() ? result.premultiplied() : result;
 }
 
