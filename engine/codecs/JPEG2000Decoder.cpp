@@ -1,12 +1,11 @@
 #include "engine/codecs/JPEG2000Decoder.h"
 
 #include "platform/image/ImageSource.h"
+#include "platform/image/Jpeg2000Stream.h"
 
 #include <openjpeg.h>
 
 #include <algorithm>
-#include <cstring>
-#include <memory>
 
 namespace {
 
@@ -19,41 +18,6 @@ constexpr OPJ_UINT32 kMaxComponents = 16;
 constexpr OPJ_UINT32 kMaxTiles = 65536;
 // Samples wider than this are no image's.
 constexpr OPJ_UINT32 kMaxPrecision = 31;
-
-struct MemoryStream {
-    const QByteArray* bytes;
-    OPJ_OFF_T at = 0;
-};
-
-OPJ_SIZE_T readStream(void* buffer, OPJ_SIZE_T size, void* data)
-{
-    auto* stream = static_cast<MemoryStream*>(data);
-    const OPJ_OFF_T left = stream->bytes->size() - stream->at;
-    if (left <= 0)
-        return OPJ_SIZE_T(-1);
-    const OPJ_SIZE_T count = std::min<OPJ_SIZE_T>(size, OPJ_SIZE_T(left));
-    std::memcpy(buffer, stream->bytes->constData() + stream->at, count);
-    stream->at += OPJ_OFF_T(count);
-    return count;
-}
-
-OPJ_OFF_T skipStream(OPJ_OFF_T count, void* data)
-{
-    auto* stream = static_cast<MemoryStream*>(data);
-    const OPJ_OFF_T to = std::clamp<OPJ_OFF_T>(stream->at + count, 0, stream->bytes->size());
-    const OPJ_OFF_T skipped = to - stream->at;
-    stream->at = to;
-    return skipped;
-}
-
-OPJ_BOOL seekStream(OPJ_OFF_T to, void* data)
-{
-    auto* stream = static_cast<MemoryStream*>(data);
-    if (to < 0 || to > stream->bytes->size())
-        return OPJ_FALSE;
-    stream->at = to;
-    return OPJ_TRUE;
-}
 
 struct Decoding {
     opj_codec_t* codec = nullptr;
@@ -150,18 +114,12 @@ int DecodeJPEG2000Data(const QByteArray& data, QByteArray* samples, void*, void*
     const bool codestream = uchar(data[0]) == 0xFF && uchar(data[1]) == 0x4F;
     Decoding decoding;
     decoding.codec = opj_create_decompress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
-    decoding.stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE);
+    decoding.stream = platform::image::createJpeg2000MemoryStream(data);
     if (!decoding.codec || !decoding.stream)
         return -1;
     opj_set_error_handler(decoding.codec, JPEG2000ErrorCallback, nullptr);
     opj_set_warning_handler(decoding.codec, JPEG2000WarningCallback, nullptr);
     opj_set_info_handler(decoding.codec, JPEG2000InfoCallback, nullptr);
-    MemoryStream memory{&data, 0};
-    opj_stream_set_user_data(decoding.stream, &memory, nullptr);
-    opj_stream_set_user_data_length(decoding.stream, OPJ_UINT64(data.size()));
-    opj_stream_set_read_function(decoding.stream, readStream);
-    opj_stream_set_skip_function(decoding.stream, skipStream);
-    opj_stream_set_seek_function(decoding.stream, seekStream);
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
     if (!opj_setup_decoder(decoding.codec, &parameters)

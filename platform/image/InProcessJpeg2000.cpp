@@ -1,10 +1,10 @@
 #include "platform/image/ImageLibraries_p.h"
 #include "platform/image/InProcessReaders_p.h"
+#include "platform/image/Jpeg2000Stream.h"
 
 #include <openjpeg.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 namespace platform::image {
@@ -16,41 +16,6 @@ namespace {
 constexpr OPJ_UINT32 kMaxTiles = 65536;
 constexpr OPJ_UINT32 kMaxPrecision = 16;
 constexpr OPJ_UINT32 kMaxComponents = 4;
-
-struct MemoryStream {
-    const QByteArray* bytes;
-    OPJ_OFF_T at = 0;
-};
-
-OPJ_SIZE_T readStream(void* buffer, OPJ_SIZE_T size, void* data)
-{
-    auto* stream = static_cast<MemoryStream*>(data);
-    const OPJ_OFF_T left = stream->bytes->size() - stream->at;
-    if (left <= 0)
-        return OPJ_SIZE_T(-1);
-    const OPJ_SIZE_T count = std::min<OPJ_SIZE_T>(size, OPJ_SIZE_T(left));
-    std::memcpy(buffer, stream->bytes->constData() + stream->at, count);
-    stream->at += OPJ_OFF_T(count);
-    return count;
-}
-
-OPJ_OFF_T skipStream(OPJ_OFF_T count, void* data)
-{
-    auto* stream = static_cast<MemoryStream*>(data);
-    const OPJ_OFF_T to = std::clamp<OPJ_OFF_T>(stream->at + count, 0, stream->bytes->size());
-    const OPJ_OFF_T skipped = to - stream->at;
-    stream->at = to;
-    return skipped;
-}
-
-OPJ_BOOL seekStream(OPJ_OFF_T to, void* data)
-{
-    auto* stream = static_cast<MemoryStream*>(data);
-    if (to < 0 || to > stream->bytes->size())
-        return OPJ_FALSE;
-    stream->at = to;
-    return OPJ_TRUE;
-}
 
 void keepMessage(const char* text, void* data)
 {
@@ -161,19 +126,13 @@ QImage readJpeg2000Picture(const QByteArray& bytes, const PictureLimits& limits)
 {
     const bool codestream = bytes.startsWith("\xFF\x4F\xFF\x51");
     Codec codec(opj_create_decompress(codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2));
-    MemoryStream memory{&bytes, 0};
-    Stream stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
+    Stream stream(createJpeg2000MemoryStream(bytes));
     if (!codec || !stream)
         return {};
     QString message;
     opj_set_error_handler(codec.get(), keepMessage, &message);
     opj_set_warning_handler(codec.get(), ignoreMessage, nullptr);
     opj_set_info_handler(codec.get(), ignoreMessage, nullptr);
-    opj_stream_set_user_data(stream.get(), &memory, nullptr);
-    opj_stream_set_user_data_length(stream.get(), OPJ_UINT64(bytes.size()));
-    opj_stream_set_read_function(stream.get(), readStream);
-    opj_stream_set_skip_function(stream.get(), skipStream);
-    opj_stream_set_seek_function(stream.get(), seekStream);
     opj_dparameters_t parameters;
     opj_set_default_decoder_parameters(&parameters);
     opj_image_t* header = nullptr;

@@ -88,6 +88,25 @@ int main(int argc, char** argv)
         {QStringLiteral("ImageEncode/cmyk"), testsupport::jpegBytes({8, 8}, 4)},
         {QStringLiteral("ImageEncode/tiff"), testsupport::tiffPagesBytes({{8, 4}})},
         {QStringLiteral("ImageEncode/gif"), testsupport::gifBytes({6, 4})},
+        // An image's dictionary on the first line, its data after; objects 4
+        // and 5 before it, each ended by "endobj".
+        {QStringLiteral("ImageXObject/indexed"),
+         QByteArray("<< /Width 4 /Height 2 /BitsPerComponent 4 /ColorSpace [/Indexed /DeviceRGB 3 "
+                    "<ff000000ff000000ffffffff>] /Decode [3 0] /Mask [1 2] >>\n\x12\x30\xff\x0f")},
+        {QStringLiteral("ImageXObject/jpeg"),
+         "<< /Width 16 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode >>\n"
+             + testsupport::jpegBytes({16, 8}, 3)},
+        {QStringLiteral("ImageXObject/jpx"),
+         "<< /Width 8 /Height 8 /Filter /JPXDecode >>\n" + testsupport::jpeg2000Bytes({8, 8}, Qt::red, true)},
+        {QStringLiteral("ImageXObject/separation"),
+         QByteArray("<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [1 0.5 0 0] /N 1 >>\nendobj\n"
+                    "<< /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceGray /Length 4 >>\nstream\n"
+                    "abcd\nendstream\nendobj\n"
+                    "<< /Width 9 /Height 2 /BitsPerComponent 1 /ColorSpace [/Separation /S /DeviceCMYK 4 0 R] "
+                    "/SMask 5 0 R >>\n\xa5\x80\x5a\x00")},
+        {QStringLiteral("ImageXObject/lab16"),
+         QByteArray("<< /Width 2 /Height 1 /BitsPerComponent 16 /ColorSpace [/Lab << /WhitePoint [0.95 1 1.09] >>] "
+                    ">>\n\x80\x00\x10\x00\xf0\x00\xff\xff\x00\x00\x80\x00")},
         {QStringLiteral("WebPDecode/lossless"), testsupport::webpBytes({8, 8}, true, true)},
         {QStringLiteral("WebPDecode/lossy"), testsupport::webpBytes({8, 8}, false, false)},
         {QStringLiteral("Theme"), testsupport::docxTheme("Cambria", "Calibri")},

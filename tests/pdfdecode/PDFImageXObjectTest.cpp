@@ -70,6 +70,26 @@ std::string image(int width, int height, const std::string& rest)
         + " " + rest + " >>";
 }
 
+// An image's dictionary and data with the bitmap they make.
+struct Case {
+    const char* name;
+    std::string dictionary;
+    QByteArray data;
+    ColorModel model;
+    QByteArray pixels;
+};
+
+void expectCases(const std::vector<Case>& cases)
+{
+    for (const Case& c : cases) {
+        const Bitmap bitmap = decoded(c.dictionary, c.data);
+        ASSERT_FALSE(bitmap.isNull()) << c.name;
+        EXPECT_EQ(bitmap.colorModel(), c.model) << c.name;
+        EXPECT_FALSE(bitmap.hasAlpha()) << c.name;
+        EXPECT_EQ(bitmap.pixels(), c.pixels) << c.name;
+    }
+}
+
 QByteArray bytes(std::initializer_list<int> values)
 {
     QByteArray out;
@@ -89,14 +109,7 @@ TEST(PDFImageXObject, SamplesOfEveryDepthAndPalette)
         return p;
     }();
     const std::string indexed16 = "/ColorSpace [/Indexed /DeviceRGB 15 <" + palette16.toHex().toStdString() + ">]";
-    struct Case {
-        const char* name;
-        std::string dictionary;
-        QByteArray data;
-        ColorModel model;
-        QByteArray pixels;
-    };
-    const Case cases[] = {
+    expectCases({
         {"10-pixel 1-bit rows: the last 6 bits of each dropped", image(10, 2, "/BitsPerComponent 1 /ColorSpace /DeviceGray"),
          bytes({0b10110011, 0b01111111, 0b00000000, 0b11000000}), ColorModel::Gray,
          bytes({255, 0, 255, 255, 0, 0, 255, 255, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0, 255, 255})},
@@ -122,14 +135,7 @@ TEST(PDFImageXObject, SamplesOfEveryDepthAndPalette)
          bytes({0, 3}), ColorModel::Gray, bytes({0x20, 0})},
         {"flate, trailing bytes dropped", image(2, 1, "/BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /FlateDecode"),
          flateEncoded(bytes({7, 8, 9, 10})), ColorModel::Gray, bytes({7, 8})},
-    };
-    for (const Case& c : cases) {
-        const Bitmap bitmap = decoded(c.dictionary, c.data);
-        ASSERT_FALSE(bitmap.isNull()) << c.name;
-        EXPECT_EQ(bitmap.colorModel(), c.model) << c.name;
-        EXPECT_FALSE(bitmap.hasAlpha()) << c.name;
-        EXPECT_EQ(bitmap.pixels(), c.pixels) << c.name;
-    }
+    });
 }
 
 TEST(PDFImageXObject, InlineImagesShortKeysDecodeLikeTheirXObjectForm)
@@ -152,14 +158,7 @@ TEST(PDFImageXObject, InlineImagesShortKeysDecodeLikeTheirXObjectForm)
 TEST(PDFImageXObject, ColourSpacesOfEveryFamily)
 {
     const std::string toCMYK = "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [1 0.5 0 0] /N 1 >>";
-    struct Case {
-        const char* name;
-        std::string dictionary;
-        QByteArray data;
-        ColorModel model;
-        QByteArray pixels;
-    };
-    const Case cases[] = {
+    expectCases({
         {"CMYK", image(1, 1, "/BitsPerComponent 8 /ColorSpace /DeviceCMYK"), bytes({1, 2, 3, 4}), ColorModel::CMYK,
          bytes({1, 2, 3, 4})},
         // Expanded as one tint per pixel, then four inks each.
@@ -168,13 +167,7 @@ TEST(PDFImageXObject, ColourSpacesOfEveryFamily)
          bytes({255, 127, 0, 0}) + QByteArray(4 * 8, '\0') + bytes({255, 127, 0, 0})},
         {"Separation Decode [1 0]", image(2, 1, "/BitsPerComponent 8 /Decode [1 0] /ColorSpace [/Separation /Spot /DeviceCMYK " + toCMYK + "]"),
          bytes({0, 255}), ColorModel::CMYK, bytes({255, 127, 0, 0, 0, 0, 0, 0})},
-    };
-    for (const Case& c : cases) {
-        const Bitmap bitmap = decoded(c.dictionary, c.data);
-        ASSERT_FALSE(bitmap.isNull()) << c.name;
-        EXPECT_EQ(bitmap.colorModel(), c.model) << c.name;
-        EXPECT_EQ(bitmap.pixels(), c.pixels) << c.name;
-    }
+    });
 
     // DeviceN: two 4-bit colourants per pixel, the first one's tint taken.
     const Bitmap deviceN = decoded({{bytes({0xF0, 0x0F}), image(2, 1, "/BitsPerComponent 4 /ColorSpace [/DeviceN [/A /B] "
