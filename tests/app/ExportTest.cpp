@@ -428,7 +428,9 @@ private slots:
     // The whole export road on a volume that fills up while the PDF is
     // written, in a child process: the failure alert names the input that
     // did not fit and why, the file that stood at the output name stays, no
-    // temporary file is left, and the program lives on.
+    // temporary file is left, and the program lives on. The PDFs are locked
+    // with a password: encrypting pipelines write their last block as they
+    // are torn down, where a failed write once ended the program.
     void fullVolume_data()
     {
         QTest::addColumn<bool>("merged");
@@ -674,6 +676,8 @@ private:
         for (const QString& name : names)
             listFile(controller, in + "/" + name);
         controller.mergeFilesToSinglePDF->setChecked(merged);
+        controller.openPasswordCheckBox->setChecked(true);
+        controller.openPasswordTextField->setText("user");
         const QString mergedPdf = out + "/merged.pdf";
         if (merged)
             testsupport::writeFile(mergedPdf, "the PDF exported yesterday");

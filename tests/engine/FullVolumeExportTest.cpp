@@ -2,8 +2,11 @@
 // answers for each input, the input that did not fit is reported as such,
 // the file that stood at the output name stays, no temporary file is left,
 // and the program lives on. Each case runs in a child process whose output
-// folder holds only a few hundred kilobytes.
+// folder holds only a few hundred kilobytes. Encrypted outputs are tried
+// too: qpdf's encryption pipelines write their last block from destructors,
+// where a failed write once ended the program.
 #include "engine/AllToPDFConverter.h"
+#include "platform/DictionaryKeys.h"
 
 #include "tests/support/FillingVolume.h"
 #include "tests/support/TestSupport.h"
@@ -23,6 +26,7 @@ namespace {
 constexpr qint64 kBigTextBytes = 400 * 1024;
 
 enum class Run { Separate, Merged };
+enum class Security { None, Password };
 
 // The inputs, written by the parent beside the folder that fills up.
 void writeInputs(const QString& folder)
@@ -41,9 +45,15 @@ SourceFileEntries entriesOf(const QString& folder, const QStringList& names)
     return entries;
 }
 
-AllToPDFConversionOptions a4Job(const SourceFileEntries& sources, const QUrl& destination, bool merged)
+AllToPDFConversionOptions a4Job(const SourceFileEntries& sources, const QUrl& destination, bool merged,
+                                Security security)
 {
+    using namespace platform::keys;
     AllToPDFConversionOptions options;
+    if (security == Security::Password)
+        options.documentAttributes = {{QString(kCGPDFContextUserPassword), QStringLiteral("user")},
+                                      {QString(kCGPDFContextOwnerPassword), QStringLiteral("owner")},
+                                      {QString(kCGPDFContextEncryptionKeyLength), 128}};
     options.sources = sources;
     options.destination = destination;
     options.singlePDF = merged ? 1 : 0;
@@ -54,7 +64,7 @@ AllToPDFConversionOptions a4Job(const SourceFileEntries& sources, const QUrl& de
     return options;
 }
 
-class FullVolumeExport : public ::testing::TestWithParam<std::tuple<Run, FillingVolume>> {
+class FullVolumeExport : public ::testing::TestWithParam<std::tuple<Run, FillingVolume, Security>> {
 protected:
     // The browser engine's shared memory is made of files, which a limit on
     // the size of files binds too: web pages are tried on a small file
@@ -75,7 +85,7 @@ protected:
     {
         ConversionOutcomes outcomes;
         const QStringList names = withPage({"big.txt", "small.txt"});
-        auto options = a4Job(entriesOf(in(), names), QUrl::fromLocalFile(out()), false);
+        auto options = a4Job(entriesOf(in(), names), QUrl::fromLocalFile(out()), false, std::get<2>(GetParam()));
         options.outcomes = &outcomes;
         bool result = false;
         testsupport::runOnWorker([&] { result = ConvertDocumentsToPDF(&options); });
@@ -100,7 +110,8 @@ protected:
         const QString merged = out() + "/merged.pdf";
         testsupport::writeFile(merged, "the PDF exported yesterday");
         ConversionOutcomes outcomes;
-        auto options = a4Job(entriesOf(in(), withPage({"small.txt", "big.txt"})), QUrl::fromLocalFile(merged), true);
+        auto options = a4Job(entriesOf(in(), withPage({"small.txt", "big.txt"})), QUrl::fromLocalFile(merged), true,
+                             std::get<2>(GetParam()));
         options.outcomes = &outcomes;
         bool result = true;
         testsupport::runOnWorker([&] { result = ConvertDocumentsToPDF(&options); });
@@ -117,7 +128,8 @@ protected:
 
 TEST_P(FullVolumeExport, TheInputThatDidNotFitIsReportedAndNothingIsLost)
 {
-    const auto [run, how] = GetParam();
+    const auto run = std::get<0>(GetParam());
+    const FillingVolume how = std::get<1>(GetParam());
     if (out().isEmpty()) {
         QTemporaryDir dir;
         writeInputs(dir.filePath("in"));
@@ -143,10 +155,12 @@ TEST_P(FullVolumeExport, TheInputThatDidNotFitIsReportedAndNothingIsLost)
 INSTANTIATE_TEST_SUITE_P(Volumes, FullVolumeExport,
                          ::testing::Combine(::testing::Values(Run::Separate, Run::Merged),
                                             ::testing::Values(FillingVolume::SmallFilesystem,
-                                                              FillingVolume::FileSizeLimit)),
+                                                              FillingVolume::FileSizeLimit),
+                                            ::testing::Values(Security::None, Security::Password)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param) == Run::Separate ? "Separate" : "Merged")
-                                  + testsupport::nameOf(std::get<1>(info.param));
+                                  + testsupport::nameOf(std::get<1>(info.param))
+                                  + (std::get<2>(info.param) == Security::Password ? "Encrypted" : "");
                          });
 
 } // namespace
