@@ -276,7 +276,11 @@ private slots:
                 auto* box = panel->findChild<QCheckBox*>();
                 QVERIFY(box);
                 boxTitle = box->text();
-                boxVisible = box->isVisible();
+                // Shown inside the panel once it is laid out, not only
+                // marked visible somewhere below its edge.
+                QTRY_VERIFY(box->isVisible()
+                            && panel->rect().contains(QRect(box->mapTo(panel, QPoint(0, 0)), box->size())));
+                boxVisible = true;
                 apptest::saveScreenshot(panel, "add-panel");
                 box->click();
                 // The folder is typed into the name field, as a person would;
