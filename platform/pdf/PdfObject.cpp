@@ -2,10 +2,12 @@
 
 #include "platform/pdf/PdfDocument_p.h"
 #include "platform/pdf/PdfImageFilters_p.h"
+#include "platform/pdf/PdfObject_p.h"
 
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <exception>
 #include <stdexcept>
@@ -15,11 +17,21 @@
 
 namespace platform::pdf {
 
-struct PdfObject::Handle {
-    QPDFObjectHandle object;
-    // Keeps the objects' document alive while a handle exists.
-    std::shared_ptr<const void> owner;
-};
+BoundedBuffer::BoundedBuffer(int64_t limit) : Pipeline("bounded buffer", nullptr), m_limit(limit) { }
+
+void BoundedBuffer::write(unsigned char const* data, size_t length)
+{
+    if (int64_t(length) > m_limit - int64_t(m_bytes.size()))
+        throw std::length_error("stream data above its limit");
+    m_bytes.append(reinterpret_cast<const char*>(data), qsizetype(length));
+}
+
+PdfObject wrapObject(QPDFObjectHandle object, std::shared_ptr<const void> owner)
+{
+    if (!object.isInitialized() || object.isNull())
+        return {};
+    return PdfObject(std::make_shared<const PdfObject::Handle>(PdfObject::Handle{std::move(object), std::move(owner)}));
+}
 
 namespace {
 
@@ -27,9 +39,7 @@ using Handle = PdfObject::Handle;
 
 PdfObject wrap(const Handle& parent, QPDFObjectHandle object)
 {
-    if (!object.isInitialized() || object.isNull())
-        return {};
-    return PdfObject(std::make_shared<const Handle>(Handle{std::move(object), parent.owner}));
+    return wrapObject(std::move(object), parent.owner);
 }
 
 // Runs a read on the handle; any library exception gives the fallback.
@@ -61,26 +71,6 @@ QByteArray withoutSlash(const std::string& name)
 {
     return name.empty() ? QByteArray() : QByteArray(name.data() + 1, qsizetype(name.size()) - 1);
 }
-
-// Collects stream data, refusing more than its limit.
-class BoundedBuffer : public Pipeline {
-public:
-    explicit BoundedBuffer(int64_t limit) : Pipeline("bounded buffer", nullptr), m_limit(limit) { }
-
-    void write(unsigned char const* data, size_t length) override
-    {
-        if (int64_t(length) > m_limit - int64_t(m_bytes.size()))
-            throw std::length_error("stream data above its limit");
-        m_bytes.append(reinterpret_cast<const char*>(data), qsizetype(length));
-    }
-    void finish() override { }
-
-    QByteArray& bytes() { return m_bytes; }
-
-private:
-    int64_t m_limit;
-    QByteArray m_bytes;
-};
 
 // The filter names of a stream, in the order they are applied. False when
 // /Filter is neither a name nor an array of names.
@@ -411,8 +401,23 @@ PdfDictionary documentCatalog(const PdfDocument& document)
     if (!impl.qpdf)
         return {};
     try {
-        auto handle = std::make_shared<const Handle>(Handle{impl.qpdf->getRoot(), document.shared_from_this()});
-        return PdfObject(handle).asDictionary().value_or(PdfDictionary());
+        return wrapObject(impl.qpdf->getRoot(), document.shared_from_this()).asDictionary().value_or(PdfDictionary());
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+PdfDictionary pageResources(const PdfPage& page)
+{
+    const std::shared_ptr<PdfDocument> document = page.document();
+    if (!document)
+        return {};
+    try {
+        QPDFObjectHandle object = document->impl().pageObject(page);
+        if (!object.isInitialized())
+            return {};
+        QPDFObjectHandle resources = QPDFPageObjectHelper(object).getAttribute("/Resources", false);
+        return wrapObject(resources, document).asDictionary().value_or(PdfDictionary());
     } catch (const std::exception&) {
         return {};
     }

@@ -16,6 +16,7 @@ namespace platform::pdf {
 class PdfArray;
 class PdfDictionary;
 class PdfDocument;
+class PdfPage;
 class PdfStream;
 
 enum class PdfObjectType { Null, Boolean, Integer, Real, Name, String, Array, Dictionary, Stream };
@@ -124,5 +125,8 @@ public:
 
 // The document catalog; a null dictionary while the document is locked.
 PdfDictionary documentCatalog(const PdfDocument& document);
+// A page's resources, inherited ones resolved; a null dictionary when it has
+// none or the page is no longer in its document.
+PdfDictionary pageResources(const PdfPage& page);
 
 } // namespace platform::pdf
