@@ -59,12 +59,19 @@ Bitmap suited(const Bitmap& frame, const QString& type)
 // The fields a decoder attached to the pixels (Exif and its entries, XMP,
 // IPTC, orientation, comments) stay behind: the savers would write them,
 // so a source's camera, place and orientation would reach a file whose
-// properties say nothing of them. The profile and libvips's own settings stay.
+// properties say nothing of them. The profile stays, and so do libvips's own
+// settings: the decoder's one thread above all (see ImageSource).
+bool keptField(const char* name)
+{
+    return std::strcmp(name, VIPS_META_ICC_NAME) == 0 || std::strcmp(name, VIPS_META_CONCURRENCY) == 0
+           || std::strncmp(name, "vips-", 5) == 0;
+}
+
 void dropDecodedMetadata(VImage& image)
 {
     gchar** fields = vips_image_get_fields(image.get_image());
     for (gchar** field = fields; *field; ++field)
-        if (std::strcmp(*field, VIPS_META_ICC_NAME) != 0 && std::strncmp(*field, "vips-", 5) != 0)
+        if (!keptField(*field))
             vips_image_remove(image.get_image(), *field);
     g_strfreev(fields);
 }
