@@ -10,6 +10,12 @@
 
 namespace {
 
+// Memory one ancillary chunk (text, profile) may take, and how many such
+// chunks are kept: a chunk claiming gigabytes is refused, not allocated.
+// Profiles and metadata packets of real files are far smaller.
+constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t(32) << 20;
+constexpr png_uint_32 kMaxAncillaryChunks = 1000;
+
 // PNG text chunks that carry metadata, by keyword.
 struct PNGMetadataRow {
     const char* keyword;
@@ -153,6 +159,8 @@ int LoadPictureFromPNGFile(FILE* file, WebPPicture* picture, int keepAlpha, Pict
         return 0;
     // WebP holds no larger picture: refused from the header, before the rows.
     png_set_user_limits(read.png, kMaxPictureSide, kMaxPictureSide);
+    png_set_chunk_malloc_max(read.png, kMaxChunkBytes);
+    png_set_chunk_cache_max(read.png, kMaxAncillaryChunks);
     read.info = png_create_info_struct(read.png);
     read.endInfo = png_create_info_struct(read.png);
     int ok = read.info && read.endInfo && readImage(&read, file, keepAlpha, metadata);

@@ -339,6 +339,26 @@ TEST_F(ImageRunsTest, MergedRunsPutOnePagePerImageInInputOrder)
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
+TEST_F(ImageRunsTest, HostileImagesLeaveAGoodPdfInPlace)
+{
+    const QByteArray good = testsupport::readFile(write("good.pdf", "%PDF-1.4 a good file"));
+    ImagesToPDFConversionOptions job;
+    job.singlePDF = 1;
+    job.scalePercent = 100;
+    for (const auto& [name, bytes] :
+         {std::pair("cut.jpg", testsupport::jpegBytes(QSize(300, 200), 3).left(500)),
+          std::pair("huge.png", testsupport::pngHeaderOnly(QSize(100000, 100000))),
+          std::pair("cut.tif", testsupport::tiffPagesBytes({QSize(300, 300)}).left(2000)),
+          std::pair("text.png", QByteArray("plain text"))})
+        job.sources << MakeSourceFileEntry(QUrl::fromLocalFile(write(name, bytes)), FileKindImage);
+    job.destination = url("good.pdf");
+    ImageToPDFConverter converter;
+    converter.SetImageToPDFJobOptions(&job);
+    EXPECT_FALSE(converter.ConvertImagesToSinglePDF());
+    EXPECT_EQ(testsupport::readFile(path("good.pdf")), good);
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
 TEST_F(ImageRunsTest, SeparateRunsWriteOnePdfPerImage)
 {
     QDir().mkpath(path("out"));

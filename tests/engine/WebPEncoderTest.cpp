@@ -476,6 +476,14 @@ TEST_F(WebPEncoderTest, TiffGivesItsFirstPageInStraightColour)
     EXPECT_EQ(pixels[3], 128);
 }
 
+// A PNG whose EXIF raw profile claims more bytes than it holds.
+QByteArray damagedProfilePng()
+{
+    PngSpec spec;
+    spec.texts = {{"Raw profile type exif", "\nexif\n  900000\n0102"}};
+    return pngFile(spec);
+}
+
 TEST_F(WebPEncoderTest, FailuresAnswerTheirCodeAndLeaveTheOutputAlone)
 {
     const QByteArray old("an older file");
@@ -493,6 +501,7 @@ TEST_F(WebPEncoderTest, FailuresAnswerTheirCodeAndLeaveTheOutputAlone)
         {"a PNG too wide for WebP", testsupport::pngHeaderOnly(QSize(20000, 2)), "in.png", kWebPInputFailed},
         {"a TIFF too tall for WebP", tiffHeaderOnly(2, 20000), "in.tif", kWebPInputFailed},
         {"a TIFF without its strip", tiffHeaderOnly(30, 30), "in.tif", kWebPInputFailed},
+        {"a PNG whose EXIF profile is damaged", damagedProfilePng(), "in.png", kWebPInputFailed},
         {"a missing file", QByteArray(), "", kWebPInputFailed},
     };
     for (const Case& c : cases) {
