@@ -108,7 +108,29 @@ QByteArray officeArtDelayedStoreEntry(quint32 offset, quint32 size)
     return officeArtRecord(kOfficeArtStoreEntry, storeEntry(size, offset), 6, 2);
 }
 
-QByteArray officeArtContent(const QList<QByteArray>& storeEntries, const QList<QByteArray>& shapes)
+namespace {
+
+// A drawing whose top group holds shapes after the shape standing for the
+// page (its identifier first).
+QByteArray officeArtDrawing(quint32 first, const QList<QByteArray>& shapes)
+{
+    OfficeArtShapeSpec page;
+    page.id = first;
+    page.kind = 0;
+    page.flags = 0x0005; // the group of the page's shapes
+    page.groupFrame = QRect();
+    QByteArray members = officeArtShape(page);
+    for (const QByteArray& shape : shapes)
+        members += shape;
+    return officeArtContainer(
+        kOfficeArtDrawing, officeArtRecord(kOfficeArtDrawingFacts, le32(quint32(shapes.size() + 1)) + le32(first), 1)
+                               + officeArtContainer(kOfficeArtGroup, members));
+}
+
+} // namespace
+
+QByteArray officeArtContent(const QList<QByteArray>& storeEntries, const QList<QByteArray>& shapes,
+                            const QList<QByteArray>& headerShapes)
 {
     QByteArray entries;
     for (const QByteArray& entry : storeEntries)
@@ -116,18 +138,10 @@ QByteArray officeArtContent(const QList<QByteArray>& storeEntries, const QList<Q
     const QByteArray group = officeArtContainer(
         kOfficeArtDrawingGroup, officeArtRecord(kOfficeArtDrawingGroupFacts, QByteArray(16, '\0'))
                            + officeArtRecord(kOfficeArtPictureStore, entries, quint16(storeEntries.size()), 0xF));
-    OfficeArtShapeSpec page;
-    page.id = 1024;
-    page.kind = 0;
-    page.flags = 0x0005; // the group of the page's shapes
-    page.groupFrame = QRect();
-    QByteArray members = officeArtShape(page);
-    for (const QByteArray& shape : shapes)
-        members += shape;
-    const QByteArray drawing = officeArtContainer(
-        kOfficeArtDrawing, officeArtRecord(kOfficeArtDrawingFacts, le32(quint32(shapes.size() + 1)) + le32(1024), 1)
-                      + officeArtContainer(kOfficeArtGroup, members));
-    return group + char(0) + drawing;
+    QByteArray content = group + char(0) + officeArtDrawing(1024, shapes);
+    if (!headerShapes.isEmpty())
+        content += char(1) + officeArtDrawing(2048, headerShapes);
+    return content;
 }
 
 QByteArray docShapeAnchors(const QList<DocShapeAnchor>& anchors)
@@ -161,10 +175,33 @@ QByteArray DocDrawingsFile::build() const
     const QString marks = QString(QChar(8)) + QChar(8);
     b.paragraph({{"Anchor words ", {}}, {marks, sprm8(0x0855, 1)}, {" anchor end\r", {}}});
     b.paragraph(closing);
+    if (!header.isEmpty()) {
+        // Six separators, then a section's even and default header and the
+        // rest empty; the body is one section.
+        QByteArray starts;
+        for (int i = 0; i < 7; ++i)
+            starts += le32(0);
+        for (int i = 0; i < 6; ++i)
+            starts += le32(quint32(i == 0 ? 0 : header.size()));
+        // Anchors are special characters.
+        QList<DocBuilder::Run> runs;
+        for (const QString& part : header.split(QChar(8))) {
+            if (!runs.isEmpty())
+                runs.append({QString(QChar(8)), sprm8(0x0855, 1)});
+            runs.append({part, {}});
+        }
+        b.paragraph(runs);
+        b.addTablePart(11, starts);
+        b.addTablePart(41, docShapeAnchors(headerAnchors));
+        qsizetype body = 0;
+        for (const DocBuilder::Run& run : closing)
+            body += run.text.size();
+        b.setSections({{quint32(QString("Anchor words ").size() + 2 + QString(" anchor end\r").size() + body), 2}});
+    }
     for (const QString& story : stories.split(QLatin1Char('\r'), Qt::SkipEmptyParts))
         b.paragraph({{story + "\r", {}}});
     b.paragraph({{"\r", {}}});
-    b.setStoryLengths(0, 0, 0, quint32(stories.size() + 1));
+    b.setStoryLengths(0, quint32(header.size()), 0, quint32(stories.size() + 1));
     b.setDelayBytes(delay);
     b.addTablePart(40, docShapeAnchors(anchors));
     b.addTablePart(56, storyTable);
@@ -182,8 +219,11 @@ QByteArray sampleDocWithDrawings()
     file.delay = png;
     file.drawings = [size = png.size(), wmf](quint32 offset) {
         return officeArtContent({officeArtDelayedStoreEntry(offset, quint32(size)), officeArtStoreEntry(wmf)},
-                                {officeArtTextBox(kDocShapeId), officeArtPictureFrame(kDocShapeId + 1)});
+                                {officeArtTextBox(kDocShapeId), officeArtPictureFrame(kDocShapeId + 1)},
+                                {officeArtPictureFrame(3000, 2)});
     };
+    file.header = QString("Header ") + QChar(8) + "\r";
+    file.headerAnchors = {{7, 3000, 1440, 720}};
     file.closing = {{"Closing words ", {}}, {QString(QChar(1)), sprm8(0x0855, 1) + sprm32(0x6A03, 0)}, {"\r", {}}};
     file.data = docPictureData(officeArtStoreEntry(wmf), 1440, 720);
     return file.build();

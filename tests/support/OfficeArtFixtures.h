@@ -96,8 +96,10 @@ QByteArray officeArtDelayedStoreEntry(quint32 offset, quint32 size);
 
 // The table stream's drawings: the drawing group holding the picture
 // store, then the main text's drawing whose top group holds the shapes
-// (after the shape standing for the page).
-QByteArray officeArtContent(const QList<QByteArray>& storeEntries, const QList<QByteArray>& shapes);
+// (after the shape standing for the page), then the headers' drawing when
+// they have shapes.
+QByteArray officeArtContent(const QList<QByteArray>& storeEntries, const QList<QByteArray>& shapes,
+                            const QList<QByteArray>& headerShapes = {});
 
 // Where shapes are anchored in the main text: the anchor's character
 // position, the shape's identifier and its size in twips.
@@ -133,13 +135,17 @@ struct DocDrawingsFile {
     QByteArray delay = {};
     QList<DocBuilder::Run> closing = {{"Closing words\r", {}}};
     QByteArray data = {}; // the Data stream
+    // The default header's text and the shapes anchored in it, by their
+    // place in the header document; none when empty.
+    QString header = {};
+    QList<DocShapeAnchor> headerAnchors = {};
 
     QByteArray build() const;
 };
 
 // One of those with all kinds of drawings: the text box, a PNG floating
-// from the delay stream at the second anchor and an inline metafile in the
-// closing paragraph.
+// from the delay stream at the second anchor, an inline metafile in the
+// closing paragraph and the metafile floating in the header.
 QByteArray sampleDocWithDrawings();
 
 } // namespace testsupport

@@ -12,7 +12,9 @@ namespace {
 
 constexpr qint64 kAnchorSize = 26;    // the shape's identifier, bounds, flags
 constexpr qint64 kStoryEntrySize = 22; // the story's first shape and its reuse
-constexpr quint8 kMainTextDrawing = 0; // the headers' is 1
+// The byte before each drawing that says whose it is.
+constexpr quint8 kMainTextDrawing = 0;
+constexpr quint8 kHeadersDrawing = 1;
 // A picture's descriptor and its shape, then the store entries the shape
 // names: a few records. The rest of a longer list is left out, which bounds
 // the work of a picture named again and again.
@@ -29,18 +31,23 @@ QSizeF shareIn(const OfficeArtShape& member, const std::optional<QRectF>& frame,
 
 } // namespace
 
-DocDrawings::DocDrawings(const QByteArray& word, const QByteArray& table, Location anchors, Location drawings,
-                         Location stories, qint64 storyLength)
+DocDrawings::DocDrawings(const QByteArray& word, const QByteArray& table, Location drawings, const Place& mainText,
+                         const Place& headers)
     : m_word(word), m_table(table)
 {
-    readAnchors(anchors);
-    readStories(stories, storyLength);
+    const auto read = [&](const Place& from, DocDrawingPlace place) {
+        Shapes& shapes = m_places[std::size_t(place)];
+        readAnchors(from.anchors, shapes);
+        readStories(from.stories, from.storyLength, shapes);
+    };
+    read(mainText, DocDrawingPlace::MainText);
+    read(headers, DocDrawingPlace::Headers);
     readDrawings(drawings);
 }
 
 // n + 1 character positions, then n anchors: the shape's identifier and
 // its bounds in twips.
-void DocDrawings::readAnchors(Location anchors)
+void DocDrawings::readAnchors(Location anchors, Shapes& place)
 {
     const WordBytes t{m_table};
     if (anchors.lcb < 4 + kAnchorSize || !t.has(anchors.fc, anchors.lcb))
@@ -51,15 +58,15 @@ void DocDrawings::readAnchors(Location anchors)
         const qint64 width = qint64(t.s32(at + 12)) - t.s32(at + 4);
         const qint64 height = qint64(t.s32(at + 16)) - t.s32(at + 8);
         const qint64 cp = t.u32(anchors.fc + 4 * i);
-        if (!m_anchors.contains(cp))
-            m_anchors.insert(cp, {t.u32(at), QSizeF(std::abs(width), std::abs(height)) / 20.0});
+        if (!place.anchors.contains(cp))
+            place.anchors.insert(cp, {t.u32(at), QSizeF(std::abs(width), std::abs(height)) / 20.0});
     }
 }
 
 // n + 1 character positions in the text-box document, then n entries
 // naming the first shape of each story; the last entry, and others marked
 // so, are kept for reuse and hold no story.
-void DocDrawings::readStories(Location stories, qint64 storyLength)
+void DocDrawings::readStories(Location stories, qint64 storyLength, Shapes& place)
 {
     const WordBytes t{m_table};
     if (stories.lcb < 4 + kStoryEntrySize || !t.has(stories.fc, stories.lcb))
@@ -67,15 +74,15 @@ void DocDrawings::readStories(Location stories, qint64 storyLength)
     const qint64 count = (stories.lcb - 4) / (4 + kStoryEntrySize);
     for (qint64 i = 0; i < count; ++i) {
         const qint64 from = t.u32(stories.fc + 4 * i), to = t.u32(stories.fc + 4 * (i + 1));
-        m_stories.append(from < to && to <= storyLength ? Story{from, to} : Story());
+        place.stories.append(from < to && to <= storyLength ? Story{from, to} : Story());
         const qint64 entry = stories.fc + 4 * (count + 1) + kStoryEntrySize * i;
         if (i + 1 < count && !(t.u16(entry + 8) & 1))
-            m_storyOfShape.insert(t.u32(entry + 14), int(i));
+            place.storyOfShape.insert(t.u32(entry + 14), int(i));
     }
 }
 
 // The drawing group with the picture store, then each drawing after a byte
-// saying whose it is.
+// saying whose it is: the main text's or the headers'.
 void DocDrawings::readDrawings(Location drawings)
 {
     const qint64 end = qint64(drawings.fc) + drawings.lcb;
@@ -91,14 +98,16 @@ void DocDrawings::readDrawings(Location drawings)
         if (!drawing)
             break;
         if (owner == kMainTextDrawing && drawing->type == DrawingRecord)
-            readDrawing(*drawing);
+            readDrawing(*drawing, m_places[std::size_t(DocDrawingPlace::MainText)]);
+        else if (owner == kHeadersDrawing && drawing->type == DrawingRecord)
+            readDrawing(*drawing, m_places[std::size_t(DocDrawingPlace::Headers)]);
         at = drawing->end();
     }
 }
 
 // A drawing's shapes are the members of its top group, whose first shape
 // stands for the page.
-void DocDrawings::readDrawing(const OfficeArtRecord& drawing)
+void DocDrawings::readDrawing(const OfficeArtRecord& drawing, Shapes& place)
 {
     for (const OfficeArtRecord& top : officeArtChildren(m_table, drawing)) {
         if (top.type != GroupRecord)
@@ -110,19 +119,19 @@ void DocDrawings::readDrawing(const OfficeArtRecord& drawing)
                 const OfficeArtShape shape = readOfficeArtShape(m_table, r);
                 if (shape.isPatriarch() || shape.isDeleted())
                     continue;
-                addShown(shape, QSizeF(1, 1), shown);
+                addShown(shape, QSizeF(1, 1), place, shown);
                 id = shape.id;
             } else if (r.type == GroupRecord) {
-                id = readGroup(r, std::nullopt, QSizeF(1, 1), 1, shown);
+                id = readGroup(r, std::nullopt, QSizeF(1, 1), 1, place, shown);
             }
-            if (id && !shown.isEmpty() && !m_shown.contains(id))
-                m_shown.insert(id, shown);
+            if (id && !shown.isEmpty() && !place.shown.contains(id))
+                place.shown.insert(id, shown);
         }
     }
 }
 
 quint32 DocDrawings::readGroup(const OfficeArtRecord& group, const std::optional<QRectF>& frame, QSizeF share,
-                               int depth, QList<Shown>& shown) const
+                               int depth, const Shapes& place, QList<Shown>& shown) const
 {
     const QList<OfficeArtRecord> members = officeArtChildren(m_table, group);
     if (members.isEmpty() || members[0].type != ShapeContainerRecord)
@@ -133,43 +142,45 @@ quint32 DocDrawings::readGroup(const OfficeArtRecord& group, const std::optional
         if (members[i].type == ShapeContainerRecord) {
             const OfficeArtShape member = readOfficeArtShape(m_table, members[i]);
             if (!member.isDeleted())
-                addShown(member, shareIn(member, self.groupFrame, own), shown);
+                addShown(member, shareIn(member, self.groupFrame, own), place, shown);
         } else if (members[i].type == GroupRecord && depth < kMaxOfficeArtDepth) {
-            readGroup(members[i], self.groupFrame, own, depth + 1, shown);
+            readGroup(members[i], self.groupFrame, own, depth + 1, place, shown);
         }
     }
     return self.id;
 }
 
-void DocDrawings::addShown(const OfficeArtShape& shape, QSizeF share, QList<Shown>& shown) const
+void DocDrawings::addShown(const OfficeArtShape& shape, QSizeF share, const Shapes& place, QList<Shown>& shown) const
 {
     if (shape.picture)
         shown.append({-1, int(std::min<quint32>(shape.picture, INT_MAX)), false, share, shape.crop});
-    const qint64 story = shape.textId ? qint64(shape.textId >> 16) - 1 : m_storyOfShape.value(shape.id, -1);
-    if (story >= 0 && story < m_stories.size())
+    const qint64 story = shape.textId ? qint64(shape.textId >> 16) - 1 : place.storyOfShape.value(shape.id, -1);
+    if (story >= 0 && story < place.stories.size())
         shown.append({int(story), 0, shape.line, share, {}});
 }
 
-QList<DocFloating> DocDrawings::take(qint64 cp)
+QList<DocFloating> DocDrawings::take(DocDrawingPlace where, qint64 cp)
 {
-    const auto anchor = m_anchors.constFind(cp);
-    if (anchor == m_anchors.cend() || m_placedShapes.contains(anchor->shape))
+    Shapes& place = m_places[std::size_t(where)];
+    const auto anchor = place.anchors.constFind(cp);
+    if (anchor == place.anchors.cend() || m_placedShapes.contains(anchor->shape))
         return {};
     m_placedShapes.insert(anchor->shape);
-    QList<Shown> shown = m_shown.value(anchor->shape);
+    QList<Shown> shown = place.shown.value(anchor->shape);
     // A box whose drawing records are lost still has its story.
-    if (shown.isEmpty() && m_storyOfShape.contains(anchor->shape))
-        shown.append({m_storyOfShape.value(anchor->shape), 0, true, QSizeF(1, 1), {}});
+    if (shown.isEmpty() && place.storyOfShape.contains(anchor->shape))
+        shown.append({place.storyOfShape.value(anchor->shape), 0, true, QSizeF(1, 1), {}});
     QList<DocFloating> floating;
     for (const Shown& s : std::as_const(shown)) {
         DocFloating f;
+        f.place = where;
         f.size = boundedPictureSize(QSizeF(anchor->size.width() * s.share.width(),
                                            anchor->size.height() * s.share.height()));
         if (s.story >= 0) {
-            const Story& story = m_stories[s.story];
-            if (story.to <= story.from || m_placedStories.contains(s.story))
+            const Story& story = place.stories[s.story];
+            if (story.to <= story.from || place.placedStories.contains(s.story))
                 continue;
-            m_placedStories.insert(s.story);
+            place.placedStories.insert(s.story);
             f.isTextBox = true;
             f.storyFrom = story.from;
             f.storyTo = story.to;

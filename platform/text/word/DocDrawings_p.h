@@ -1,8 +1,9 @@
 #pragma once
 // What a Word 97 document draws beside its text: the shapes anchored in
-// the main text, each with the text-box stories and pictures it shows
-// (found through the anchor table, the drawing records and the text-box
-// story table), and the inline pictures of the Data stream.
+// the main text and in the headers and footers, each with the text-box
+// stories and pictures it shows (found through the anchor tables, the
+// drawing records and the text-box story tables), and the inline pictures
+// of the Data stream.
 #include "platform/text/word/OfficeArtPictures_p.h"
 
 #include <QHash>
@@ -10,13 +11,21 @@
 #include <QSet>
 #include <QSizeF>
 
+#include <array>
+
 #include <optional>
 
 namespace platform::text {
 
+// The two documents shapes are anchored in, each with its drawing, its
+// anchors and its text-box document.
+enum class DocDrawingPlace { MainText, Headers };
+
 // One thing a shape shows, placed after its anchor's paragraph: a text box
-// (its story's characters in the text-box document) or a picture.
+// (its story's characters in the text-box document of its place) or a
+// picture.
 struct DocFloating {
+    DocDrawingPlace place = DocDrawingPlace::MainText;
     bool isTextBox = false;
     qint64 storyFrom = 0, storyTo = 0;
     bool line = false; // around a text box
@@ -31,15 +40,21 @@ public:
     struct Location {
         quint32 fc = 0, lcb = 0;
     };
+    // Where the shapes of a place are anchored, and its text-box stories
+    // with the characters of its text-box document.
+    struct Place {
+        Location anchors, stories;
+        qint64 storyLength = 0;
+    };
     // word is the WordDocument stream (where the store's pictures are
-    // kept), table the table stream; storyLength the characters of the
-    // text-box document.
-    DocDrawings(const QByteArray& word, const QByteArray& table, Location anchors, Location drawings,
-                Location stories, qint64 storyLength);
+    // kept), table the table stream.
+    DocDrawings(const QByteArray& word, const QByteArray& table, Location drawings, const Place& mainText,
+                const Place& headers);
 
-    // What the shape anchored at character cp of the main text shows, the
-    // first time it is asked for: each shape and each story is placed once.
-    QList<DocFloating> take(qint64 cp);
+    // What the shape anchored at character cp of place's document shows,
+    // the first time it is asked for: each shape and each story is placed
+    // once.
+    QList<DocFloating> take(DocDrawingPlace place, qint64 cp);
     // The image file of a picture store entry.
     std::optional<QByteArray> pictureFile(int picture) const;
 
@@ -60,25 +75,29 @@ private:
     struct Story {
         qint64 from = 0, to = 0;
     };
-    void readAnchors(Location anchors);
-    void readStories(Location stories, qint64 storyLength);
+    // What is read of each place.
+    struct Shapes {
+        QHash<qint64, Anchor> anchors; // by character position
+        QList<Story> stories;          // by place in the story table
+        QHash<quint32, int> storyOfShape;
+        QHash<quint32, QList<Shown>> shown; // by anchored shape
+        QSet<int> placedStories;
+    };
+    void readAnchors(Location anchors, Shapes& place);
+    void readStories(Location stories, qint64 storyLength, Shapes& place);
     void readDrawings(Location drawings);
-    void readDrawing(const OfficeArtRecord& drawing);
+    void readDrawing(const OfficeArtRecord& drawing, Shapes& place);
     // A group's members, its first shape being the group itself; answers
     // the group's identifier.
     quint32 readGroup(const OfficeArtRecord& group, const std::optional<QRectF>& frame, QSizeF share, int depth,
-                      QList<Shown>& shown) const;
-    void addShown(const OfficeArtShape& shape, QSizeF share, QList<Shown>& shown) const;
+                      const Shapes& place, QList<Shown>& shown) const;
+    void addShown(const OfficeArtShape& shape, QSizeF share, const Shapes& place, QList<Shown>& shown) const;
 
     const QByteArray& m_word;
     const QByteArray& m_table;
-    QHash<qint64, Anchor> m_anchors; // by character position
-    QList<Story> m_stories;          // by place in the story table
-    QHash<quint32, int> m_storyOfShape;
-    QHash<quint32, QList<Shown>> m_shown; // by anchored shape
-    QList<OfficeArtRecord> m_store;       // the picture store's entries
+    std::array<Shapes, 2> m_places; // by DocDrawingPlace
+    QList<OfficeArtRecord> m_store; // the picture store's entries
     QSet<quint32> m_placedShapes;
-    QSet<int> m_placedStories;
 };
 
 // An inline picture: its picture record, display size in points and the

@@ -292,7 +292,10 @@ private:
     };
     QList<Level> m_tableLevels;
     std::optional<DocDrawings> m_drawings;
-    qsizetype m_textBoxStart = 0; // where the text-box document starts in the text
+    // Where the headers' document starts in the text, and its length; where
+    // the text-box documents of the main text and of the headers start.
+    qsizetype m_headersStart = 0, m_headersLength = 0;
+    qsizetype m_textBoxStart = 0, m_headerTextBoxStart = 0;
     QList<DocFloating> m_floating;
     // Inline pictures by their descriptor's offset in the Data stream.
     QHash<qint64, std::optional<DocInlinePicture>> m_inlinePictures;
@@ -1050,7 +1053,9 @@ void DocParser::emitParagraph(qsizetype from, qsizetype to, qsizetype mark)
         case 0x0E: pending.append(QChar(QChar::LineSeparator)); break;
         case 0x08: // a drawn object's anchor
             if (i < m_mainLength && m_drawings)
-                m_floating.append(m_drawings->take(i));
+                m_floating.append(m_drawings->take(DocDrawingPlace::MainText, i));
+            else if (i >= m_headersStart && i < m_headersStart + m_headersLength && m_drawings)
+                m_floating.append(m_drawings->take(DocDrawingPlace::Headers, i - m_headersStart));
             break;
         case 0x1E: pending.append(QChar(0x2011)); break;
         case 0x09: pending.append(QLatin1Char('\t')); break;
@@ -1362,7 +1367,8 @@ void DocParser::placeFloating()
             return;
         if (f.isTextBox) {
             m_builder->beginTextBox(f.size.width(), f.line);
-            emitInner(m_textBoxStart + f.storyFrom, m_textBoxStart + f.storyTo);
+            const qsizetype start = f.place == DocDrawingPlace::Headers ? m_headerTextBoxStart : m_textBoxStart;
+            emitInner(start + f.storyFrom, start + f.storyTo);
             m_builder->endTextBox();
         } else {
             m_builder->startParagraph(QTextBlockFormat());
@@ -1501,8 +1507,16 @@ bool DocParser::parse()
     const auto within = [&](qint64 start, qint64 length) { return start + length <= m_text.size(); };
     const qint64 footnotes = ccpText, headers = footnotes + stories[0], endnotes = headers + stories[1] + stories[2] + stories[3];
     m_textBoxStart = endnotes + stories[4];
-    m_drawings.emplace(m_word, m_table, DocDrawings::Location{fc(40), lcb(40)}, DocDrawings::Location{fc(50), lcb(50)},
-                       DocDrawings::Location{fc(56), lcb(56)}, within(m_textBoxStart, stories[5]) ? stories[5] : 0);
+    m_headerTextBoxStart = m_textBoxStart + stories[5];
+    if (within(headers, stories[1])) {
+        m_headersStart = headers;
+        m_headersLength = stories[1];
+    }
+    const auto location = [&](int pair) { return DocDrawings::Location{fc(pair), lcb(pair)}; };
+    m_drawings.emplace(
+        m_word, m_table, location(50),
+        DocDrawings::Place{location(40), location(56), within(m_textBoxStart, stories[5]) ? stories[5] : 0},
+        DocDrawings::Place{location(41), location(58), within(m_headerTextBoxStart, stories[6]) ? stories[6] : 0});
     if (within(headers, stories[1])) {
         readSectionFurniture(fc(6), lcb(6));
         readHeaders(fc(11), lcb(11), headers, stories[1]);

@@ -790,6 +790,34 @@ TEST_F(FloatingContentTest, Word97InlineAndFloatingPicturesPrintOnceEachAtTheirS
     EXPECT_NEAR(dark, 72 * 36, 72 * 4);
 }
 
+// A picture floating in the default header prints there, once, above the
+// body, at the size its anchor gives it.
+TEST_F(FloatingContentTest, Word97PicturesOfTheHeadersPrintInTheirHeader)
+{
+    const QByteArray png = officeArtBitmap(kOfficeArtPng, 0x6E0, pngBytes(QSize(40, 40), Qt::blue));
+    DocShapes file = withPictures(
+        [=](quint32) { return officeArtContent({officeArtStoreEntry(png)}, {}, {pictureFrame(1, 3000)}); });
+    file.anchors = {};
+    file.header = QString("Header words ") + QChar(8) + "\r";
+    file.headerAnchors = {{13, 3000, 1440, 720}};
+    QTextDocument document;
+    ASSERT_TRUE(readDocData(file.build(), document));
+    ASSERT_TRUE(print(document, "doc-header.pdf"));
+    EXPECT_EQ(imagesOnPages("doc-header.pdf"), 1);
+    const QImage page = testsupport::renderPdfPage(path("doc-header.pdf"), 0, 72);
+    QRect blue;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (c.blue() > 200 && c.red() < 60 && c.green() < 60)
+                blue |= QRect(x, y, 1, 1);
+        }
+    EXPECT_NEAR(blue.width(), 72, 2);
+    EXPECT_NEAR(blue.height(), 36, 2);
+    EXPECT_LT(blue.bottom(), testsupport::firstWordBox(path("doc-header.pdf"), 0, "Anchor").top());
+    EXPECT_GT(blue.top(), testsupport::firstWordBox(path("doc-header.pdf"), 0, "Header").top());
+}
+
 } // namespace
 
 namespace {
