@@ -108,34 +108,10 @@ QByteArray pngFile(const PngSpec& spec, int width = 5, int height = 4)
     return out;
 }
 
-// An RGB JPEG of a solid colour with the given APPn markers (code, data).
-QByteArray jpegFile(const std::vector<std::pair<int, QByteArray>>& markers, int width = 8, int height = 8)
+// An RGB JPEG of 8 x 8 pixels with the given APPn markers (code, data).
+QByteArray jpegFile(const QList<QPair<int, QByteArray>>& markers)
 {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &mem, &size);
-    cinfo.image_width = width;
-    cinfo.image_height = height;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    for (const auto& [code, data] : markers)
-        jpeg_write_marker(&cinfo, code, reinterpret_cast<const JOCTET*>(data.constData()), data.size());
-    std::vector<JSAMPLE> row(size_t(width) * 3, 128);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    QByteArray data(reinterpret_cast<const char*>(mem), qsizetype(size));
-    free(mem);
-    return data;
+    return testsupport::jpegBytes(QSize(8, 8), 3, 0, 0, markers);
 }
 
 // A monitor RGB profile of size bytes (a multiple of 4, at least 132) with
@@ -405,7 +381,7 @@ TEST_F(WebPEncoderTest, JpegIccProfileIsReassembledInSequenceOrder)
 
 TEST_F(WebPEncoderTest, DamagedIccSegmentsFailTheRead)
 {
-    const std::vector<std::pair<const char*, std::vector<std::pair<int, QByteArray>>>> cases = {
+    const std::vector<std::pair<const char*, QList<QPair<int, QByteArray>>>> cases = {
         {"missing middle", {{JPEG_APP0 + 2, iccSegment(1, 3, "a")}, {JPEG_APP0 + 2, iccSegment(3, 3, "c")}}},
         {"duplicate", {{JPEG_APP0 + 2, iccSegment(1, 2, "a")}, {JPEG_APP0 + 2, iccSegment(1, 2, "b")}}},
         {"zero sequence", {{JPEG_APP0 + 2, iccSegment(0, 1, "a")}}},

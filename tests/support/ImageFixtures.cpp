@@ -62,7 +62,8 @@ QByteArray exifWithOrientation(int orientation)
 
 } // namespace
 
-QByteArray jpegBytes(QSize size, int components, int exifOrientation, int dpi)
+QByteArray jpegBytes(QSize size, int components, int exifOrientation, int dpi,
+                     const QList<QPair<int, QByteArray>>& markers)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
@@ -89,6 +90,8 @@ QByteArray jpegBytes(QSize size, int components, int exifOrientation, int dpi)
         jpeg_write_marker(&cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.constData()),
                           exif.size());
     }
+    for (const auto& [code, data] : markers)
+        jpeg_write_marker(&cinfo, code, reinterpret_cast<const JOCTET*>(data.constData()), data.size());
     std::vector<unsigned char> row(size_t(size.width()) * components);
     for (int x = 0; x < size.width(); ++x)
         for (int c = 0; c < components; ++c)

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QList>
+#include <QPair>
 #include <QSize>
 
 #include <functional>
@@ -15,8 +16,9 @@ namespace testsupport {
 
 // A JPEG of a solid colour: components 1 (gray), 3 (RGB) or 4 (Adobe CMYK);
 // an EXIF block with the orientation when it is not 0; JFIF density in dpi
-// when dpi is not 0.
-QByteArray jpegBytes(QSize size, int components, int exifOrientation = 0, int dpi = 0);
+// when dpi is not 0; then the APPn markers given (code, data), in order.
+QByteArray jpegBytes(QSize size, int components, int exifOrientation = 0, int dpi = 0,
+                     const QList<QPair<int, QByteArray>>& markers = {});
 // A 16-bit RGBA PNG, red rising along each row, alpha 0x8000.
 QByteArray png16AlphaBytes(QSize size);
 // A PNG that claims size in its header and holds no pixel data.
