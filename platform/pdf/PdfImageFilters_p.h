@@ -14,7 +14,7 @@ namespace platform::pdf {
 struct FaxParameters {
     int64_t k = 0; // below 0: Group 4; 0: Group 3 one-dimensional; above 0: Group 3 mixed
     int64_t columns = 1728;
-    int64_t rows = 0; // 0: as many as the data holds
+    int64_t rows = 0; // 0: as many as fit in the limit (libtiff goes on past the data)
     bool blackIs1 = false;
     bool encodedByteAlign = false;
 };

@@ -189,7 +189,10 @@ std::optional<QByteArray> faxDecoded(QPDFObjectHandle stream, std::size_t filter
     FaxParameters fax;
     fax.k = integerEntry(parameters, "/K", fax.k);
     fax.columns = integerEntry(parameters, "/Columns", fax.columns);
-    fax.rows = integerEntry(parameters, "/Rows", fax.rows);
+    // Without Rows the image's height (libtiff would go on past the data).
+    QPDFObjectHandle dictionary = stream.getDict();
+    const int64_t height = integerEntry(dictionary, "/Height", integerEntry(dictionary, "/H", fax.rows));
+    fax.rows = integerEntry(parameters, "/Rows", height);
     fax.blackIs1 = booleanEntry(parameters, "/BlackIs1");
     fax.encodedByteAlign = booleanEntry(parameters, "/EncodedByteAlign");
     return decodeFaxData(*coded, fax, maxBytes);

@@ -220,6 +220,11 @@ TEST(PdfImageFilters, FaxAndJbig2DataAreBoundedAndDamagedDataGivesNoCrash)
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->size(), kRowBytes * 4);
     EXPECT_EQ(*cut, copied(g4, faxDictionary("/K -1"), kRowBytes * 9)->left(kRowBytes * 4));
+    // Without Rows an image's Height says how many rows there are: the
+    // decoder does not go on past the data.
+    const auto image = copied(g4, "<< /Height 9 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 37 >> >>");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), kRowBytes * 9);
     // Inline images name the filter and its parameters in short.
     EXPECT_EQ(copied(g4, "<< /Filter /CCF /DP << /K -1 /Columns 37 /Rows 9 >> >>"),
               copied(g4, faxDictionary("/K -1 /Rows 9")));
