@@ -21,8 +21,9 @@ namespace {
 constexpr int kMaxCode = 0xFFFF;
 // A glyph's advance where the font gives none, thousandths of the size.
 constexpr int kDefaultWidth = 1000;
-// zlib's middle level: most of the best size at a fraction of its time.
-constexpr int kContentCompression = 3;
+// zlib's default level, the painter's own: the faster levels make the pages
+// a fifth larger or more. Each thread compresses the pages it writes.
+constexpr int kContentCompression = 6;
 
 // Decimals of the numbers content writes: positions in 64ths of a unit, a
 // layout's steps, exactly; string adjustments, the difference between such
