@@ -8,6 +8,8 @@
 //   bench_ResizeImage watermark <in> <out> [none|text|image|both]
 //       at the source's size, with a shadowed text watermark and a
 //       half-transparent image watermark as asked
+//   bench_ResizeImage watermark-cost <in> <out> <runs>
+//       none and both by turns in one process: the medians
 // Outputs are JPEG at quality 0.9 or PNG, by their extension. See
 // compare_resize.sh for the runs beside ImageMagick and libvips.
 #include "bench/BenchSupport.h"
@@ -24,8 +26,13 @@
 #include <QPainter>
 #include <QRawFont>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
 using namespace platform::image;
 
@@ -156,6 +163,46 @@ bool watermark(const QString& input, const QString& output, const QString& which
     return converter.Resize(options);
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// CPU time of the whole process so far (every thread), in seconds: less
+// swayed than the wall time by other work on the machine.
+double processSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Plain and watermarked conversions taken by turns in one process, so that
+// neither the start nor a passing load on the machine falls on one alone.
+int watermarkCost(const QString& input, const QString& output, int runs)
+{
+    std::vector<double> wall[2], cpu[2];
+    for (int run = 0; run < runs; ++run)
+        for (const int marked : {0, 1}) {
+            QElapsedTimer timer;
+            timer.start();
+            const double before = processSeconds();
+            if (!watermark(input, output, marked ? QStringLiteral("both") : QStringLiteral("none")))
+                return 1;
+            cpu[marked].push_back(processSeconds() - before);
+            wall[marked].push_back(timer.nsecsElapsed() / 1e9);
+        }
+    for (const auto* kind : {"wall", "CPU"}) {
+        const auto& times = kind == std::string_view("wall") ? wall : cpu;
+        const double p = median(times[0]), m = median(times[1]);
+        std::printf("%s time, median of %d: %.3f s plain, %.3f s with both watermarks (+%.1f %%)\n", kind, runs, p,
+                    m, 100 * (m - p) / p);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -172,6 +219,8 @@ int main(int argc, char** argv)
     bool ok = false;
     if (args.size() >= 3 && args[1] == u"generate")
         return generate(args[2], args.size() > 3 ? args[3].toInt() : 6000, args.size() > 4 ? args[4].toInt() : 4000);
+    if (args.size() == 5 && args[1] == u"watermark-cost")
+        return watermarkCost(args[2], args[3], args[4].toInt());
     if (args.size() == 7 && args[1] == u"resize")
         ok = resize(args[2], args[3], args[4], args[5].toDouble(), args[6].toDouble());
     else if ((args.size() == 4 || args.size() == 5) && args[1] == u"watermark")

@@ -197,15 +197,18 @@ void ImageConverter::DrawText(WatermarkCanvas& context, const TextWatermarkSetti
         return;
 
     // The colour fills in the fill mode and strokes in the others; what is
-    // not given a colour is drawn in the default black.
+    // not given a colour is drawn in the default black. The alpha applies to
+    // each drawing alike: it is the colours' own.
     const QColor colour = CreateCGColorFromNSColor(settings.colour).value_or(Qt::black);
-    const QColor fillColour = settings.drawingMode == 0 ? colour : QColor(Qt::black);
-    QPen pen(settings.drawingMode == 0 ? QColor(Qt::black) : colour, double(settings.strokeWidth) * s,
+    const auto withAlpha = [alpha = settings.alpha > 0 ? std::min(settings.alpha, 1.0) : 0.0](QColor c) {
+        c.setAlphaF(float(c.alphaF() * alpha));
+        return c;
+    };
+    const QColor fillColour = withAlpha(settings.drawingMode == 0 ? colour : QColor(Qt::black));
+    QPen pen(withAlpha(settings.drawingMode == 0 ? QColor(Qt::black) : colour), double(settings.strokeWidth) * s,
              Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     pen.setMiterLimit(kMiterLimit);
-    const double alpha = settings.alpha;
     const auto draw = [&](QPainter& painter) {
-        painter.setOpacity(alpha);
         if (ink.fill)
             painter.fillPath(outline, fillColour);
         if (ink.stroke)

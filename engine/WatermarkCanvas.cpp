@@ -120,7 +120,7 @@ void WatermarkCanvas::paint(const QRectF& area, const std::function<void(QPainte
     const QRect bounds = covered.intersected(QRectF(QPointF(0, 0), m_size)).toAlignedRect();
     if (bounds.isEmpty())
         return;
-    Layer layer{QImage(bounds.size(), QImage::Format_ARGB32_Premultiplied), bounds.topLeft()};
+    platform::image::Bitmap::Layer layer{QImage(bounds.size(), QImage::Format_ARGB32_Premultiplied), bounds.topLeft()};
     if (layer.image.isNull())
         return;
     layer.image.fill(Qt::transparent);
@@ -178,8 +178,5 @@ void WatermarkCanvas::paintShadow(QPainter& painter, const QRectF& area, const s
 
 platform::image::Bitmap WatermarkCanvas::over(const platform::image::Bitmap& bitmap) const
 {
-    platform::image::Bitmap result = bitmap;
-    for (const Layer& layer : m_layers)
-        result = result.composited(layer.image, layer.offset);
-    return result;
+    return m_layers.isEmpty() ? bitmap : bitmap.composited(m_layers);
 }

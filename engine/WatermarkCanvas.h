@@ -45,10 +45,6 @@ private:
     void paintShadow(QPainter& painter, const QRectF& area, const std::function<void(QPainter&)>& draw,
                      const WatermarkShadow& shadow) const;
 
-    struct Layer {
-        QImage image;
-        QPoint offset;
-    };
     QSize m_size;
-    QList<Layer> m_layers;
+    QList<platform::image::Bitmap::Layer> m_layers;
 };

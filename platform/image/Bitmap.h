@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QList>
 #include <QSizeF>
 #include <QTransform>
 
@@ -93,10 +94,14 @@ public:
     // much covers), its sRGB colours converted to the bitmap's model first.
     // Null when the sizes differ.
     Bitmap composited(const QImage& layer) const;
-    // The same for a layer of any size with its top left corner at offset:
-    // the part that lies on the bitmap is laid over it, the rest of the
-    // bitmap passes through unchanged.
-    Bitmap composited(const QImage& layer, const QPoint& offset) const;
+    // Layers of any size, each with its top left corner at its offset, laid
+    // over the bitmap in order in one pass: the parts that lie on the bitmap
+    // are mixed with it, the rest of the bitmap passes through unchanged.
+    struct Layer {
+        QImage image;
+        QPoint offset;
+    };
+    Bitmap composited(const QList<Layer>& layers) const;
 
     // Geometry.
 

@@ -185,33 +185,38 @@ Bitmap Bitmap::composited(const QImage& layer) const
 {
     if (!d || layer.width() != width() || layer.height() != height())
         return {};
-    return composited(layer, QPoint(0, 0));
+    return composited({{layer, QPoint(0, 0)}});
 }
 
-Bitmap Bitmap::composited(const QImage& layer, const QPoint& offset) const
+Bitmap Bitmap::composited(const QList<Layer>& layers) const
 {
-    if (!d || layer.isNull())
+    if (!d)
         return {};
-    const QRect area = QRect(offset, layer.size()).intersected(QRect(0, 0, width(), height()));
-    if (area.isEmpty())
-        return *this;
-    const QImage part = (area.size() == layer.size() ? layer : layer.copy(area.translated(-offset)))
-                            .convertToFormat(QImage::Format_RGBA8888);
-    const Bitmap bottom = unpremultiplied();
     auto blend = std::make_shared<LayerBlend>();
-    // Rows of RGBA are whole words: the image's bytes are the samples.
-    blend->samples = d->model == ColorModel::RGB
-                         ? QByteArray(reinterpret_cast<const char*>(part.constBits()), part.sizeInBytes())
-                         : fromQImage(part).convertedTo(d->model).pixels();
-    if (blend->samples.isEmpty() || bottom.isNull())
-        return {};
-    blend->left = area.x();
-    blend->top = area.y();
-    blend->width = area.width();
-    blend->height = area.height();
     blend->colours = componentsOf(d->model);
     blend->alpha = hasAlpha();
-    blend->maximum = maxValueOf(d->image.format());
+    for (const Layer& layer : layers) {
+        if (layer.image.isNull())
+            return {};
+        const QRect area = QRect(layer.offset, layer.image.size()).intersected(QRect(0, 0, width(), height()));
+        if (area.isEmpty())
+            continue;
+        const QImage part = (area.size() == layer.image.size() ? layer.image
+                                                               : layer.image.copy(area.translated(-layer.offset)))
+                                .convertToFormat(QImage::Format_RGBA8888);
+        // Rows of RGBA are whole words: the image's bytes are the samples.
+        const QByteArray samples = d->model == ColorModel::RGB
+                                       ? QByteArray(reinterpret_cast<const char*>(part.constBits()), part.sizeInBytes())
+                                       : fromQImage(part).convertedTo(d->model).pixels();
+        if (samples.isEmpty())
+            return {};
+        blend->layers.append({area, samples});
+    }
+    if (blend->layers.isEmpty())
+        return *this;
+    const Bitmap bottom = unpremultiplied();
+    if (bottom.isNull())
+        return {};
     const Bitmap result = derived(
         *bottom.d,
         [blend = std::shared_ptr<const LayerBlend>(std::move(blend))](const VImage& image) {

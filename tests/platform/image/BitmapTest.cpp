@@ -217,7 +217,7 @@ TEST_F(BitmapTest, ALayerAtAnOffsetCoversOnlyWhereItLies)
     const Bitmap marked = markedBitmap(4, 4);
     for (const ColorModel model : {ColorModel::RGB, ColorModel::Gray}) {
         const Bitmap under = marked.convertedTo(model);
-        const QImage result = under.composited(layer, QPoint(2, 1)).toQImage();
+        const QImage result = under.composited({{layer, QPoint(2, 1)}}).toQImage();
         const QImage before = under.toQImage();
         ASSERT_EQ(result.size(), QSize(4, 4));
         for (int y = 0; y < 4; ++y)
@@ -226,14 +226,14 @@ TEST_F(BitmapTest, ALayerAtAnOffsetCoversOnlyWhereItLies)
                 EXPECT_EQ(result.pixel(x, y), covered ? qRgb(0, 0, 0) : before.pixel(x, y)) << x << "," << y;
             }
     }
-    EXPECT_EQ(marked.composited(layer, QPoint(9, 9)).toQImage(), marked.toQImage()); // off the bitmap
-    EXPECT_TRUE(marked.composited(QImage(), QPoint(0, 0)).isNull());
+    EXPECT_EQ(marked.composited({{layer, QPoint(9, 9)}}).toQImage(), marked.toQImage()); // off the bitmap
+    EXPECT_TRUE(marked.composited({{QImage(), QPoint(0, 0)}}).isNull());
 
     // A picture decoded as its rows are read is read once, in order, near
     // its top as well as anywhere else.
     const Bitmap large = onDemand(solid(3000, 2500, ColorModel::RGB, bytes({200, 200, 200})), "public.jpeg", "l.jpg");
     for (const int top : {50, 1200}) {
-        const QByteArray pixels = large.composited(layer.scaled(300, 200), QPoint(100, top)).pixels();
+        const QByteArray pixels = large.composited({{layer.scaled(300, 200), QPoint(100, top)}}).pixels();
         ASSERT_EQ(pixels.size(), 3000 * 2500 * 3) << top;
         EXPECT_LT(quint8(pixels[(qsizetype(top + 10) * 3000 + 110) * 3]), 10) << top;
         EXPECT_GT(quint8(pixels[(qsizetype(top + 210) * 3000 + 110) * 3]), 190) << top;
