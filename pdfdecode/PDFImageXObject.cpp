@@ -293,16 +293,26 @@ bool readImage(ImageSamples& s, const PdfDictionary& dictionary, const PdfStream
     // A stencil mask may leave out its depth: it has one bit.
     const bool stencil = dictionary.boolean("ImageMask").value_or(dictionary.boolean("IM").value_or(false));
     s.declaredBits = s.bits = bits.value_or(stencil ? 1 : 8);
-    // Room for 16-bit samples of five components: the most an image carries.
-    const std::int64_t mostBytes = rowBytes(s.width, 5, 16) * s.height;
-    const auto data = stream.copyData(mostBytes + kCodedSlack);
+    // The data may hold the samples the dictionary describes (the widest
+    // that JPEG 2000 data may give without a colour space), or coded data
+    // a little larger: a stream that decodes to more is refused unread.
+    readColorSpace(s, dictionary, extractor);
+    const std::int64_t perPixel = s.space && sampleComponents(s) > 0 ? sampleComponents(s) : 4;
+    const std::int64_t sampleBytes = rowBytes(s.width, perPixel, validDepth(s.bits) ? s.bits : 16) * s.height;
+    const auto data = stream.copyData(sampleBytes + kCodedSlack);
     if (!data)
         return false;
     s.data = data->bytes;
     s.format = data->format;
     if (s.format == PdfDataFormat::Raw && !validDepth(s.declaredBits))
         return false;
-    readColorSpace(s, dictionary, extractor);
+    if (s.format == PdfDataFormat::JPEG2000) { // the space may come from the data
+        s.space = nullptr;
+        s.kind = kPDFColorSpaceUnknown;
+        s.components = 0;
+        s.spaceArray.reset();
+        readColorSpace(s, dictionary, extractor);
+    }
     return true;
 }
 
