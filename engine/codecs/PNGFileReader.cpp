@@ -10,8 +10,8 @@
 
 namespace {
 
-// Memory one ancillary chunk (text, profile) may take, and how many such
-// chunks are kept: a chunk claiming gigabytes is refused, not allocated.
+// Memory one chunk (text, profile) may take, and how many ancillary chunks
+// are kept: a chunk claiming gigabytes is refused, not allocated.
 // Profiles and metadata packets of real files are far smaller.
 constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t(32) << 20;
 constexpr png_uint_32 kMaxAncillaryChunks = 1000;
@@ -40,6 +40,15 @@ void PNGFileErrorHandler(png_structp png, png_const_charp message)
     if (message)
         std::fprintf(stderr, "libpng error: %s\n", message);
     longjmp(png_jmpbuf(png), 1);
+}
+
+// libpng only warns about a chunk longer than the limit and then allocates
+// it all the same: that warning ends the read.
+void PNGFileWarningHandler(png_structp png, png_const_charp message)
+{
+    std::fprintf(stderr, "libpng warning: %s\n", message ? message : "");
+    if (message && std::strstr(message, "chunk data is too large"))
+        longjmp(png_jmpbuf(png), 1);
 }
 
 bool extractMetadata(png_structp png, png_infop info, PictureMetadata* metadata)
@@ -154,7 +163,7 @@ int LoadPictureFromPNGFile(FILE* file, WebPPicture* picture, int keepAlpha, Pict
     if (!file || !picture)
         return 0;
     PNGRead read;
-    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PNGFileErrorHandler, nullptr);
+    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PNGFileErrorHandler, PNGFileWarningHandler);
     if (!read.png)
         return 0;
     // WebP holds no larger picture: refused from the header, before the rows.
