@@ -6,7 +6,8 @@
 # pictures encoded as WebP at quality 80 by the WebP encoder and by `cwebp
 # -q 80`, with the files' sizes and their PSNR against the picture. The runs
 # alternate so that a load on the machine falls on all alike; medians of
-# wall time and peak memory are reported.
+# wall time, CPU time (less swayed by other work) and peak memory are
+# reported.
 #
 # Debian's ImageMagick policy forbids writing PDF; convert runs in a mount
 # namespace of its own in which the policy file is a copy without that rule
@@ -37,8 +38,8 @@ log="$out/runs.txt"
 measure() {
   local who=$1
   shift
-  /usr/bin/time -f "%e %M" -o "$out/$who.time" "$@" >"$out/$who.out" 2>"$out/$who.err"
-  awk -v who="$who" '{ print who, $1, $2 }' "$out/$who.time" >>"$log"
+  /usr/bin/time -f "%e %M %U %S" -o "$out/$who.time" "$@" >"$out/$who.out" 2>"$out/$who.err"
+  awk -v who="$who" '{ print who, $1, $2, $3 + $4 }' "$out/$who.time" >>"$log"
 }
 
 for run in $(seq "$runs"); do
@@ -55,9 +56,9 @@ done
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 column_median() { awk -v who="$1" -v col="$2" '$1 == who { print $col }' "$log" | median; }
 
-echo "median of $runs interleaved runs (wall seconds, peak MiB, output MiB):"
+echo "median of $runs interleaved runs (wall seconds, CPU seconds, peak MiB, output MiB):"
 for who in ours-100 img2pdf-100 ours-10 img2pdf-10 convert-10; do
-  printf '  %-12s %7.2f s %7.0f MiB %7.1f MiB\n' "$who" "$(column_median $who 2)" \
+  printf '  %-12s %7.2f s %7.2f s %7.0f MiB %7.1f MiB\n' "$who" "$(column_median $who 2)" "$(column_median $who 4)" \
     "$(echo "$(column_median $who 3) / 1024" | bc -l)" "$(echo "$(stat -c %s "$out/$who.pdf") / 1048576" | bc -l)"
 done
 psnr() {
@@ -66,6 +67,7 @@ psnr() {
 }
 for who in ours-webp cwebp; do
   file=$out/${who%-webp}.webp
-  printf '  %-12s %7.2f s %7.0f MiB %7d bytes, PSNR %s dB\n' "$who" "$(column_median $who 2)" \
+  printf '  %-12s %7.2f s %7.2f s %7.0f MiB %7d bytes, PSNR %s dB\n' "$who" "$(column_median $who 2)" \
+    "$(column_median $who 4)" \
     "$(echo "$(column_median $who 3) / 1024" | bc -l)" "$(stat -c %s "$file")" "$(psnr "$file")"
 done

@@ -2,11 +2,13 @@
 #include "engine/ImageToPDFConverter.h"
 #include "engine/ImageType.h"
 #include "platform/pdf/PdfDocument.h"
+#include "tests/support/FillingVolume.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/PdfInspection.h"
 #include "tests/support/TemporaryFolderTest.h"
 
 #include <QBuffer>
+#include <QRandomGenerator>
 #include <QImage>
 #include <QtEndian>
 
@@ -388,6 +390,57 @@ TEST_F(ImageRunsTest, SeparateRunsWriteOnePdfPerImage)
     nowhere.SetImageToPDFJobOptions(&job);
     EXPECT_FALSE(nowhere.ConvertImagesToSeparatePDFs());
     EXPECT_TRUE(leftovers().isEmpty());
+}
+
+// Pictures whose PDF does not fit on the volume: the older PDF at the
+// destination stays, no temporary file is left, and each run answers NO. The
+// runs happen in a child whose output folder fills up at 256 KiB.
+TEST(ImagesOnAFullVolume, AFailedWriteKeepsTheOlderPdf)
+{
+    const QString out = testsupport::fillingVolumeFolder();
+    if (out.isEmpty()) {
+        QTemporaryDir dir;
+        // Noise does not compress: 400 x 400 pixels make a PDF of some 470 KiB.
+        QImage noise(400, 400, QImage::Format_RGB32);
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, QRandomGenerator::global()->generate());
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        noise.save(&buffer, "PNG");
+        testsupport::writeFile(dir.filePath("in/noise.png"), png);
+        QDir().mkpath(dir.filePath("out"));
+        QDir().mkpath(dir.filePath("tmp"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TMPDIR", dir.filePath("tmp"));
+        const testsupport::ChildRun child = testsupport::runWithFillingVolume(
+            testsupport::FillingVolume::FileSizeLimit, dir.filePath("out"), testsupport::thisGoogleTestAlone(),
+            environment);
+        if (child.skipped)
+            GTEST_SKIP() << "no file size limit may be set here";
+        testsupport::expectGoogleTestPassed(child);
+        EXPECT_EQ(testsupport::filesBelow(dir.filePath("tmp")), QStringList());
+        return;
+    }
+    const QString merged = out + "/merged.pdf";
+    testsupport::writeFile(merged, "the PDF made yesterday");
+    ImagesToPDFConversionOptions job;
+    job.scalePercent = 100;
+    job.sources << MakeSourceFileEntry(QUrl::fromLocalFile(QFileInfo(out).dir().filePath("in/noise.png")),
+                                       FileKindImage);
+    job.singlePDF = 1;
+    job.destination = QUrl::fromLocalFile(merged);
+    ImageToPDFConverter single;
+    single.SetImageToPDFJobOptions(&job);
+    EXPECT_FALSE(single.ConvertImagesToSinglePDF());
+    job.singlePDF = 0;
+    job.destination = QUrl::fromLocalFile(out);
+    ImageToPDFConverter separate;
+    separate.SetImageToPDFJobOptions(&job);
+    EXPECT_FALSE(separate.ConvertImagesToSeparatePDFs());
+    EXPECT_EQ(testsupport::readFile(merged), QByteArray("the PDF made yesterday"));
+    EXPECT_EQ(testsupport::filesBelow(out), QStringList{"merged.pdf"});
 }
 
 } // namespace
