@@ -198,10 +198,18 @@ QByteArray DocDrawingsFile::build() const
             body += run.text.size();
         b.setSections({{quint32(QString("Anchor words ").size() + 2 + QString(" anchor end\r").size() + body), 2}});
     }
-    for (const QString& story : stories.split(QLatin1Char('\r'), Qt::SkipEmptyParts))
-        b.paragraph({{story + "\r", {}}});
-    b.paragraph({{"\r", {}}});
-    b.setStoryLengths(0, quint32(header.size()), 0, quint32(stories.size() + 1));
+    const auto addStories = [&](const QString& text) {
+        for (const QString& story : text.split(QLatin1Char('\r'), Qt::SkipEmptyParts))
+            b.paragraph({{story + "\r", {}}});
+        b.paragraph({{"\r", {}}});
+    };
+    addStories(stories);
+    if (!headerStories.isEmpty()) {
+        addStories(headerStories);
+        b.addTablePart(58, headerStoryTable);
+    }
+    b.setStoryLengths(0, quint32(header.size()), 0, quint32(stories.size() + 1),
+                      headerStories.isEmpty() ? 0 : quint32(headerStories.size() + 1));
     b.setDelayBytes(delay);
     b.addTablePart(40, docShapeAnchors(anchors));
     b.addTablePart(56, storyTable);

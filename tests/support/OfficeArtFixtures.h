@@ -136,9 +136,12 @@ struct DocDrawingsFile {
     QList<DocBuilder::Run> closing = {{"Closing words\r", {}}};
     QByteArray data = {}; // the Data stream
     // The default header's text and the shapes anchored in it, by their
-    // place in the header document; none when empty.
+    // place in the header document, and the headers' text-box document and
+    // its story table; none when empty.
     QString header = {};
     QList<DocShapeAnchor> headerAnchors = {};
+    QString headerStories = {};
+    QByteArray headerStoryTable = {};
 
     QByteArray build() const;
 };

@@ -11,6 +11,8 @@
 
 #include <zip.h>
 
+#include <numeric>
+
 namespace testsupport {
 
 void put16(QByteArray& d, qsizetype at, quint16 v)
@@ -674,12 +676,13 @@ QList<QPair<QString, QByteArray>> DocBuilder::streams(const QByteArray& dataStre
     put16(word, 10, 0x0200);
     put16(word, 32, 14);
     put16(word, 62, 22);
-    const quint32 stories = m_storyLengths[0] + m_storyLengths[1] + m_storyLengths[2] + m_storyLengths[3];
+    const quint32 stories = std::accumulate(m_storyLengths.begin(), m_storyLengths.end(), 0u);
     put32(word, 64 + 12, quint32(m_text8.size() + m_text16.size() / 2) - stories);
     put32(word, 64 + 16, m_storyLengths[0]);
     put32(word, 64 + 20, m_storyLengths[1]);
     put32(word, 64 + 32, m_storyLengths[2]);
     put32(word, 64 + 36, m_storyLengths[3]);
+    put32(word, 64 + 40, m_storyLengths[4]);
     put16(word, 152, 93);
     const auto fcLcb = [&](int index, quint32 fc, quint32 lcb) {
         put32(word, 154 + 8 * index, fc);

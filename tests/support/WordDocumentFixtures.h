@@ -168,10 +168,12 @@ public:
     // More properties of the first section.
     void setFirstSectionSprms(const QByteArray& sprms) { m_firstSectionSprms = sprms; }
     // The last paragraphs are stories after the body: this many characters
-    // of footnotes, then of headers, then of endnotes, then of text boxes.
-    void setStoryLengths(quint32 footnotes, quint32 headers, quint32 endnotes, quint32 textBoxes = 0)
+    // of footnotes, then of headers, then of endnotes, then of text boxes,
+    // then of the headers' text boxes.
+    void setStoryLengths(quint32 footnotes, quint32 headers, quint32 endnotes, quint32 textBoxes = 0,
+                         quint32 headerTextBoxes = 0)
     {
-        m_storyLengths = {footnotes, headers, endnotes, textBoxes};
+        m_storyLengths = {footnotes, headers, endnotes, textBoxes, headerTextBoxes};
     }
     // Bytes of the WordDocument stream after the formatting pages, where the
     // pictures of the drawings' store are kept; they start at delayOffset
@@ -204,7 +206,7 @@ private:
     int m_binTableRepeats = 1;
     QList<Section> m_sections;
     QByteArray m_firstSectionSprms;
-    std::array<quint32, 4> m_storyLengths{};
+    std::array<quint32, 5> m_storyLengths{};
     QByteArray m_delay;
     QList<QPair<int, QByteArray>> m_tableParts;
 };

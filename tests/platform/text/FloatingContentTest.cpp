@@ -790,16 +790,22 @@ TEST_F(FloatingContentTest, Word97InlineAndFloatingPicturesPrintOnceEachAtTheirS
     EXPECT_NEAR(dark, 72 * 36, 72 * 4);
 }
 
-// A picture floating in the default header prints there, once, above the
-// body, at the size its anchor gives it.
-TEST_F(FloatingContentTest, Word97PicturesOfTheHeadersPrintInTheirHeader)
+// A picture and a text box floating in the default header print there,
+// once, above the body, the picture at the size its anchor gives it.
+TEST_F(FloatingContentTest, Word97ShapesOfTheHeadersPrintInTheirHeader)
 {
     const QByteArray png = officeArtBitmap(kOfficeArtPng, 0x6E0, pngBytes(QSize(40, 40), Qt::blue));
-    DocShapes file = withPictures(
-        [=](quint32) { return officeArtContent({officeArtStoreEntry(png)}, {}, {pictureFrame(1, 3000)}); });
+    DocShapes file = withPictures([=](quint32) {
+        return officeArtContent({officeArtStoreEntry(png)}, {}, {pictureFrame(1, 3000), textBox({}, 0, 3001)});
+    });
+    // The body's text-box document holds a story no shape shows.
     file.anchors = {};
-    file.header = QString("Header words ") + QChar(8) + "\r";
-    file.headerAnchors = {{13, 3000, 1440, 720}};
+    file.stories = "Box words\r";
+    file.storyTable = docTextBoxStories({{10, kShapeId}});
+    file.header = QString("Header words ") + QChar(8) + QChar(8) + "\r";
+    file.headerAnchors = {{13, 3000, 1440, 720}, {14, 3001, 2880, 720}};
+    file.headerStories = "Letterhead box\r";
+    file.headerStoryTable = docTextBoxStories({{15, 3001}});
     QTextDocument document;
     ASSERT_TRUE(readDocData(file.build(), document));
     ASSERT_TRUE(print(document, "doc-header.pdf"));
@@ -816,6 +822,11 @@ TEST_F(FloatingContentTest, Word97PicturesOfTheHeadersPrintInTheirHeader)
     EXPECT_NEAR(blue.height(), 36, 2);
     EXPECT_LT(blue.bottom(), testsupport::firstWordBox(path("doc-header.pdf"), 0, "Anchor").top());
     EXPECT_GT(blue.top(), testsupport::firstWordBox(path("doc-header.pdf"), 0, "Header").top());
+    const QString printed = testsupport::foldedPageTexts(path("doc-header.pdf")).join(' ');
+    EXPECT_EQ(printed.count("Letterhead box"), 1) << qPrintable(printed);
+    EXPECT_FALSE(printed.contains("Box words")) << qPrintable(printed);
+    EXPECT_LT(testsupport::firstWordBox(path("doc-header.pdf"), 0, "Letterhead").bottom(),
+              testsupport::firstWordBox(path("doc-header.pdf"), 0, "Anchor").top());
 }
 
 } // namespace
