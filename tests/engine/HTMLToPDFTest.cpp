@@ -541,6 +541,35 @@ TEST_F(HTMLToPDFTest, HostilePagesPrintNothingOfOtherLocalFiles)
     }
 }
 
+// What a page takes from other files of its own still works: their scripts
+// run, their objects and frames print with the pictures and scripts of their
+// own, style sheets paint their backgrounds.
+TEST_F(HTMLToPDFTest, APagesOtherFilesStillLoadRunAndPrint)
+{
+    write(QStringLiteral("js/lib.js"), "document.getElementById('out').textContent = 'SCRIPTWORDS';");
+    write(QStringLiteral("part.html"), "<html><body><p>OBJECTWORDS</p></body></html>");
+    write(QStringLiteral("sub/green.png"), pngBytes(QColor(0, 160, 0)));
+    write(QStringLiteral("sub/frame.html"),
+          "<html><body><p id=f>FRAME</p><img src='green.png' width=120 height=120>"
+          "<script>document.getElementById('f').textContent += 'WORDS';</script></body></html>");
+    write(QStringLiteral("blue.png"), pngBytes(QColor(0, 0, 255)));
+    write(QStringLiteral("sheet.css"), ".band { background: url(blue.png); width: 120px; height: 120px; }");
+    write(QStringLiteral("own.html"),
+          "<html><head><link rel=stylesheet href='sheet.css'></head><body><p id=out>no script ran</p>"
+          "<script src='js/lib.js'></script>"
+          "<object data='part.html' type='text/html' width=300 height=60></object>"
+          "<iframe src='sub/frame.html' width=300 height=200></iframe><div class=band></div></body></html>");
+    ASSERT_TRUE(convert(url("own.html"), url("own.pdf")));
+    const auto facts = inspectPdf(path("own.pdf"));
+    ASSERT_TRUE(facts);
+    const QString text = facts->pageTexts.join(' ');
+    for (const char* words : {"SCRIPTWORDS", "OBJECTWORDS", "FRAMEWORDS"})
+        EXPECT_TRUE(text.contains(words)) << words << ": " << text.toStdString();
+    const QImage page = renderPdfPage(path("own.pdf"), 0, 72);
+    EXPECT_GT(countPixels(page, QColor(0, 160, 0)), 3000);
+    EXPECT_GT(countPixels(page, QColor(0, 0, 255)), 3000);
+}
+
 TEST_F(HTMLToPDFTest, FontsOfThePageLoadFromItsStyleSheetsAndItsFolder)
 {
     QFile font(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"));
