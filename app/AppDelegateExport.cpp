@@ -5,6 +5,7 @@
 #include "Common UI Code/KLVUtil.h"
 #include "app/CustomAlert.h"
 #include "app/ExportReport.h"
+#include "app/FileDialogColumns.h"
 #include "app/LocalizedStrings.h"
 #include "engine/AllToPDFConverter.h"
 #include "platform/DictionaryKeys.h"
@@ -14,7 +15,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QThread>
 #include <QToolButton>
@@ -29,9 +29,6 @@ constexpr int kSecurityTab = 3;
 constexpr int kExtraProgressSteps = 2;
 // The owner password's key length: 128-bit encryption.
 constexpr int kEncryptionKeyLength = 128;
-// Lines the failure alert's list shows before it scrolls: with the alert's
-// text, it stays well within a small screen.
-constexpr int kFailureListLines = 8;
 
 const QString kProperValue = QStringLiteral("Please enter proper value");
 
@@ -170,6 +167,7 @@ void AppDelegate::Export()
         panel->setFileMode(QFileDialog::Directory);
         panel->setOption(QFileDialog::ShowDirsOnly);
     }
+    FitFileDialogColumns(panel);
     connect(panel, &QFileDialog::finished, this, [this, panel](int result) {
         if (result == QDialog::Accepted && !panel->selectedUrls().isEmpty()) {
             destinationURL = panel->selectedUrls().first();
@@ -377,24 +375,8 @@ void AppDelegate::AlertOnSuccessConversion(bool singlePDF)
 
 void AppDelegate::AlertOnFailedConversion(const QList<FailedInput>& failed)
 {
-    const QString title = LocalizedString(QStringLiteral("ExportFailedTitle"));
-    const QString ok = LocalizedString(QStringLiteral("OkButtonString"));
-    if (!FailureSummaryLeavesOut(failed)) {
-        RunCustomAlertSheet(title, FailureSummary(failed), ok, {}, {}, window);
-        return;
-    }
-    // Every failure, in a list that scrolls, under the few the text names.
-    QPlainTextEdit list;
-    list.setObjectName(QStringLiteral("failedInputsList"));
-    list.setReadOnly(true);
-    list.setLineWrapMode(QPlainTextEdit::NoWrap);
-    QStringList lines;
-    for (const FailedInput& input : failed)
-        lines << DescribeFailure(input);
-    list.setPlainText(lines.join(QLatin1Char('\n')));
-    const int margins = 2 * (list.frameWidth() + int(list.document()->documentMargin()));
-    list.setFixedHeight(list.fontMetrics().lineSpacing() * kFailureListLines + margins);
-    RunCustomAlertSheetWithView(title, FailureSummary(failed), ok, {}, {}, window, &list);
+    RunCustomAlertSheetWithDetails(LocalizedString(QStringLiteral("ExportFailedTitle")), FailureSummary(failed),
+                                   LocalizedString(QStringLiteral("OkButtonString")), FailureDetails(failed), window);
 }
 
 void AppDelegate::SetEnableDisableControlWhileConversion(const QVariant& status)

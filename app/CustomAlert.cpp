@@ -66,6 +66,8 @@ QMessageBox* CustomAlert::buildAlert(QWidget* parent, QWidget* accessory)
     box->setTextFormat(Qt::RichText);
     box->setText(boldText(m_title));
     box->setInformativeText(plainParagraph(m_message));
+    if (!m_details.isEmpty())
+        box->setDetailedText(m_details);
     if (m_alertStyle == Critical)
         box->setIcon(QMessageBox::Critical);
     else if (m_alertStyle == Informational)
@@ -172,6 +174,15 @@ std::int64_t RunCustomAlertSheet(const QString& title, const QString& message,
                                  const QString& otherButton, QWidget* window)
 {
     CustomAlert alert(title, message, defaultButton, alterButton, otherButton);
+    return runSheet(alert, window, &CustomAlert::showModalSheet);
+}
+
+std::int64_t RunCustomAlertSheetWithDetails(const QString& title, const QString& message,
+                                            const QString& defaultButton, const QString& details,
+                                            QWidget* window)
+{
+    CustomAlert alert(title, message, defaultButton, {}, {});
+    alert.setDetails(details);
     return runSheet(alert, window, &CustomAlert::showModalSheet);
 }
 

@@ -64,6 +64,10 @@ public:
     void setWindow(QWidget* window) { m_window = window; }
     QWidget* view() const { return m_view; }
     void setView(QWidget* view) { m_view = view; }
+    // Text the alert shows only when asked (a Show Details button); none
+    // when empty.
+    QString details() const { return m_details; }
+    void setDetails(const QString& details) { m_details = details; }
     std::int64_t responseCode() const { return m_responseCode; }
     void setResponseCode(std::int64_t code) { m_responseCode = code; }
 
@@ -79,6 +83,7 @@ private:
     QString m_otherButton;
     QString m_alterButton;
     QString m_title;
+    QString m_details;
     std::uint64_t m_alertStyle = Warning;
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_view;
@@ -96,6 +101,10 @@ private:
 std::int64_t RunCustomAlertSheet(const QString& title, const QString& message,
                                  const QString& defaultButton, const QString& alterButton,
                                  const QString& otherButton, QWidget* window);
+// The same with one button and details shown on demand.
+std::int64_t RunCustomAlertSheetWithDetails(const QString& title, const QString& message,
+                                            const QString& defaultButton, const QString& details,
+                                            QWidget* window);
 std::int64_t RunCustomAlertSheetWithView(const QString& title, const QString& message,
                                          const QString& defaultButton, const QString& alterButton,
                                          const QString& otherButton, QWidget* window,

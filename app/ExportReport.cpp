@@ -33,6 +33,16 @@ QString reasonKey(ConversionFailure failure)
     return QStringLiteral("FailureNotReached");
 }
 
+// "name: reason", the reason in words, one a line.
+QString DescribeFailures(const QList<FailedInput>& failed)
+{
+    QStringList lines;
+    for (const FailedInput& input : failed)
+        lines << LocalizedFormat(QStringLiteral("FailedInputLine"),
+                                 {input.name, LocalizedString(reasonKey(input.failure))});
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 QList<FailedInput> FailedInputs(const SourceFileEntries& sources, const ConversionOutcomes& outcomes)
@@ -49,24 +59,16 @@ QList<FailedInput> FailedInputs(const SourceFileEntries& sources, const Conversi
     return failed;
 }
 
-QString DescribeFailure(const FailedInput& input)
-{
-    return LocalizedFormat(QStringLiteral("FailedInputLine"), {input.name, LocalizedString(reasonKey(input.failure))});
-}
-
-bool FailureSummaryLeavesOut(const QList<FailedInput>& failed)
-{
-    return failed.size() > kFailuresNamed;
-}
-
 QString FailureSummary(const QList<FailedInput>& failed)
 {
-    QStringList lines;
-    for (qsizetype index = 0; index < failed.size() && index < kFailuresNamed; ++index)
-        lines << DescribeFailure(failed[index]);
-    QString summary = LocalizedFormat(QStringLiteral("ExportFailedMsg"), {lines.join(QLatin1Char('\n'))});
-    if (FailureSummaryLeavesOut(failed))
+    QString summary = LocalizedFormat(QStringLiteral("ExportFailedMsg"), {DescribeFailures(failed.mid(0, kFailuresNamed))});
+    if (failed.size() > kFailuresNamed)
         summary += QLatin1Char('\n')
                  + LocalizedFormat(QStringLiteral("ExportFailedMore"), {qlonglong(failed.size() - kFailuresNamed)});
     return summary;
+}
+
+QString FailureDetails(const QList<FailedInput>& failed)
+{
+    return failed.size() > kFailuresNamed ? DescribeFailures(failed) : QString();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Which inputs of an export produced no PDF, and why, as the engine tells it
 // for each input; and how that is put to the user: a few names with their
-// reasons in the alert's text, every one of them in a list under it.
+// reasons in the alert's text, every one of them in its details.
 #include "engine/ConversionOutcome.h"
 #include "engine/SourceFileEntry.h"
 
@@ -16,13 +16,9 @@ struct FailedInput {
 // The sources whose outcome is a failure, in list order.
 QList<FailedInput> FailedInputs(const SourceFileEntries& sources, const ConversionOutcomes& outcomes);
 
-// "name: reason", the reason in words.
-QString DescribeFailure(const FailedInput& input);
-
 // The alert's text: the first few failures, one a line, and how many more
-// the list under it holds.
+// there are.
 QString FailureSummary(const QList<FailedInput>& failed);
 
-// Whether the text leaves failures out: the alert then lists every one
-// under it.
-bool FailureSummaryLeavesOut(const QList<FailedInput>& failed);
+// Every failure, one a line, when the text leaves some out; else empty.
+QString FailureDetails(const QList<FailedInput>& failed);

@@ -19,7 +19,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -99,12 +98,13 @@ struct Alert {
     QString title;
     QString message;
     QStringList buttons;
-    QStringList listed; // the lines of a list under the text
+    QStringList listed; // the lines of its details
     QSize size;
     QRect screen;
 };
 
-// Answers the next alert with the button titled answer.
+// Answers the next alert with the button titled answer, after opening its
+// details when it has some.
 void answerAlert(Alert& seen, const QString& answer, const QString& screenshot = {})
 {
     apptest::whenModalShown(
@@ -114,8 +114,15 @@ void answerAlert(Alert& seen, const QString& answer, const QString& screenshot =
             seen.message = QTextDocumentFragment::fromHtml(box->informativeText()).toPlainText();
             for (QAbstractButton* button : box->buttons())
                 seen.buttons << button->text();
-            if (auto* list = box->findChild<QPlainTextEdit*>())
-                seen.listed = list->toPlainText().split('\n');
+            if (!box->detailedText().isEmpty()) {
+                if (!screenshot.isEmpty())
+                    apptest::saveScreenshot(box, screenshot + "-details-closed");
+                seen.listed = box->detailedText().split('\n');
+                for (QAbstractButton* button : box->buttons()) {
+                    if (box->buttonRole(button) == QMessageBox::ActionRole)
+                        button->click();
+                }
+            }
             seen.size = box->size();
             seen.screen = box->screen()->availableGeometry();
             if (!screenshot.isEmpty())
@@ -398,7 +405,7 @@ private slots:
     }
 
     // Many failures: the alert names a few with their reason and lists all
-    // of them in a list that scrolls; it stays within the screen.
+    // of them in its details; details open, it stays within the screen.
     void manyFailedInputsFitOnTheScreen()
     {
         AppDelegate controller;
@@ -417,7 +424,7 @@ private slots:
         QStringList named = {"Nothing was written for:"};
         for (int i = 0; i < 5; ++i)
             named << names[i] + ": the file is no longer there";
-        named << "\u2026and 145 more, all listed below.";
+        named << "\u2026and 145 more: Show Details lists them all.";
         QCOMPARE(failure.message, named.join('\n'));
         QCOMPARE(failure.listed.size(), 150);
         QCOMPARE(failure.listed.last(), names.last() + ": the file is no longer there");
