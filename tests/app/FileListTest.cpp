@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QTreeView>
 #include <QToolButton>
 
 #include <sys/stat.h>
@@ -281,6 +282,22 @@ private slots:
                 QTRY_VERIFY(box->isVisible()
                             && panel->rect().contains(QRect(box->mapTo(panel, QPoint(0, 0)), box->size())));
                 boxVisible = true;
+                // Each file's size, type and date show whole, not cut short.
+                auto* files = panel->findChild<QTreeView*>();
+                QVERIFY(files);
+                const auto textsFit = [files] {
+                    const QModelIndex folder = files->rootIndex();
+                    const int rows = files->model()->rowCount(folder);
+                    for (int row = 0; row < rows; ++row) {
+                        for (int column = 1; column < files->model()->columnCount(folder); ++column) {
+                            const QString text = files->model()->index(row, column, folder).data().toString();
+                            if (files->fontMetrics().horizontalAdvance(text) > files->columnWidth(column))
+                                return false;
+                        }
+                    }
+                    return rows > 0;
+                };
+                QTRY_VERIFY(textsFit());
                 apptest::saveScreenshot(panel, "add-panel");
                 box->click();
                 // The folder is typed into the name field, as a person would;
