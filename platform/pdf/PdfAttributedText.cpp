@@ -77,6 +77,7 @@ std::unique_ptr<QTextDocument> attributedTextDocument(const PageRuns& page)
         done = upTo;
     };
     RunLooks looks;
+    cursor.beginEditBlock();
     for (const TextRun& run : page.runs) {
         const qsizetype start = std::clamp<qsizetype>(run.start, 0, characters);
         const qsizetype end = std::clamp<qsizetype>(qsizetype(run.end) + 1, 0, characters);
@@ -84,6 +85,7 @@ std::unique_ptr<QTextDocument> attributedTextDocument(const PageRuns& page)
         insert(end, looks.format(run));
     }
     insert(characters, QTextCharFormat());
+    cursor.endEditBlock();
     return document;
 }
 
