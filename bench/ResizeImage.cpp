@@ -212,8 +212,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    // The fonts are known before the work starts, as in the application.
-    QRawFont::fromFont(QFont(QStringLiteral("DejaVu Sans")));
+    // The fonts are known before a watermark is drawn, as in the application.
+    if (args.size() > 1 && args[1].startsWith(u"watermark"))
+        QRawFont::fromFont(QFont(QStringLiteral("DejaVu Sans")));
     QElapsedTimer timer;
     timer.start();
     bool ok = false;

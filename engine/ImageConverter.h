@@ -244,7 +244,7 @@ private:
     // Resize's resolution (unless only the target is asked for) and target
     // in pixels.
     void ResizeTarget(const ResizeOptions& options, bool setResolution, double& width, double& height);
-    bool ResizeRepresentation(const ResizeOptions& options, const platform::image::Bitmap& source,
+    bool ResizeRepresentation(const ResizeOptions& options, const platform::image::BitmapImageRep& source,
                               double targetWidth, double targetHeight);
     bool ChangeResolutionOnly(const platform::image::Bitmap& source, double targetWidth, double targetHeight);
     void RemoveTemporaryFile();

@@ -182,17 +182,16 @@ bool ImageConverter::ResizeRepresentations(ResizeOptions& options, double target
             bitmap = std::static_pointer_cast<BitmapImageRep>(reps[i]);
         else if (m_image)
             bitmap = BitmapImageRep::fromData(m_image->tiffRepresentation());
-        const Bitmap source = bitmap ? bitmap->bitmap() : Bitmap();
-        if (source.isNull())
+        if (!bitmap || bitmap->bitmap().isNull())
             continue;
-        result = options.resize == 1 ? ResizeRepresentation(options, source, targetWidth, targetHeight)
-                                     : ChangeResolutionOnly(source, targetWidth, targetHeight);
+        result = options.resize == 1 ? ResizeRepresentation(options, *bitmap, targetWidth, targetHeight)
+                                     : ChangeResolutionOnly(bitmap->bitmap(), targetWidth, targetHeight);
     }
     return result;
 }
 
-bool ImageConverter::ResizeRepresentation(const ResizeOptions& options, const Bitmap& source, double targetWidth,
-                                          double targetHeight)
+bool ImageConverter::ResizeRepresentation(const ResizeOptions& options, const BitmapImageRep& source,
+                                          double targetWidth, double targetHeight)
 {
     // A representation with no size (or none at all) cannot be scaled.
     const double sw = PixelsWide(), sh = PixelsHigh();
@@ -204,8 +203,9 @@ bool ImageConverter::ResizeRepresentation(const ResizeOptions& options, const Bi
     if (!withinPixelLimit(placement.width, placement.height)
         || !withinPixelLimit(placement.rect.width(), placement.rect.height()))
         return false;
-    return RenderImage(source, std::uint64_t(placement.width), std::uint64_t(placement.height), options.sharpen,
-                       placement.rect);
+    // Drawn smaller than it is, a picture need not be decoded whole.
+    return RenderImage(source.bitmapFor(placement.rect.size()), std::uint64_t(placement.width),
+                       std::uint64_t(placement.height), options.sharpen, placement.rect);
 }
 
 bool ImageConverter::ChangeResolutionOnly(const Bitmap& source, double targetWidth, double targetHeight)

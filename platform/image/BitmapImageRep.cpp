@@ -63,6 +63,20 @@ Bitmap BitmapImageRep::bitmap() const
     return m_bitmap;
 }
 
+Bitmap BitmapImageRep::bitmapFor(const QSizeF& drawn) const
+{
+    // Shrinking while decoding averages blocks of pixels: the resampler
+    // after it is left at least a factor of two to smooth them.
+    constexpr double kResampledAtLeast = 2;
+    if (m_source && drawn.width() > 0 && drawn.height() > 0) {
+        for (const int shrink : {8, 4, 2})
+            if (pixelsWide() / shrink >= kResampledAtLeast * drawn.width()
+                && pixelsHigh() / shrink >= kResampledAtLeast * drawn.height())
+                return m_source->imageOnDemand(m_index, shrink);
+    }
+    return bitmap();
+}
+
 Bitmap BitmapImageRep::rasterize(double scale) const
 {
     const Bitmap pixels = bitmap();

@@ -29,6 +29,10 @@ public:
     // The frame's pixels, decoded as they are read (see
     // ImageSource::imageOnDemand); null when the frame cannot be decoded.
     Bitmap bitmap() const;
+    // The frame's pixels to be drawn at drawn pixels: decoded smaller where
+    // the decoder shrinks as it decodes, yet at least twice that size so
+    // that resampling still smooths it; else bitmap().
+    Bitmap bitmapFor(const QSizeF& drawn) const;
     // The frame's properties (ImagePropertyKeys.h); for given pixels, their size.
     QVariantMap properties() const;
     // The frame encoded by itself in a BitmapFileType, at the resolution its

@@ -129,13 +129,17 @@ struct ImageSource::Impl {
 
     // The frame's header: libvips reads pixels only when they are asked for
     // (in order only, when the access says so).
-    std::optional<VImage> frameHeader(int index, VipsAccess access = VIPS_ACCESS_RANDOM) const
+    // A shrink of 2, 4 or 8 makes a JPEG decoder give that much smaller a
+    // picture, decoding less.
+    std::optional<VImage> frameHeader(int index, VipsAccess access = VIPS_ACCESS_RANDOM, int shrink = 1) const
     {
         try {
             auto options = VImage::option()->set("fail_on", VIPS_FAIL_ON_TRUNCATED)->set("access", access);
             for (const char* paged : kPagedLoaders)
                 if (loader == QLatin1StringView(paged))
                     options->set("page", index);
+            if (shrink > 1 && loader == u"jpegload")
+                options->set("shrink", shrink);
             if (data.isNull())
                 return VImage::new_from_file(QFile::encodeName(path).constData(), options);
             return VImage::new_from_buffer(data.constData(), static_cast<size_t>(data.size()), "",
@@ -186,21 +190,24 @@ struct ImageSource::Impl {
         return false;
     }
 
-    Bitmap decoded(int index, bool onDemand) const
+    Bitmap decoded(int index, bool onDemand, int shrink = 1) const
     {
         std::optional<VImage> header =
-            frameHeader(index, onDemand ? VIPS_ACCESS_SEQUENTIAL : VIPS_ACCESS_RANDOM);
+            frameHeader(index, onDemand ? VIPS_ACCESS_SEQUENTIAL : VIPS_ACCESS_RANDOM, shrink);
         if (!header || !withinLimit(header->width(), header->height()))
             return {};
         header->set(VIPS_META_CONCURRENCY, kDecodeThreads);
-        const double dpiX = dpiOfVipsResolution(header->xres()), dpiY = dpiOfVipsResolution(header->yres());
+        // A shrunk picture covers the same size in fewer pixels.
+        const double reduced = shrink > 1 && loader == u"jpegload" ? shrink : 1;
+        const double dpiX = dpiOfVipsResolution(header->xres()) / reduced;
+        const double dpiY = dpiOfVipsResolution(header->yres()) / reduced;
         const QByteArray icc = blobField(*header, VIPS_META_ICC_NAME);
         if (!onDemand)
             return bitmapFromVips(*header, dpiX, dpiY, icc).value_or(Bitmap());
         // Its rows can be read once: the decoder is opened again for each
         // reading.
-        const auto open = [frame = *this, index] {
-            std::optional<VImage> image = frame.frameHeader(index, VIPS_ACCESS_SEQUENTIAL);
+        const auto open = [frame = *this, index, shrink] {
+            std::optional<VImage> image = frame.frameHeader(index, VIPS_ACCESS_SEQUENTIAL, shrink);
             if (!image)
                 throw vips::VError("the frame no longer opens");
             image->set(VIPS_META_CONCURRENCY, kDecodeThreads);
@@ -424,11 +431,13 @@ Bitmap ImageSource::image(int index) const
     return d->decoded(index, false);
 }
 
-Bitmap ImageSource::imageOnDemand(int index) const
+Bitmap ImageSource::imageOnDemand(int index, int shrink) const
 {
     if (index < 0 || index >= d->frames)
         return {};
-    return d->decodesInOrder() ? d->decoded(index, true) : image(index);
+    if (shrink != 2 && shrink != 4 && shrink != 8)
+        shrink = 1;
+    return d->decodesInOrder() ? d->decoded(index, true, shrink) : image(index);
 }
 
 } // namespace platform::image

@@ -48,8 +48,10 @@ public:
     // The frame's pixels, decoded row by row as a reader asks for them
     // (JPEG, PNG and TIFF; other types are decoded whole): a frame that does
     // not decode completely fails its reader instead. Null when it is out of
-    // range or over the limit.
-    Bitmap imageOnDemand(int index) const;
+    // range or over the limit. A shrink of 2, 4 or 8 gives a JPEG frame that
+    // many times smaller on each side (rounded up), decoded with less work;
+    // other types and other values give the whole frame.
+    Bitmap imageOnDemand(int index, int shrink = 1) const;
 
     explicit ImageSource(std::unique_ptr<Impl> impl);
 

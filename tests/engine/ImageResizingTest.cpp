@@ -17,7 +17,7 @@ namespace {
 
 // Red rises from 0 at the left column to 255 at the right one: where a
 // column of the output came from shows in its red.
-QByteArray gradientPng(QSize size, int dpi = 72)
+QByteArray gradientPng(QSize size, int dpi = 72, const char* format = "PNG")
 {
     QImage image(size, QImage::Format_RGB888);
     for (int y = 0; y < size.height(); ++y)
@@ -28,7 +28,7 @@ QByteArray gradientPng(QSize size, int dpi = 72)
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format, 95);
     return data;
 }
 
@@ -104,6 +104,22 @@ TEST_F(ImageResizingTest, FitFillCropAndStretchGiveTheirSizesAndPlaces)
             EXPECT_GT(qRed(out.pixel(out.width() - 1, out.height() / 2)), 128) << c.name;
         }
     }
+}
+
+TEST_F(ImageResizingTest, AJPEGDrawnSmallIsDecodedSmallerAndPlacedAlike)
+{
+    // Decoded at a quarter while decoding: the same picture, resampled less.
+    ImageConverter converter;
+    ASSERT_TRUE(converter.LoadImage(QUrl::fromLocalFile(write("large.jpg", gradientPng({1600, 1000}, 72, "JPEG")))));
+    converter.SetOutput(0.9, ImageTypePNG, QUrl());
+    converter.m_keepRenderedImage = true;
+    ASSERT_TRUE(converter.Resize(options(200, 200, FitModeFillAndCrop, true)));
+    const QImage out = converter.m_renderedImage.toQImage();
+    ASSERT_EQ(out.size(), QSize(200, 200));
+    // 320 x 200 drawn at x = -60: the left column is source column 300.
+    EXPECT_NEAR(qRed(out.pixel(0, 100)), 255 * 300 / 1599, 4);
+    EXPECT_NEAR(qRed(out.pixel(199, 100)), 255 * 1300 / 1599, 4);
+    EXPECT_NEAR(qBlue(out.pixel(100, 0)), 160, 4);
 }
 
 TEST_F(ImageResizingTest, TargetsThatCannotBeReachedFail)

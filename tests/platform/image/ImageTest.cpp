@@ -50,6 +50,33 @@ TEST_F(ImageTest, FramesBecomeRepresentationsDecodedWhenAsked)
     EXPECT_EQ(image->firstBitmapRep(), image->representations()[0]);
 }
 
+TEST_F(ImageTest, BitmapsDrawnSmallAreDecodedSmallerWhereTheDecoderCan)
+{
+    // JPEG shrinks by 2, 4 or 8 while decoding, keeping twice the drawn size.
+    const auto jpeg = Image::byReferencingFile(write("p.jpg", testsupport::jpegBytes({800, 600}, 3, 0, 300)))
+                          ->firstBitmapRep();
+    const auto png = Image::byReferencingFile(write("p.png", testsupport::pngBytes({800, 600})))->firstBitmapRep();
+    const struct {
+        QSizeF drawn;
+        int jpegWidth;
+    } cases[] = {
+        {{50, 37.5}, 100}, // an eighth
+        {{100, 75}, 200},  // a quarter: an eighth would leave less than twice
+        {{10, 100}, 400},  // each side counts
+        {{400, 300}, 800}, // at half size: decoded whole
+        {{1600, 1200}, 800},
+        {{0, 0}, 800},
+    };
+    for (const auto& c : cases) {
+        const Bitmap shrunk = jpeg->bitmapFor(c.drawn);
+        EXPECT_EQ(shrunk.width(), c.jpegWidth) << c.drawn.width();
+        EXPECT_EQ(shrunk.height(), c.jpegWidth * 3 / 4) << c.drawn.width();
+        EXPECT_DOUBLE_EQ(shrunk.dpiX(), 300.0 * c.jpegWidth / 800) << c.drawn.width(); // the same size in points
+        EXPECT_FALSE(shrunk.pixels().isEmpty());
+        EXPECT_EQ(png->bitmapFor(c.drawn).width(), 800) << c.drawn.width();
+    }
+}
+
 TEST_F(ImageTest, PdfPagesAreOneRepresentationWithASelectablePage)
 {
     const auto image = Image::byReferencingFile(write("doc.pdf", twoPagePdf()));
