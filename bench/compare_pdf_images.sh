@@ -26,6 +26,10 @@ if [ ! -f scanned.pdf ]; then
   pages=()
   for n in $(seq 1 50); do pages+=(page1.tif page2.tif page3.tif page4.tif); done
   img2pdf "${pages[@]}" -o scanned.pdf
+  # The same road for one image of 16 x 16 pixels: the memory of a run
+  # beside which the images' own is measured.
+  convert -size 16x16 xc:white -monochrome -compress Group4 tiny.tif
+  img2pdf tiny.tif -o tiny.pdf
 fi
 
 # Ours decodes into 8-bit gray bitmaps and writes them through the image
@@ -37,7 +41,7 @@ hyperfine --runs "$runs" --prepare 'rm -rf ours theirs; mkdir -p theirs' \
 peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
 rm -rf ours theirs; mkdir -p theirs
 echo "peak KB: ours decoding $(peak "$tool" scanned.pdf), and writing $(peak "$tool" scanned.pdf ours)," \
-  "ours on a file without images $(peak "$tool" page1.tif), pdfimages $(peak pdfimages -png scanned.pdf theirs/img)"
+  "ours on one 16 x 16 image $(peak "$tool" tiny.pdf), pdfimages $(peak pdfimages -png scanned.pdf theirs/img)"
 echo "largest image: 2480 x 3508 = 8.7 MB at 8 bits per pixel (1.1 MB at 1 bit)"
 
 for pdf in "$@"; do
