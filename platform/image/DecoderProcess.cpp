@@ -82,7 +82,7 @@ QImage DecoderProcess::exchange(const QByteArray& bytes, const PictureLimits& li
     const QSize size(int(std::min<quint32>(answer.width, INT_MAX)), int(std::min<quint32>(answer.height, INT_MAX)));
     if (!limits.admits(size))
         return fail("an answer outside the limits");
-    QImage image(size, QImage::Format_RGBA8888_Premultiplied);
+    QImage image(size, kAnswerFormat);
     if (image.isNull() || !receiveAll(m_process.socket(), image.bits(), size_t(image.sizeInBytes()), deadline))
         return fail("the pixels did not arrive");
     return image;

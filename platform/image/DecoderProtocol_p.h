@@ -1,7 +1,7 @@
 #pragma once
 // What the program and its picture decoding process say to each other over
 // one stream socket: a request is the encoded picture with its bounds, the
-// answer its pixels as 8-bit RGBA (premultiplied) or the reason it failed.
+// answer its pixels or the reason it failed.
 // Both ends are built from the same sources, so the format carries no
 // version beyond its tag.
 #include "platform/SocketTransfer.h"
@@ -28,6 +28,10 @@ inline constexpr std::uint64_t kMaxEncodedBytes = 256ULL * 1024 * 1024;
 // (256 MiB of pixels) several times over, for the copies and caches of the
 // libraries on the way, and its own libraries.
 inline constexpr std::uint64_t kDecoderMemoryBytes = 1536ULL * 1024 * 1024;
+
+// The answer's pixels: the format Qt's readers and painting use, so that
+// neither end converts what Qt decoded or draws (both ends are one machine).
+inline constexpr QImage::Format kAnswerFormat = QImage::Format_ARGB32_Premultiplied;
 
 struct DecodeRequestHead {
     std::uint32_t tag = kRequestTag;

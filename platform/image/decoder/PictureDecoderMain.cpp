@@ -27,7 +27,7 @@ bool answer(const QImage& image, const QString& reason)
         head.reasonBytes = quint32(text.size());
         return sendAll(ChildProcess::kSocket, &head, sizeof head) && sendAll(ChildProcess::kSocket, text.constData(), size_t(text.size()));
     }
-    const QImage pixels = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    const QImage pixels = image.convertToFormat(kAnswerFormat);
     head.width = quint32(pixels.width());
     head.height = quint32(pixels.height());
     // Rows of four bytes a pixel follow each other without padding.
