@@ -193,7 +193,7 @@ struct ImageSource::Impl {
     Bitmap decoded(int index, bool onDemand, int shrink = 1) const
     {
         std::optional<VImage> header =
-            frameHeader(index, onDemand ? VIPS_ACCESS_SEQUENTIAL : VIPS_ACCESS_RANDOM, shrink);
+            frameHeader(index, onDemand || decodesInOrder() ? VIPS_ACCESS_SEQUENTIAL : VIPS_ACCESS_RANDOM, shrink);
         if (!header || !withinLimit(header->width(), header->height()))
             return {};
         header->set(VIPS_META_CONCURRENCY, kDecodeThreads);

@@ -2,6 +2,7 @@
 
 #include "platform/image/decoder/EnhancedMetafile.h"
 
+#include "platform/image/ImageLibraries_p.h"
 #include "platform/image/ImagePropertyKeys.h"
 #include "platform/image/ImageSource.h"
 
@@ -12,7 +13,7 @@ namespace platform::image {
 
 namespace {
 
-QImage decodeWithImageSource(const QByteArray& bytes, const PictureLimits& limits)
+QImage imageSourcePixels(const QByteArray& bytes, const PictureLimits& limits)
 {
     const auto source = ImageSource::fromData(bytes, {limits.pixels});
     if (!source)
@@ -24,6 +25,23 @@ QImage decodeWithImageSource(const QByteArray& bytes, const PictureLimits& limit
         return {};
     const QImage image = source->image(0).toQImage();
     return limits.admits(image.size()) ? image : QImage();
+}
+
+QImage decodeWithImageSource(const QByteArray& bytes, const PictureLimits& limits)
+{
+    // libvips 8.14 may answer pixels whose decoding failed as made when its
+    // pool's end and the error race; the message the decoder left says so.
+    // Such a picture goes to the next reader.
+    if (!ensureImageLibraries())
+        return {};
+    takeVipsError();
+    const QImage image = imageSourcePixels(bytes, limits);
+    const QString failure = takeVipsError();
+    if (!failure.isEmpty() && !image.isNull()) {
+        qCInfo(lcImage) << "pixels made despite an error:" << failure;
+        return {};
+    }
+    return image;
 }
 
 QImage decodeWithQt(const QByteArray& bytes, const PictureLimits& limits, QString& reason)

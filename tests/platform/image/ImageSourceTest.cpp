@@ -2,6 +2,7 @@
 #include "platform/image/ImageSource.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/TemporaryFolderTest.h"
+#include "tests/support/TestSupport.h"
 
 #include <QBuffer>
 #include <QtEndian>
@@ -223,6 +224,26 @@ TEST_F(ImageSourceTest, DamagedTruncatedAndOversizedImagesFail)
     EXPECT_FALSE(open("empty.jpg", QByteArray()));
     EXPECT_FALSE(open("noise.gif", QByteArray("GIF89a\xff\xff\xff\xff", 10)));
     EXPECT_FALSE(ImageSource::open(path("missing.png")));
+}
+
+TEST_F(ImageSourceTest, ADamagedFrameDecodedWholeFailsEveryTime)
+{
+    // libvips's pool could report a small frame whose decoding failed as
+    // made, one time in a few: the test reads each many times.
+    QByteArray png = testsupport::pngBytes({40, 40}, Qt::blue);
+    const qsizetype pixels = png.indexOf("IDAT") + 8;
+    png[pixels] = char(png[pixels] ^ 0x5A);
+    const QByteArray jpeg = testsupport::jpegBytes({48, 32}, 3);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {{"PNG with a damaged pixel chunk", png}, {"JPEG cut in its scan", jpeg.left(jpeg.size() * 7 / 10)}};
+    for (const auto& c : cases)
+        for (int round = 0; round < 40; ++round) {
+            // A copy each time, as each picture of a document comes.
+            const auto source = ImageSource::fromData(QByteArray(c.bytes.constData(), c.bytes.size()));
+            ASSERT_TRUE(!source || source->image(0).isNull()) << c.name << ", round " << round;
+        }
 }
 
 TEST_F(ImageSourceTest, WebPAndPDFAreNoImageSources)
