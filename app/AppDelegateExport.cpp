@@ -5,7 +5,7 @@
 #include "Common UI Code/KLVUtil.h"
 #include "app/CustomAlert.h"
 #include "app/ExportReport.h"
-#include "app/FileDialogColumns.h"
+#include "app/FilePanelLayout.h"
 #include "app/LocalizedStrings.h"
 #include "engine/AllToPDFConverter.h"
 #include "platform/DictionaryKeys.h"
@@ -167,7 +167,7 @@ void AppDelegate::Export()
         panel->setFileMode(QFileDialog::Directory);
         panel->setOption(QFileDialog::ShowDirsOnly);
     }
-    FitFileDialogColumns(panel);
+    LayOutFilePanel(panel);
     connect(panel, &QFileDialog::finished, this, [this, panel](int result) {
         if (result == QDialog::Accepted && !panel->selectedUrls().isEmpty()) {
             destinationURL = panel->selectedUrls().first();

@@ -1,6 +1,6 @@
 #include "app/FilesAndFoldersDialog.h"
 
-#include "app/FileDialogColumns.h"
+#include "app/FilePanelLayout.h"
 
 #include <QAbstractItemView>
 #include <QFileInfo>
@@ -12,7 +12,7 @@ FilesAndFoldersDialog::FilesAndFoldersDialog(QWidget* parent, QWidget* accessory
     setFileMode(QFileDialog::ExistingFiles);
     for (QAbstractItemView* view : findChildren<QAbstractItemView*>())
         view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    FitFileDialogColumns(this);
+    LayOutFilePanel(this);
     if (auto* grid = qobject_cast<QGridLayout*>(layout()); grid && accessory) {
         grid->addWidget(accessory, grid->rowCount(), 0, 1, grid->columnCount());
         // Hidden while it waits outside the panel.
