@@ -20,7 +20,7 @@
 #include "platform/image/ImageDestination.h"
 #include "platform/image/ImagePropertyKeys.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPainter>
@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -207,13 +208,16 @@ int watermarkCost(const QString& input, const QString& output, int runs)
 
 int main(int argc, char** argv)
 {
-    // Text watermarks need fonts: a GUI application, offscreen unless told.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // Text watermarks need fonts: a GUI application, offscreen unless told,
+    // its fonts known before a watermark is drawn, as in the application.
+    // Resizing alone takes no more than the reference tools start with.
+    const bool fonts = argc > 1 && std::string_view(argv[1]).starts_with("watermark");
+    if (fonts && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    // The fonts are known before a watermark is drawn, as in the application.
-    if (args.size() > 1 && args[1].startsWith(u"watermark"))
+    const std::unique_ptr<QCoreApplication> app(fonts ? new QGuiApplication(argc, argv)
+                                                      : new QCoreApplication(argc, argv));
+    const QStringList args = app->arguments();
+    if (fonts)
         QRawFont::fromFont(QFont(QStringLiteral("DejaVu Sans")));
     QElapsedTimer timer;
     timer.start();
