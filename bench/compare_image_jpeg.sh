@@ -25,13 +25,8 @@ if [ ! -f "$tiny" ]; then
 fi
 log="$out/runs.txt"
 : >"$log"
+. bench/measure.sh
 
-measure() {
-  local who=$1
-  shift
-  /usr/bin/time -f "%e %M %U %S" -o "$out/$who.time" "$@" >"$out/$who.out" 2>"$out/$who.err"
-  awk -v who="$who" '{ print who, $1, $2, $3 + $4 }' "$out/$who.time" >>"$log"
-}
 
 # Runs each of the five on the picture given; "$1" names the log's rows.
 all_five() {
@@ -48,8 +43,6 @@ for run in $(seq "$runs"); do
   all_five -base "$tiny"
 done
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-column_median() { awk -v who="$1" -v col="$2" '$1 == who { print $col }' "$log" | median; }
 
 decoded=$(( $(stat -c %s "$input") / 1024 ))
 echo "$(basename "$input") ($((decoded / 1024)) MiB as stored), median of $runs interleaved runs:"

@@ -46,12 +46,7 @@ side_by_side keep "$out/small.jpg" shrink 300 300 -resize '300x300>'
 
 log="$out/runs.txt"
 : >"$log"
-measure() {
-  local who=$1
-  shift
-  /usr/bin/time -f "%e %M %U %S" -o "$out/$who.time" "$@" >"$out/$who.out" 2>"$out/$who.err"
-  awk -v who="$who" '{ print who, $1, $2, $3 + $4 }' "$out/$who.time" >>"$log"
-}
+. bench/measure.sh
 resize_all() {
   local suffix=$1 picture=$2
   measure ours$suffix "$tool" resize "$picture" "$out/ours.jpg" width 1500 0
@@ -63,8 +58,6 @@ for run in $(seq "$runs"); do
   resize_all -base "$out/tiny.jpg"
 done
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-column_median() { awk -v who="$1" -v col="$2" '$1 == who { print $col }' "$log" | median; }
 
 decoded=$((6000 * 4000 * 3 / 1024))
 echo "2. 6000 x 4000 JPEG to 1500 wide, median of $runs interleaved runs (decoded source $((decoded / 1024)) MiB):"
