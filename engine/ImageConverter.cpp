@@ -199,7 +199,7 @@ void ImageConverter::SetPassword(const QString& password)
     m_password = password;
 }
 
-void ImageConverter::SetPageRange(std::int64_t first, std::int64_t last, std::int32_t mode)
+void ImageConverter::SetPageRange(std::int64_t first, std::int64_t last, PageRangeMode mode)
 {
     m_firstPage = first;
     m_lastPage = last;

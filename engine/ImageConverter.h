@@ -71,7 +71,7 @@ public:
     // 0/360 -> 1, 90/-270 -> 6, 180/-180 -> 3, 270/-90 -> 8; others leave it.
     void SetRotation(std::int64_t angle);
     void SetPassword(const QString& password);
-    void SetPageRange(std::int64_t first, std::int64_t last, std::int32_t mode);
+    void SetPageRange(std::int64_t first, std::int64_t last, PageRangeMode mode);
     void SetOutputNaming(const QString& baseName, bool pageNumbering, bool overwrite);
     void SetProgressTarget(QObject* object, const char* selector);
     void SetMultithreaded(bool multithreaded);
@@ -184,7 +184,7 @@ public:
     double m_targetPageHeight = 0;
     std::int64_t m_firstPage = 0;
     std::int64_t m_lastPage = 0;
-    std::int32_t m_pageRangeMode = 0;
+    PageRangeMode m_pageRangeMode = PageRangeAll;
     std::shared_ptr<platform::image::Image> m_image;
     QUrl m_sourceURL;
     QUrl m_destinationURL;

@@ -63,7 +63,7 @@ TEST_F(ImageConverterTest, SettingsStoreTheirArguments)
     EXPECT_EQ(converter.CreateOutputUTI(), "public.png");
     EXPECT_EQ(converter.OutputExtension(), "png");
     EXPECT_TRUE(converter.SupportsAlpha());
-    converter.SetPageRange(2, 5, 2);
+    converter.SetPageRange(2, 5, PageRangeFirstToLast);
     EXPECT_EQ(converter.m_lastPage, 5);
     WatermarkSettings watermark;
     watermark.text.previewWidth = 550;

@@ -144,7 +144,7 @@ TEST_F(PDFPagesToImagesTest, SelectionAndNames)
 {
     struct Case {
         int pages;
-        std::int32_t mode;
+        PageRangeMode mode;
         std::int64_t first, last;
         bool numbering;
         QStringList files;
@@ -258,7 +258,7 @@ TEST_F(PDFPagesToImagesTest, APageWithoutAreaIsSkipped)
 
 TEST_F(PDFPagesToImagesTest, ADocumentWithoutPages)
 {
-    for (const std::int32_t mode : {PageRangeAll, PageRangeSinglePage, PageRangeFirstToLast}) {
+    for (const PageRangeMode mode : {PageRangeAll, PageRangeSinglePage, PageRangeFirstToLast}) {
         SCOPED_TRACE(mode);
         auto converter = converterFor(pdfOf({}));
         converter->SetPageRange(1, 1, mode);
