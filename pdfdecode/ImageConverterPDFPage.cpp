@@ -7,10 +7,14 @@
 #include "engine/ImageType.h"
 #include "engine/ProgressCallbackInfo.h"
 #include "engine/codecs/JPEGBuffer.h"
+#include "pdfdecode/PDFPageJobs.h"
 #include "pdfdecode/PDFPageOperation.h"
 #include "pdfdecode/PDFPagePixels.h"
 #include "platform/FileCreation.h"
 #include "platform/ObjectMessaging.h"
+#include "platform/ParallelWork.h"
+
+#include <QElapsedTimer>
 
 #include <cmath>
 #include <functional>
@@ -125,7 +129,7 @@ void ImageConverter::RenderPDFPage(const PDFPageOperation& operation)
     if (progress.object && progress.selector)
         platform::performSelectorOnMainThread(progress.object, progress.selector,
                                               QVariant::fromValue<qlonglong>(operation.number), false);
-    if (!operation.exists) {
+    if (!operation.exists || operation.tooMuchContent) {
         m_succeeded = false;
         return;
     }
@@ -149,7 +153,16 @@ void ImageConverter::RenderPDFPage(const PDFPageOperation& operation)
                              : m_colorMode == ColorModeGray                                   ? ColorModel::Gray
                                                                                               : ColorModel::RGB;
     const PixelShare share(operation.run->pixelBudget, size);
-    QImage drawn = operation.run->renderer.render(int(operation.page - 1), scale, size, stopped);
+    QElapsedTimer drawing;
+    drawing.start();
+    const std::chrono::milliseconds limit = PDFPageTimeLimit();
+    QImage drawn = operation.run->renderer.render(int(operation.page - 1), scale, size, [&] {
+        return stopped() || drawing.hasExpired(limit.count());
+    });
     if (drawn.isNull() || stopped() || !writePage(*this, operation, drawn, model, stopped))
         m_succeeded = false;
+    // Each worker thread allocates from a pool of its own, which keeps what
+    // a page let go: given back, the next pages do not pile up on it.
+    drawn = QImage();
+    platform::releaseFreedMemory();
 }

@@ -8,6 +8,7 @@
 #include "engine/ProgressCallbackInfo.h"
 #include "pdfdecode/PDFPageJobs.h"
 #include "pdfdecode/PDFPageOperation.h"
+#include "platform/pdf/PdfContentScanner.h"
 #include "platform/pdf/PdfDocument.h"
 
 #include <QDir>
@@ -107,9 +108,11 @@ bool ImageConverter::ConvertPDFPages(bool resize, ResizeOptions options)
         }
         const platform::pdf::PdfPage pdfPage =
             page <= pageCount ? m_pdfDocument->page(int(page - 1)) : platform::pdf::PdfPage();
-        const PDFPageOperation operation{&run,   page,  number, scale,           options,
-                                         resize, i,     count,  output,          !pdfPage.isNull(),
-                                         pdfPage.cropBox(), pdfPage.mediaBox(), pdfPage.rotation()};
+        const bool tooMuchContent = platform::pdf::PdfContentScanner::holdsTooMuchContent(pdfPage);
+        const PDFPageOperation operation{&run,   page,           number,            scale,
+                                         options, resize,        i,                 count,
+                                         output, !pdfPage.isNull(), tooMuchContent, pdfPage.cropBox(),
+                                         pdfPage.mediaBox(), pdfPage.rotation()};
         if (multiPage || count < 2 || queue.maxThreadCount() == 1)
             RenderPDFPage(operation);
         else

@@ -6,6 +6,29 @@
 
 #include <algorithm>
 
+namespace {
+
+// Two minutes: the most complex real pages draw in seconds.
+constexpr std::chrono::milliseconds kPageTimeLimit = std::chrono::minutes(2);
+
+std::optional<std::chrono::milliseconds>& limitForTesting()
+{
+    static std::optional<std::chrono::milliseconds> limit;
+    return limit;
+}
+
+} // namespace
+
+std::chrono::milliseconds PDFPageTimeLimit()
+{
+    return limitForTesting().value_or(kPageTimeLimit);
+}
+
+void SetPDFPageTimeLimitForTesting(std::optional<std::chrono::milliseconds> limit)
+{
+    limitForTesting() = limit;
+}
+
 PDFPageSelection SelectPDFPages(ImageConverter& converter, std::int64_t count)
 {
     const std::int64_t first = converter.m_firstPage;

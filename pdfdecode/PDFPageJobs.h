@@ -3,9 +3,17 @@
 // from a document, and the base name of the files they write.
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 
 class ImageConverter;
+
+// How long drawing one page may take: a page that takes longer is taken for
+// one that never ends (forms drawing forms a billion times), and fails.
+std::chrono::milliseconds PDFPageTimeLimit();
+// Replaces the limit (tests); nullopt goes back to the default.
+void SetPDFPageTimeLimitForTesting(std::optional<std::chrono::milliseconds> limit);
 
 // Pages first to last, counted from 1; none when last is below first.
 struct PDFPageSelection {

@@ -44,8 +44,10 @@ struct PDFPageOperation {
     std::int64_t count = 0;  // of the selection
     QUrl output;             // the page's file; for type 23 the run's
     // The page as the run read it (the document's objects are read on the
-    // run's thread only): no page at all, or its boxes and its rotation.
+    // run's thread only): no page at all, or its boxes and its rotation;
+    // a page of more content than a page may hold is not drawn.
     bool exists = false;
+    bool tooMuchContent = false;
     QRectF cropBox;
     QRectF mediaBox;
     int rotation = 0;

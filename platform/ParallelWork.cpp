@@ -33,10 +33,13 @@ void runInParallel(int count, const std::function<void(int part)>& job)
         worker->wait();
         delete worker;
     }
-    // Each thread allocates from a pool of its own, whose freed memory the
-    // threads of the next work may never reuse: it goes back to the system.
     if (count > 1)
-        malloc_trim(0);
+        releaseFreedMemory();
+}
+
+void releaseFreedMemory()
+{
+    malloc_trim(0);
 }
 
 } // namespace platform

@@ -14,4 +14,9 @@ int workerThreadCount();
 // given back. The jobs must share nothing that they change.
 void runInParallel(int count, const std::function<void(int part)>& job);
 
+// Gives the memory freed by every thread back to the system. Each thread
+// allocates from a pool of its own, whose freed memory the other threads
+// never reuse and which otherwise stays with the process.
+void releaseFreedMemory();
+
 } // namespace platform

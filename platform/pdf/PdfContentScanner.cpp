@@ -57,6 +57,20 @@ QPDFObjectHandle inlineDictionary(std::vector<QPDFObjectHandle> operands)
     return dictionary;
 }
 
+// The page's content streams one after another, a line break between two
+// (qpdf's own concatenation holds all of them, whatever their size, twice
+// over). False when one could not be read or the buffer overflowed.
+bool pipePageContents(QPDFObjectHandle page, BoundedBuffer& buffer)
+{
+    for (QPDFObjectHandle part : QPDFPageObjectHelper(page).getPageContents()) {
+        if (buffer.count() > 0 && !buffer.bytes().endsWith('\n')) // a count alone always takes one
+            buffer.write(reinterpret_cast<const unsigned char*>("\n"), 1);
+        if (!part.pipeStreamData(&buffer, 0, qpdf_dl_specialized) || buffer.overflowed())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 struct PdfContentScanner::Impl : QPDFObjectHandle::ParserCallbacks {
@@ -109,8 +123,9 @@ struct PdfContentScanner::Impl : QPDFObjectHandle::ParserCallbacks {
         return stream;
     }
 
-    // An inline image cut short by the end of the content.
-    void handleEOF() override { cutShort = readingInlineDictionary; }
+    // Content cut short: a stream that could not be read, or an inline
+    // image that the end of the content cuts.
+    void handleEOF() override { cutShort = cutShort || readingInlineDictionary; }
     bool cutShort = false;
 };
 
@@ -135,17 +150,37 @@ bool PdfContentScanner::scan()
     if (!d->page.isInitialized())
         return false;
     try {
-        BoundedBuffer content(kMaxContentBytes);
-        QPDFPageObjectHelper(d->page).pipeContents(&content);
         d->scratch = newEmptyQpdf();
         if (!d->scratch)
             return false;
-        QPDFObjectHandle stream = QPDFObjectHandle::newStream(d->scratch.get(), content.bytes().toStdString());
-        content.bytes().clear();
+        QPDFObjectHandle stream;
+        {
+            BoundedBuffer content(kMaxContentBytes);
+            d->cutShort = !pipePageContents(d->page, content);
+            if (content.overflowed()) {
+                qCInfo(lcPdf) << "page content above" << kMaxContentBytes << "bytes not read";
+                return false;
+            }
+            stream = QPDFObjectHandle::newStream(d->scratch.get(), content.bytes().toStdString());
+        }
         QPDFObjectHandle::parseContentStream(stream, d.get());
         return !d->scratch->anyWarnings() && !d->cutShort;
     } catch (const std::exception& error) {
         qCInfo(lcPdf) << "page content not read through:" << error.what();
+        return false;
+    }
+}
+
+bool PdfContentScanner::holdsTooMuchContent(const PdfPage& page)
+{
+    const std::shared_ptr<PdfDocument> document = page.document();
+    if (!document)
+        return false;
+    try {
+        BoundedBuffer counter(kMaxContentBytes, false);
+        pipePageContents(document->impl().pageObject(page), counter);
+        return counter.overflowed();
+    } catch (const std::exception&) {
         return false;
     }
 }

@@ -44,6 +44,9 @@ public:
 
     // The decoded content of a page above this is no real page's.
     static constexpr int64_t kMaxContentBytes = int64_t(256) << 20;
+    // Whether the page's content, decoded, is larger than that (it is
+    // counted, not kept).
+    static bool holdsTooMuchContent(const PdfPage& page);
 
 private:
     struct Impl;

@@ -17,13 +17,19 @@
 
 namespace platform::pdf {
 
-BoundedBuffer::BoundedBuffer(int64_t limit) : Pipeline("bounded buffer", nullptr), m_limit(limit) { }
+BoundedBuffer::BoundedBuffer(int64_t limit, bool keep) : Pipeline("bounded buffer", nullptr), m_limit(limit), m_keep(keep)
+{
+}
 
 void BoundedBuffer::write(unsigned char const* data, size_t length)
 {
-    if (int64_t(length) > m_limit - int64_t(m_bytes.size()))
+    if (m_overflowed || int64_t(length) > m_limit - m_count) {
+        m_overflowed = true;
         throw std::length_error("stream data above its limit");
-    m_bytes.append(reinterpret_cast<const char*>(data), qsizetype(length));
+    }
+    m_count += int64_t(length);
+    if (m_keep)
+        m_bytes.append(reinterpret_cast<const char*>(data), qsizetype(length));
 }
 
 PdfObject wrapObject(QPDFObjectHandle object, std::shared_ptr<const void> owner)
@@ -115,7 +121,7 @@ std::optional<QByteArray> pipeDecoded(QPDFObjectHandle stream, int64_t maxBytes,
 {
     BoundedBuffer buffer(maxBytes);
     bool filtered = false;
-    if (!stream.pipeStreamData(&buffer, &filtered, 0, level, true))
+    if (!stream.pipeStreamData(&buffer, &filtered, 0, level, true) || buffer.overflowed())
         return std::nullopt;
     std::vector<std::string> names;
     if (level != qpdf_dl_none && !filtered && (!filterNames(stream.getDict(), names) || !names.empty()))

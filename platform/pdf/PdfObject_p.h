@@ -22,17 +22,24 @@ struct PdfObject::Handle {
 // uninitialised or null one.
 PdfObject wrapObject(QPDFObjectHandle object, std::shared_ptr<const void> owner);
 
-// Collects stream data, refusing (by throwing) more than its limit.
+// Collects stream data (or only counts it, without keep), refusing (by
+// throwing) more than its limit. qpdf may catch the refusal and go on with
+// the next stream: overflowed() tells.
 class BoundedBuffer : public Pipeline {
 public:
-    explicit BoundedBuffer(int64_t limit);
+    explicit BoundedBuffer(int64_t limit, bool keep = true);
     void write(unsigned char const* data, size_t length) override;
     void finish() override { }
     QByteArray& bytes() { return m_bytes; }
+    bool overflowed() const { return m_overflowed; }
+    int64_t count() const { return m_count; }
 
 private:
     int64_t m_limit;
+    bool m_keep;
+    int64_t m_count = 0;
     QByteArray m_bytes;
+    bool m_overflowed = false;
 };
 
 } // namespace platform::pdf

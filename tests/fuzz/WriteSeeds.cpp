@@ -107,6 +107,13 @@ int main(int argc, char** argv)
         {QStringLiteral("ImageXObject/lab16"),
          QByteArray("<< /Width 2 /Height 1 /BitsPerComponent 16 /ColorSpace [/Lab << /WhitePoint [0.95 1 1.09] >>] "
                     ">>\n\x80\x00\x10\x00\xf0\x00\xff\xff\x00\x00\x80\x00")},
+        // A page's content: text, paths, XObjects and inline images.
+        {QStringLiteral("PageContent/drawing"),
+         QByteArray("q 1 0 0 RG 2 w 10 10 m 90 90 l S 0 0 1 rg 20 20 30 30 re f Q BT /F1 12 Tf 10 50 Td (Hi) Tj ET "
+                    "q 40 0 0 40 50 50 cm /Im1 Do Q /Fm1 Do")},
+        {QStringLiteral("PageContent/inline"),
+         QByteArray("q 10 0 0 10 0 0 cm BI /W 2 /H 2 /BPC 8 /CS /RGB /F /AHx ID 0000ffff0000ff00ff00ffff> EI Q "
+                    "BI /W 2 /H 1 /BPC 1 /CS /CS0 ID \x80\nEI BI /W 4 /H 1 /IM true /D [1 0] ID \xa0\nEI")},
         {QStringLiteral("WebPDecode/lossless"), testsupport::webpBytes({8, 8}, true, true)},
         {QStringLiteral("WebPDecode/lossy"), testsupport::webpBytes({8, 8}, false, false)},
         {QStringLiteral("Theme"), testsupport::docxTheme("Cambria", "Calibri")},

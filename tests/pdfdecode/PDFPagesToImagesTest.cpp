@@ -2,14 +2,17 @@
 // colour models, the multi-page TIFF, threads, progress and failures.
 #include "engine/ImageConverter.h"
 #include "engine/ImageType.h"
+#include "pdfdecode/PDFPageJobs.h"
 #include "platform/SystemInfo.h"
 #include "platform/pdf/PdfDocument.h"
 #include "tests/support/FillingVolume.h"
 #include "tests/support/HandWrittenPdf.h"
+#include "tests/support/HostilePdf.h"
 #include "tests/support/TemporaryFolderTest.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -416,6 +419,27 @@ TEST_F(PDFPagesToImagesTest, ThreadsWriteWhatOneThreadWrites)
                 EXPECT_EQ(output(name), single.value(name)) << name.toStdString();
         }
     }
+}
+
+// Pages that would draw for ever or hold more content than a page may fail
+// alone, soon; the pages before them are written.
+TEST_F(PDFPagesToImagesTest, HostilePagesFailAlone)
+{
+    SetPDFPageTimeLimitForTesting(std::chrono::milliseconds(300));
+    for (const QByteArray& pdf : {testsupport::pdfWithEndlessPage(), testsupport::pdfWithHugeStringPage()}) {
+        for (const bool multithreaded : {false, true}) {
+            SCOPED_TRACE(multithreaded);
+            QDir(path("out")).removeRecursively();
+            auto converter = converterFor(pdf);
+            converter->SetMultithreaded(multithreaded);
+            QElapsedTimer timer;
+            timer.start();
+            EXPECT_FALSE(converter->ConvertPDFPages(false, {}));
+            EXPECT_LT(timer.elapsed(), 20000);
+            EXPECT_EQ(outputs(), QStringList({"Report-1.png"}));
+        }
+    }
+    SetPDFPageTimeLimitForTesting(std::nullopt);
 }
 
 TEST_F(PDFPagesToImagesTest, ACancelledRunWritesNothingMore)

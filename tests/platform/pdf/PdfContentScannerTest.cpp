@@ -2,6 +2,7 @@
 
 #include "platform/pdf/PdfDocument.h"
 #include "tests/support/HandWrittenPdf.h"
+#include "tests/support/HostilePdf.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,18 @@ TEST(PdfContentScannerTest, DamagedContentIsReadAsFarAsItGoes)
     }
     // An EI without an image finds no stream.
     EXPECT_EQ(scan(pageWithContents({"0 EI"})).images, QList<QByteArray>({"no stream"}));
+}
+
+TEST(PdfContentScannerTest, ContentLargerThanAPageHoldsIsNotRead)
+{
+    // The second page names a one-megabyte stream over a thousand times.
+    const auto document = PdfDocument::fromData(testsupport::pdfWithHugeStringPage());
+    ASSERT_TRUE(document);
+    Seen seen;
+    PdfContentScanner scanner(document->page(1), &seen);
+    scanner.setOperatorCallback("Tf", onFont);
+    EXPECT_FALSE(scanner.scan());
+    EXPECT_TRUE(seen.fonts.isEmpty());
 }
 
 } // namespace

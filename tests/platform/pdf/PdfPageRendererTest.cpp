@@ -2,6 +2,9 @@
 
 #include "platform/pdf/PdfDocument.h"
 #include "tests/support/HandWrittenPdf.h"
+#include "tests/support/HostilePdf.h"
+
+#include <QElapsedTimer>
 
 #include <QThread>
 #include <gtest/gtest.h>
@@ -103,6 +106,17 @@ TEST(PdfPageRendererTest, RefusesWhatCannotBeDrawn)
     EXPECT_TRUE(renderer.render(0, 1, QSize(40000, 40000)).isNull());
     EXPECT_TRUE(renderer.render(0, 1, QSize(200, 300), [] { return true; }).isNull());
 
+}
+
+TEST(PdfPageRendererTest, AnEndlessPageEndsWhenCancelled)
+{
+    // The second page draws a billion words through forms in forms.
+    const auto document = PdfDocument::fromData(testsupport::pdfWithEndlessPage());
+    ASSERT_TRUE(document);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(PdfPageRenderer(*document).render(1, 0.5, QSize(306, 396), [&] { return timer.elapsed() > 500; }).isNull());
+    EXPECT_LT(timer.elapsed(), 10000);
 }
 
 } // namespace
