@@ -3,6 +3,7 @@
 #include "platform/text/PageFurniture.h"
 #include "platform/text/ParagraphDecorations.h"
 #include "platform/text/PrintLayout_p.h"
+#include "platform/text/TextWidthFit_p.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
@@ -49,6 +50,7 @@ void layOut(QTextDocument& document, double width)
 {
     const double pointsPerUnit = pointsPerUnitOf(document);
     prepareLayout(document, pointsPerUnit);
+    fitToTextWidth(document, width / pointsPerUnit);
     document.setTextWidth(width / pointsPerUnit);
 }
 

@@ -10,6 +10,7 @@
 #include "platform/text/PrintedFurniture_p.h"
 #include "platform/text/TextDefaults.h"
 #include "platform/text/TextLog_p.h"
+#include "platform/text/TextWidthFit_p.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFont>
@@ -39,76 +40,13 @@ constexpr double kEdgeTolerance = 0.1;
 // Content wider than this many text widths is cut rather than shrunk
 // further: the text would be unreadable and the page heights unbounded.
 constexpr double kMaxShrink = 64.0;
+// Layout units by which content may pass the right margin before the page
+// is shrunk: the layout rounds each column of a table to whole units.
+constexpr double kWidthSlack = 1.0;
 // Characters whose shaped glyphs are kept for drawing (some 30 bytes each).
 constexpr qint64 kCachedCharacters = 2 * 1024 * 1024;
 // Qt's own default tab distance, which no reader sets on purpose.
 constexpr double kQtDefaultTabDistance = 80.0;
-
-// Columns of fixed widths made shares of the width there is.
-void makeColumnsRelative(QTextTable& table)
-{
-    QTextTableFormat format = table.format();
-    const QList<QTextLength> widths = format.columnWidthConstraints();
-    double total = 0;
-    for (const QTextLength& w : widths)
-        total += w.type() == QTextLength::FixedLength ? w.rawValue() : 0;
-    if (!(total > 0))
-        return;
-    QList<QTextLength> shares;
-    for (const QTextLength& w : widths)
-        shares.append(QTextLength(QTextLength::PercentageLength,
-                                  w.type() == QTextLength::FixedLength ? 100 * w.rawValue() / total : 0));
-    format.setColumnWidthConstraints(shares);
-    table.setFormat(format);
-}
-
-// Tables keep the column widths their document gives them where they fit
-// the text width; a wider one, and any table inside a cell, shares out the
-// width there is instead of pushing past the margin.
-void fitTables(QTextFrame* frame, double width, bool nested)
-{
-    for (QTextFrame* child : frame->childFrames()) {
-        if (auto* table = qobject_cast<QTextTable*>(child)) {
-            double total = table->format().leftMargin();
-            for (const QTextLength& w : table->format().columnWidthConstraints())
-                total += w.type() == QTextLength::FixedLength ? w.rawValue() : 0;
-            if (nested || total > width)
-                makeColumnsRelative(*table);
-            fitTables(child, width, true);
-        } else {
-            fitTables(child, width, nested);
-        }
-    }
-}
-
-// Tab stops past the right margin stop at it, as in a word processor: a
-// contents line set for a wider page keeps its page number on its line.
-void keepTabsWithinWidth(QTextDocument& document, double width)
-{
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        QTextBlockFormat format = block.blockFormat();
-        QList<QTextOption::Tab> tabs = format.tabPositions();
-        if (tabs.isEmpty())
-            continue;
-        const double available =
-            width - format.leftMargin() - format.rightMargin() - std::max(0.0, format.textIndent());
-        bool changed = false;
-        for (QTextOption::Tab& tab : tabs) {
-            if (tab.position > available && available > 0) {
-                tab.position = available;
-                changed = true;
-            }
-        }
-        if (changed) {
-            format.setTabPositions(tabs);
-            QList<TabLeader> leaders = tabLeaders(format);
-            for (TabLeader& leader : leaders)
-                leader.position = std::min(leader.position, available);
-            setTabLeaders(format, leaders);
-            QTextCursor(block).setBlockFormat(format);
-        }
-    }
-}
 
 struct Pagination {
     QSizeF page;        // one page's text area in layout units
@@ -140,8 +78,9 @@ bool hasLineAcrossPageFoot(const QTextDocument& document, double pageHeight)
     return false;
 }
 
-// Lays the document out at the text area's width; content wider than that
-// is laid out at its own width and the whole is scaled down to fit.
+// Lays the document out at the text area's width; content still wider than
+// that once fitted to it (a table of more columns than their least widths
+// find room for) is laid out at its own width and the whole scaled down.
 Pagination paginate(QTextDocument& document, const QSizeF& area, double pointsPerUnit)
 {
     const QSizeF fitted = area / pointsPerUnit;
@@ -153,7 +92,7 @@ Pagination paginate(QTextDocument& document, const QSizeF& area, double pointsPe
     for (int pass = 0; pass < 4; ++pass) {
         const double needed = std::min(document.documentLayout()->documentSize().width(),
                                        fitted.width() * kMaxShrink);
-        if (!(needed > result.page.width() * (1 + 1e-9)))
+        if (!(needed > result.page.width() + kWidthSlack))
             break;
         result.scale = fitted.width() / needed;
         result.page = layoutPageSize(fitted / result.scale);
@@ -166,9 +105,11 @@ Pagination paginate(QTextDocument& document, const QSizeF& area, double pointsPe
     // one go, each line lies within a page.
     if (hasLineAcrossPageFoot(document, result.page.height()))
         document.markContentsDirty(0, document.characterCount());
+    if (result.scale < 1)
+        qCInfo(lcText) << "content wider than the text area: printed at" << result.scale;
     result.pageCount = document.pageCount();
     result.fitsWidth =
-        !(document.documentLayout()->documentSize().width() > result.page.width() * (1 + 1e-9));
+        !(document.documentLayout()->documentSize().width() > result.page.width() + kWidthSlack);
     return result;
 }
 
@@ -375,8 +316,7 @@ std::shared_ptr<pdf::PdfDocument> printToPdfDocument(QTextDocument& document, co
     document.setPageSize(QSizeF(0, 0));
     const double pointsPerUnit = kPointsPerInch / layoutDpi(document);
     prepareLayout(document, pointsPerUnit);
-    fitTables(document.rootFrame(), area.width() / pointsPerUnit, false);
-    keepTabsWithinWidth(document, area.width() / pointsPerUnit);
+    fitToTextWidth(document, area.width() / pointsPerUnit);
     Pagination pages = paginate(document, bodyArea, pointsPerUnit);
     if (!furniture.isEmpty()) {
         furniture.placeNotes(pages.page.height(), pointsPerUnit * pages.scale);

@@ -350,7 +350,7 @@ TEST_F(TextPrinterTest, PageBreaksStartNewPages)
     }
 }
 
-TEST_F(TextPrinterTest, WideContentIsScaledDownToTheTextWidth)
+TEST_F(TextPrinterTest, WideContentIsFittedToTheTextWidth)
 {
     struct Case {
         const char* name;
@@ -465,9 +465,10 @@ TEST_F(TextPrinterTest, PrintedCharactersAreWhatEachPageReadsBack)
         EXPECT_EQ(total, nonSpace(document.toPlainText()));
     }
 
-    // Content cut at the right edge is in no page's text: no counts.
+    // Content cut at the right edge is in no page's text: no counts. A line
+    // that may not wrap is as wide as its text, here some hundred text widths.
     QTextDocument cut;
-    cut.setHtml(QStringLiteral("<table width='60000'><tr><td>left</td><td align=right>right</td></tr></table>"));
+    cut.setHtml(QStringLiteral("<pre>left%1right</pre>").arg(QString(20000, QLatin1Char('x'))));
     QList<int> counts{1};
     ASSERT_TRUE(platform::text::printToPDF(cut, a4(), pdfPath(), &counts));
     EXPECT_TRUE(counts.isEmpty());

@@ -1,0 +1,14 @@
+#pragma once
+// A document written for a wider page fitted to the text width as a word
+// processor fits it, each part alone: tables narrowed with their columns in
+// proportion, pictures wider than their room scaled down, indents that
+// would leave a line no room cut back, and tab stops past the right edge
+// put at it, right-aligned. Text keeps its size.
+class QTextDocument;
+
+namespace platform::text {
+
+// width: the text width in the document's layout units.
+void fitToTextWidth(QTextDocument& document, double width);
+
+} // namespace platform::text
