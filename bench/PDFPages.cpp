@@ -3,7 +3,7 @@
 //   bench_PDFPages generate <pdf> [pages]          pages of text in three fonts, gradients,
 //                                                 transparency, a picture; every fifth page turned
 //   bench_PDFPages generate-images <pdf> [images]  one 800 x 600 picture a page
-//   bench_PDFPages render <pdf> <folder> [single|threads] [png|gray|tiff|cmyk|multitiff] [dpi]
+//   bench_PDFPages render <pdf> <folder> [single|threads] [png|gray|tiff|cmyk|multitiff] [dpi] [first last]
 //   bench_PDFPages extract <pdf> <folder> [png|tiff|jpeg]
 // Files are named as the jobs name them; the time and the peak memory go to
 // standard error.
@@ -115,7 +115,8 @@ int report(bool ok, const QElapsedTimer& timer)
     return ok ? 0 : 1;
 }
 
-int render(const QString& pdf, const QString& folder, bool threads, const QString& kind, int dpi)
+int render(const QString& pdf, const QString& folder, bool threads, const QString& kind, int dpi, int first,
+           int last)
 {
     QDir().mkpath(folder);
     ImageConverter converter;
@@ -130,6 +131,8 @@ int render(const QString& pdf, const QString& folder, bool threads, const QStrin
     converter.SetResolution(dpi, dpi);
     converter.SetMultithreaded(threads);
     converter.SetOutputNaming(QString(), false, true);
+    if (first > 0)
+        converter.SetPageRange(first, last, PageRangeFirstToLast);
     QElapsedTimer timer;
     timer.start();
     bool ok = false;
@@ -166,7 +169,7 @@ int main(int argc, char** argv)
         return generate(args[2], args.value(3, QStringLiteral("200")).toInt(), true);
     if (command == u"render" && args.size() >= 4)
         return render(args[2], args[3], args.value(4) == u"threads", args.value(5, QStringLiteral("png")),
-                      args.value(6, QStringLiteral("150")).toInt());
+                      args.value(6, QStringLiteral("150")).toInt(), args.value(7).toInt(), args.value(8).toInt());
     if (command == u"extract" && args.size() >= 4)
         return extract(args[2], args[3], args.value(4, QStringLiteral("png")));
     std::fprintf(stderr, "usage: see the head of bench/PDFPages.cpp\n");

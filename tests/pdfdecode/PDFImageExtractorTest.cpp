@@ -5,6 +5,7 @@
 #include "engine/ImageType.h"
 #include "platform/pdf/PdfDocument.h"
 #include "tests/support/HandWrittenPdf.h"
+#include "tests/support/PageProgress.h"
 #include "tests/support/TemporaryFolderTest.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 
 namespace {
 
+using testsupport::PageProgress;
 using testsupport::readFile;
 
 // A PDF assembled object by object: 1 is the catalog, 2 the page tree.
@@ -71,23 +73,6 @@ QByteArray inlineImage(int red)
     return "BI /W 1 /H 1 /BPC 8 /CS /RGB /F /AHx ID " + QByteArray::number(red, 16).rightJustified(2, '0')
            + "2040> EI\n";
 }
-
-class PageProgress : public QObject {
-    Q_OBJECT
-public:
-    Q_INVOKABLE void PageDone(QVariant page)
-    {
-        m_onMainThread = m_onMainThread && QThread::currentThread() == qApp->thread();
-        m_pages << page.toInt();
-        if (m_pages.size() == m_cancelAfter)
-            m_cancelled = true;
-    }
-    Q_INVOKABLE bool isConversionCancelled() const { return m_cancelled; }
-    QList<int> m_pages;
-    int m_cancelAfter = 0;
-    bool m_onMainThread = true;
-    bool m_cancelled = false;
-};
 
 class PDFImageExtractorTest : public testsupport::TemporaryFolderTest {
 protected:
@@ -174,8 +159,8 @@ TEST_F(PDFImageExtractorTest, PagesSelected)
         QDir(path("out")).removeRecursively();
         PageProgress progress;
         EXPECT_EQ(extract(pdf, ImageTypePNG, c.mode, c.first, c.last, &progress), c.files);
-        EXPECT_EQ(progress.m_pages, c.reported);
-        EXPECT_TRUE(progress.m_onMainThread);
+        EXPECT_EQ(progress.pages(), c.reported);
+        EXPECT_TRUE(progress.onMainThread());
     }
 }
 
@@ -186,8 +171,7 @@ TEST_F(PDFImageExtractorTest, AlwaysTrueWhateverWasWritten)
     b.page("/I " + b.rgbImage({2}), "");
     const QByteArray pdf = b.pdf();
     // Cancelled after the first page.
-    PageProgress progress;
-    progress.m_cancelAfter = 1;
+    PageProgress progress(1);
     EXPECT_EQ(extract(pdf, ImageTypePNG, PageRangeAll, 0, 0, &progress), QStringList({"Report_Page1_1.png"}));
     // A type that cannot be written: nothing, and still true.
     QDir(path("out")).removeRecursively();
@@ -238,5 +222,3 @@ TEST_F(PDFImageExtractorTest, FormsThatHoldThemselvesEnd)
 }
 
 } // namespace
-
-#include "PDFImageExtractorTest.moc"

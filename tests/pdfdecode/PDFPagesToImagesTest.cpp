@@ -8,6 +8,7 @@
 #include "tests/support/FillingVolume.h"
 #include "tests/support/HandWrittenPdf.h"
 #include "tests/support/HostilePdf.h"
+#include "tests/support/PageProgress.h"
 #include "tests/support/TemporaryFolderTest.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@
 
 namespace {
 
+using testsupport::PageProgress;
 using testsupport::readFile;
 
 // A page: its media box, a crop box, a rotation and what it draws.
@@ -63,26 +65,6 @@ QList<Page> numberedPages(int count)
         pages << Page{"0 0 " + QByteArray::number(100 + i) + " 300"};
     return pages;
 }
-
-// Page reports: their numbers and whether they came on the main thread;
-// cancels once asked to.
-class PageProgress : public QObject {
-    Q_OBJECT
-public:
-    Q_INVOKABLE void PageDone(QVariant page)
-    {
-        m_onMainThread = m_onMainThread && QThread::currentThread() == qApp->thread();
-        m_pages << page.toInt();
-    }
-    Q_INVOKABLE bool isConversionCancelled() const { return m_cancelled; }
-    QList<int> pages() const { return m_pages; }
-    bool onMainThread() const { return m_onMainThread; }
-    std::atomic<bool> m_cancelled{false};
-
-private:
-    QList<int> m_pages;
-    bool m_onMainThread = true;
-};
 
 // What libtiff reads of each page of a TIFF file.
 struct TiffPage {
@@ -448,7 +430,7 @@ TEST_F(PDFPagesToImagesTest, ACancelledRunWritesNothingMore)
         QDir(path("out")).removeRecursively();
         auto converter = converterFor(pdfOf(numberedPages(4)));
         PageProgress progress;
-        progress.m_cancelled = true;
+        progress.cancel();
         converter->SetProgressTarget(&progress, "PageDone");
         converter->SetMultithreaded(multithreaded);
         EXPECT_TRUE(converter->ConvertPDFPages(false, {}));
@@ -489,5 +471,3 @@ TEST(PDFPagesToImagesFullVolumeTest, TheOldFileStaysAndNothingIsLeft)
 }
 
 } // namespace
-
-#include "PDFPagesToImagesTest.moc"
