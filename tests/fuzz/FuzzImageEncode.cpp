@@ -3,6 +3,8 @@
 // the middle of an encoding), brought to a colour model, turned or mirrored
 // and stripped of its alpha as the input's last byte says, then encoded in
 // each type in turn with the properties the image converter gives.
+// Run with LSAN_OPTIONS=suppressions=tests/lsan.supp: the libraries' own
+// leaks are listed there.
 #include "platform/image/ImageDestination.h"
 #include "platform/image/ImagePropertyKeys.h"
 #include "platform/image/ImageSource.h"
