@@ -424,6 +424,20 @@ TEST_F(PDFPagesToImagesTest, HostilePagesFailAlone)
     SetPDFPageTimeLimitForTesting(std::nullopt);
 }
 
+// Reports are posted, not waited for: a target gone before they arrive
+// gets none.
+TEST_F(PDFPagesToImagesTest, ReportsToAGoneTargetAreDropped)
+{
+    auto converter = converterFor(pdfOf(numberedPages(3)));
+    auto* progress = new PageProgress;
+    converter->SetProgressTarget(progress, "PageDone");
+    converter->SetMultithreaded(true);
+    EXPECT_TRUE(converter->ConvertPDFPages(false, {}));
+    delete progress;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(outputs().size(), 3);
+}
+
 TEST_F(PDFPagesToImagesTest, ACancelledRunWritesNothingMore)
 {
     for (const bool multithreaded : {false, true}) {
