@@ -9,6 +9,7 @@
 #include "platform/text/word/DocReader.h"
 #include "platform/text/word/DocxReader.h"
 #include "tests/support/HostilePdf.h"
+#include "tests/support/PageProgress.h"
 #include "tests/support/StyledTextPdf.h"
 #include "tests/support/TemporaryFolderTest.h"
 
@@ -25,30 +26,8 @@
 
 namespace {
 
+using testsupport::PageProgress;
 using testsupport::readFile;
-
-// Page progress: records the numbers, cancels after a given count.
-class PageProgress : public QObject {
-    Q_OBJECT
-public:
-    explicit PageProgress(int cancelAfter = 0) : m_cancelAfter(cancelAfter) { }
-    Q_INVOKABLE void PageDone(QVariant page)
-    {
-        m_onMainThread = m_onMainThread && QThread::currentThread() == qApp->thread();
-        m_pages << page.toInt();
-        if (m_pages.size() == m_cancelAfter)
-            m_cancelled = true;
-    }
-    Q_INVOKABLE bool isConversionCancelled() const { return m_cancelled; }
-    QList<int> pages() const { return m_pages; }
-    bool onMainThread() const { return m_onMainThread; }
-
-private:
-    QList<int> m_pages;
-    int m_cancelAfter;
-    bool m_onMainThread = true;
-    std::atomic<bool> m_cancelled{false};
-};
 
 // Cancels once a while has passed since a page was reported: while that
 // page is read.
