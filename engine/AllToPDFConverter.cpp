@@ -3,6 +3,7 @@
 #include "Common UI Code/KLVUtil.h"
 #include "engine/HTMLToPDF.h"
 #include "engine/ImageToPDFConverter.h"
+#include "engine/JobFrame.h"
 #include "engine/MergedPDF.h"
 #include "engine/PDFFinalWrite.h"
 #include "engine/SeparatePDFRun.h"
@@ -386,9 +387,10 @@ bool AllToPDFConverter::ConvertAllToSinglePDF()
 
 bool ConvertDocumentsToPDF(AllToPDFConversionOptions* options)
 {
-    if (!options || options->destination.isEmpty() || !options->destination.isLocalFile())
+    if (!options || !IsJobFileURL(options->destination))
         return false;
-    AllToPDFConverter converter(options);
-    return options->singlePDF ? converter.ConvertAllToSinglePDF()
-                              : converter.ConvertAllToSeparatePDFs();
+    return RunJobFrame([options] {
+        AllToPDFConverter converter(options);
+        return options->singlePDF ? converter.ConvertAllToSinglePDF() : converter.ConvertAllToSeparatePDFs();
+    });
 }

@@ -2,6 +2,7 @@
 
 #include "Common UI Code/KLVUtil.h"
 #include "engine/ImageType.h"
+#include "engine/JobFrame.h"
 #include "engine/PDFFinalWrite.h"
 #include "engine/SeparatePDFRun.h"
 #include "platform/image/BitmapImageRep.h"
@@ -353,4 +354,16 @@ bool ImageToPDFConverter::ConvertImagesToSinglePDF()
     result = WriteFinalPDF(*document, m_destinationURL, documentAttributes);
     ReportProgress(progress, ConversionProgressSavingEnds);
     return result;
+}
+
+bool ConvertImagesToPDF(ImagesToPDFConversionOptions* options)
+{
+    if (!options || !IsJobFileURL(options->destination))
+        return false;
+    return RunJobFrame([options] {
+        ImageToPDFConverter converter;
+        converter.SetImageToPDFJobOptions(options);
+        converter.SetImageToPDFProgress(options->progress.object, options->progress.selector);
+        return options->singlePDF ? converter.ConvertImagesToSinglePDF() : converter.ConvertImagesToSeparatePDFs();
+    });
 }

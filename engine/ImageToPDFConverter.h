@@ -87,3 +87,7 @@ private:
 // further representation.
 void ImagePageCallback(const QByteArray& data, void* context);
 void ImageConfigureCallback(ImageConverter* image, ResizeOptions* options, void* context);
+
+// The images job: the record's images into one PDF when singlePDF is set,
+// else one PDF each. NO at once without a record or a destination.
+bool ConvertImagesToPDF(ImagesToPDFConversionOptions* options);

@@ -1,6 +1,7 @@
 #include "engine/TextDocumentPDFConverter.h"
 
 #include "Common UI Code/KLVUtil.h"
+#include "engine/JobFrame.h"
 #include "engine/MergedPDF.h"
 #include "engine/PDFFinalWrite.h"
 #include "engine/SeparatePDFRun.h"
@@ -264,4 +265,16 @@ bool IsBlankPrintedPage(const PdfPage& page, int index, const QList<int>& printe
 bool WritePDFDocumentToURL(const PdfDocument* document, const QUrl& url, std::error_code* error)
 {
     return document && document->write(url, {}, error);
+}
+
+bool ConvertTextDocumentsToPDF(ScriboraConversionOptions* options)
+{
+    if (!options || !IsJobFileURL(options->destination))
+        return false;
+    return RunJobFrame([options] {
+        TextDocumentPDFConverter converter;
+        converter.SetOptionsFromScriboraOptions(options);
+        converter.SetTextProgress(options->progress.object, options->progress.selector);
+        return options->singlePDF ? converter.ConvertTextFilesToSinglePDF() : converter.ConvertTextFilesToSeparatePDFs();
+    });
 }

@@ -66,6 +66,11 @@ bool IsBlankPDFPage(const platform::pdf::PdfPage* page);
 // than five characters on it.
 bool IsBlankPrintedPage(const platform::pdf::PdfPage& page, int index, const QList<int>& printedCharacters);
 
+// The text documents job: the record's documents into one PDF when
+// singlePDF is set, else one PDF each. NO at once without a record or a
+// destination (the separate run would write beside the working folder).
+bool ConvertTextDocumentsToPDF(ScriboraConversionOptions* options);
+
 // Writes the document as it is, without write options.
 bool WritePDFDocumentToURL(const platform::pdf::PdfDocument* document, const QUrl& url,
                            std::error_code* error = nullptr);

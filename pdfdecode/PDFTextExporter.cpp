@@ -226,3 +226,20 @@ bool WriteAttributedText(PDFTextExporter* exporter, const QUrl& file, const QTex
         return false;
     }
 }
+
+bool ConvertPDFToText(PDFTextExportOptions* options)
+{
+    Q_ASSERT_X(options, "ConvertPDFToText", "the job record must not be null");
+    if (!options)
+        return false;
+    try {
+        PDFTextExporter exporter(options);
+        return ExportPDFText(&exporter);
+    } catch (int error) {
+        if (error == kPDFTextExportOpenError)
+            throw;
+        return false;
+    } catch (...) {
+        return false;
+    }
+}

@@ -75,6 +75,12 @@ bool ExportPDFText(PDFTextExporter* exporter);
 // Writes text to file in the options' format; false when nothing was written.
 bool WriteAttributedText(PDFTextExporter* exporter, const QUrl& file, const QTextDocument& text);
 
+// The PDF to text job: the exporter made from the record, then its export.
+// A source that cannot be opened throws kPDFTextExportOpenError to the
+// caller; any other exception gives NO. The record must not be null
+// (asserted; NO in release builds).
+bool ConvertPDFToText(PDFTextExportOptions* options);
+
 // Whether a page's text is worth a file: more than 19 characters, or any
 // character besides white space and object replacement characters.
 bool IsPageTextKept(const QString& text);
