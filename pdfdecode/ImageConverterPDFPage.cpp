@@ -102,7 +102,9 @@ bool writePage(ImageConverter& converter, const PDFPageOperation& operation, QIm
                && operation.run->tiff->appendPage(width, height, reinterpret_cast<std::uint8_t*>(samples.data()), model,
                                                   dpiX, dpiY, operation.index, operation.count);
     }
-    const Bitmap page = PageBitmap(std::exchange(drawn, QImage()), model, dpiX, dpiY);
+    Bitmap page = PageBitmap(std::exchange(drawn, QImage()), model, dpiX, dpiY);
+    if (converter.m_multithreaded)
+        page = page.computedOnOneThread();
     if (page.isNull() || stopped())
         return false;
     if (CompareSystemVersion(10, 7, 0) < 0 && model == ColorModel::CMYK

@@ -361,6 +361,16 @@ Bitmap Bitmap::withResolution(double dpiX, double dpiY) const
     return Bitmap(std::move(impl));
 }
 
+Bitmap Bitmap::computedOnOneThread() const
+{
+    if (!d)
+        return {};
+    auto impl = std::make_shared<Impl>(*d);
+    impl->image = d->image.copy();
+    impl->image.set(VIPS_META_CONCURRENCY, 1);
+    return Bitmap(std::move(impl));
+}
+
 QSizeF Bitmap::sizeInPoints() const
 {
     if (!d)

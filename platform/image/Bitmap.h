@@ -68,6 +68,10 @@ public:
     // The same pixels made once and kept in memory, for a bitmap read many
     // times; null when they cannot be made.
     Bitmap inMemory() const;
+    // The same bitmap computed and encoded on the calling thread alone, for
+    // callers that already work on several pictures at once: each picture's
+    // own worker threads would only add their buffers.
+    Bitmap computedOnOneThread() const;
 
     // Colours and alpha.
 
