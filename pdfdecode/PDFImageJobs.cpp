@@ -11,11 +11,14 @@ bool hasRequiredItems(const ImageJobSettings* settings)
     return settings && IsJobFileURL(settings->source) && IsJobFileURL(settings->destination);
 }
 
-// The source opened with the record's password, and unlocked when encrypted.
+// The source opened, and unlocked with the record's password when encrypted.
+// No password is the empty one, as a viewer tries first: the converter
+// takes none as failing, which refused a PDF that opens without a password
+// (restricted by an owner password only) unless some password was given.
 template <typename Converter>
 bool openSource(Converter& converter, const ImageJobSettings& settings)
 {
-    converter.SetPassword(settings.password);
+    converter.SetPassword(settings.password.isNull() ? QStringLiteral("") : settings.password);
     if (!converter.OpenPDFDocument(settings.source))
         return false;
     return !converter.IsPDFEncrypted() || converter.UnlockPDF();

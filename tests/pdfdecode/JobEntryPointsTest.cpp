@@ -393,25 +393,37 @@ TEST_F(JobEntryPointsTest, WatermarksFollowTheirFlags)
 }
 
 // An encrypted PDF: the right password renders and extracts; a wrong one, or
-// none, answers NO before any page and writes nothing.
+// none, answers NO before any page and writes nothing. A PDF restricted by an
+// owner password alone opens without one.
 TEST_F(JobEntryPointsTest, EncryptedPDFNeedsItsPassword)
 {
     const auto document = platform::pdf::PdfDocument::open(writeFile(path("in/open.pdf"), pagesPdf(2, true)));
     ASSERT_TRUE(document);
-    ASSERT_TRUE(document->write(url("in/locked.pdf"),
-                                {{QString(platform::keys::kCGPDFContextUserPassword), QStringLiteral("secret")},
-                                 {QString(platform::keys::kCGPDFContextOwnerPassword), QStringLiteral("owner")}}));
+    for (const char* user : {"secret", ""}) {
+        ASSERT_TRUE(document->write(url(QStringLiteral("in/locked-%1.pdf").arg(user)),
+                                    {{QString(platform::keys::kCGPDFContextUserPassword), QString(user)},
+                                     {QString(platform::keys::kCGPDFContextOwnerPassword), QStringLiteral("owner")},
+                                     {QString(platform::keys::kCGPDFContextAllowsCopying), false}}));
+    }
     using ImageJob = bool (*)(ImageJobSettings*);
+    const struct {
+        const char* file;
+        const char* password;
+        bool result;
+    } cases[] = {
+        {"in/locked-secret.pdf", "wrong", false}, {"in/locked-secret.pdf", "", false},
+        {"in/locked-secret.pdf", nullptr, false}, {"in/locked-secret.pdf", "secret", true},
+        {"in/locked-.pdf", nullptr, true},        {"in/locked-.pdf", "owner", true},
+    };
     for (const ImageJob job : {ConvertPDFToImages, ExtractPDFImages}) {
-        for (const char* password : std::initializer_list<const char*>{"wrong", "", nullptr, "secret"}) {
-            SCOPED_TRACE(password ? password : "none");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 with %2").arg(c.file, c.password ? c.password : "none").toStdString());
             QDir(path("out")).removeRecursively();
             QDir().mkpath(path("out"));
-            ImageJobSettings s = imageJob("in/locked.pdf", "out");
-            s.password = password ? QString::fromLatin1(password) : QString();
-            const bool right = password && QByteArray(password) == "secret";
-            EXPECT_EQ(job(&s), right);
-            EXPECT_EQ(outputs().size(), right ? 2 : 0);
+            ImageJobSettings s = imageJob(c.file, "out");
+            s.password = c.password ? QString::fromLatin1(c.password) : QString();
+            EXPECT_EQ(job(&s), c.result);
+            EXPECT_EQ(outputs().size(), c.result ? 2 : 0);
         }
     }
 }
