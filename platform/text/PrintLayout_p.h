@@ -5,6 +5,7 @@
 
 #include <QSizeF>
 
+class QTextBlock;
 class QTextDocument;
 
 namespace platform::text {
@@ -34,6 +35,10 @@ double layoutDpi(const QTextDocument& document);
 
 // Margins, design metrics, shaping, wrapping and tab interval as printed.
 void prepareLayout(QTextDocument& document, double pointsPerUnit);
+
+// The indent a list or an indent level gives a paragraph, as the layout
+// adds it to the paragraph's own margin.
+double levelIndent(const QTextBlock& block);
 
 // Makes the images of other resolvable from document.
 void copyImages(QTextDocument& document, const QTextDocument& other);

@@ -1,5 +1,6 @@
 #include "platform/text/RichTextBuilder.h"
 
+#include "platform/text/PageBreakRules.h"
 #include "platform/text/PageFurniture.h"
 #include "platform/text/ParagraphDecorations.h"
 #include "platform/text/SymbolFonts.h"
@@ -599,6 +600,12 @@ void RichTextBuilder::endRow()
             leaveEmpty(t, c);
 }
 
+void RichTextBuilder::keepRowTogether()
+{
+    if (m_skippedTables == 0 && !m_tables.isEmpty() && m_tables.last().row >= 0)
+        m_tables.last().keptRows.append(m_tables.last().row);
+}
+
 void RichTextBuilder::endTable()
 {
     if (m_skippedTables > 0) {
@@ -638,6 +645,7 @@ void RichTextBuilder::endTable()
                        return it == t.cellLooks.constEnd() ? nullptr : &*it;
                    },
                    m_unitsPerPoint);
+    keepRowsTogether(*table, t.keptRows);
     m_cursor.setPosition(table->lastPosition() + 1);
     m_fresh = false;
     m_paragraphOpen = false;

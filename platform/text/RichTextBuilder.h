@@ -162,6 +162,9 @@ public:
     void skipCell();
     // Columns the row did not reach are left empty as well.
     void endRow();
+    // The current row starts the next page rather than break across the
+    // foot of one (kRowKeptTogetherProperty on its cells).
+    void keepRowTogether();
     void endTable();
     bool inTable() const { return !m_tables.isEmpty(); }
     // A text box or frame: a one-cell table of the box's width in points
@@ -195,6 +198,7 @@ private:
         int column = 0;
         int cellColumn = 0; // of the cell being written
         QList<Merge> merges;
+        QList<int> keptRows; // rows that may not break across pages
         QHash<int, int> openMerge; // column -> index in merges of a vertical run
         bool inCell = false;
     };

@@ -3,7 +3,7 @@
 #include "platform/DictionaryKeys.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/text/PageFurniture.h"
-#include "platform/text/PageTopSpace_p.h"
+#include "platform/text/PageFlow_p.h"
 #include "platform/text/ParagraphDecorations.h"
 #include "platform/text/PrintLayout_p.h"
 #include "platform/text/PrintedPdf_p.h"
@@ -21,11 +21,13 @@
 #include <QTextDocumentFragment>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QTextList>
 #include <QTextOption>
 #include <QTextTable>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace platform::text {
 
@@ -86,9 +88,7 @@ Pagination paginate(QTextDocument& document, const QSizeF& area, double pointsPe
     const QSizeF fitted = area / pointsPerUnit;
     Pagination result{layoutPageSize(fitted), 1, 0};
     keepSpaceBeforeFirstParagraph(document);
-    PageTopSpace topSpace;
     document.setPageSize(result.page);
-    topSpace.drop(document, result.page.height());
     for (int pass = 0; pass < 4; ++pass) {
         const double needed = std::min(document.documentLayout()->documentSize().width(),
                                        fitted.width() * kMaxShrink);
@@ -97,16 +97,15 @@ Pagination paginate(QTextDocument& document, const QSizeF& area, double pointsPe
         result.scale = fitted.width() / needed;
         result.page = layoutPageSize(fitted / result.scale);
         document.setPageSize(result.page);
-        topSpace.restore(document);
-        topSpace.drop(document, result.page.height());
     }
+    if (result.scale < 1)
+        qCInfo(lcText) << "content wider than the text area: printed at" << result.scale;
+    flowPages(document, result.page.height());
     // The layout, made step by step, now and then leaves a line across the
     // foot of a page, where it is printed on neither page; laid out again in
     // one go, each line lies within a page.
     if (hasLineAcrossPageFoot(document, result.page.height()))
         document.markContentsDirty(0, document.characterCount());
-    if (result.scale < 1)
-        qCInfo(lcText) << "content wider than the text area: printed at" << result.scale;
     result.pageCount = document.pageCount();
     result.fitsWidth =
         !(document.documentLayout()->documentSize().width() > result.page.width() + kWidthSlack);
@@ -122,7 +121,9 @@ bool fitsLayoutRange(const QTextDocument& document)
 }
 
 // Walks the root frame's paragraphs and frames in order, page after page,
-// to find the paragraph that a page's top edge cuts through.
+// to find what a page's top edge cuts through. A line belongs to the page
+// that holds its middle: lines of an exact height smaller than their text
+// reach a little above the place the layout gave them, past a page's edge.
 class PageEdges {
 public:
     explicit PageEdges(const QTextDocument& document)
@@ -134,26 +135,61 @@ public:
     // invalid when none does. Calls come with growing tops.
     QTextBlock blockAcross(double top)
     {
-        for (; !m_item.atEnd(); ++m_item) {
-            QTextFrame* frame = m_item.currentFrame();
-            const QRectF rect = frame ? m_layout->frameBoundingRect(frame)
-                                      : m_layout->blockBoundingRect(m_item.currentBlock());
-            if (rect.bottom() <= top + kEdgeTolerance)
-                continue;
-            if (!frame && rect.top() < top - kEdgeTolerance)
-                return m_item.currentBlock();
+        if (!reach(top) || m_item.currentFrame())
             return {};
-        }
+        if (drawnRect().top() < top - kEdgeTolerance)
+            return m_item.currentBlock();
         return {};
     }
 
+    // Where the first line on the page below edge begins, when it reaches
+    // above edge; none otherwise. Calls come with growing edges.
+    std::optional<double> lineReachingAbove(double edge)
+    {
+        if (!reach(edge) || m_item.currentFrame())
+            return std::nullopt;
+        const QTextBlock block = m_item.currentBlock();
+        const QTextLayout* lines = block.layout();
+        const double origin = lines->position().y();
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            const double top = origin + line.y();
+            if (top + line.height() / 2 < edge)
+                continue;
+            if (top < edge)
+                return top;
+            break;
+        }
+        return std::nullopt;
+    }
+
 private:
+    // Moves on to the first item that goes on below edge.
+    bool reach(double edge)
+    {
+        for (; !m_item.atEnd(); ++m_item)
+            if (drawnRect().bottom() > edge + kEdgeTolerance)
+                return true;
+        return false;
+    }
+
+    // Where the current item is drawn: a paragraph's lines may reach past
+    // the place the layout gave it.
+    QRectF drawnRect() const
+    {
+        if (QTextFrame* frame = m_item.currentFrame())
+            return m_layout->frameBoundingRect(frame);
+        const QTextLayout* lines = m_item.currentBlock().layout();
+        m_layout->blockBoundingRect(m_item.currentBlock()); // lays the paragraph out
+        return lines->boundingRect().translated(lines->position());
+    }
+
     QAbstractTextDocumentLayout* m_layout;
     QTextFrame::iterator m_item;
 };
 
-// Draws the lines of a top-level paragraph that lie between top and bottom,
-// with its background there.
+// Draws the lines of a top-level paragraph that belong to the page between
+// top and bottom, with its background there.
 void drawLinesWithin(QPainter& painter, const QTextBlock& block, double top, double bottom)
 {
     const QTextLayout* layout = block.layout();
@@ -167,8 +203,8 @@ void drawLinesWithin(QPainter& painter, const QTextBlock& block, double top, dou
     painter.setPen(Qt::black);
     for (int i = 0; i < layout->lineCount(); ++i) {
         const QTextLine line = layout->lineAt(i);
-        const double lineTop = origin.y() + line.y();
-        if (lineTop >= top - kEdgeTolerance && lineTop + line.height() <= bottom + kEdgeTolerance)
+        const double middle = origin.y() + line.y() + line.height() / 2;
+        if (middle >= top && middle < bottom)
             line.draw(&painter, origin);
     }
     painter.restore();
@@ -267,6 +303,14 @@ void prepareLayout(QTextDocument& document, double pointsPerUnit)
         block.layout()->setCacheEnabled(true);
         cached += block.length();
     }
+}
+
+double levelIndent(const QTextBlock& block)
+{
+    double levels = block.blockFormat().indent();
+    if (const QTextList* list = block.textList())
+        levels += list->format().indent();
+    return levels * block.document()->indentWidth();
 }
 
 // Images travel with the text: the other document resolves them from its
@@ -373,14 +417,17 @@ std::shared_ptr<pdf::PdfDocument> printToPdfDocument(QTextDocument& document, co
         const QTextBlock across = edges.blockAcross(top);
         if (across.isValid()) {
             drawLinesWithin(painter, across, top, bottom);
-            layoutFrom = std::max(top, document.documentLayout()->blockBoundingRect(across).bottom());
+            const QTextLayout* lines = across.layout();
+            layoutFrom = std::max(top, lines->boundingRect().translated(lines->position()).bottom());
         }
         // Lines are skipped when they lie outside this clip; drawn and only
         // clipped away, their text would still be in the page. It is a hair
         // narrower than the page so that lines of the pages before and after,
         // which may touch its edges after rounding, stay out.
         const double clipTop = layoutFrom + kEdgeTolerance;
-        const double clipBottom = bottom - kEdgeTolerance;
+        double clipBottom = bottom - kEdgeTolerance;
+        if (const std::optional<double> next = edges.lineReachingAbove(bottom))
+            clipBottom = std::min(clipBottom, *next - kEdgeTolerance);
         if (clipBottom > clipTop) {
             context.clip = QRectF(0, clipTop, pages.page.width(), clipBottom - clipTop);
             document.documentLayout()->draw(&painter, context);

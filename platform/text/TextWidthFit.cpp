@@ -1,6 +1,7 @@
 #include "platform/text/TextWidthFit_p.h"
 
 #include "platform/text/ParagraphDecorations.h"
+#include "platform/text/PrintLayout_p.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -8,7 +9,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
-#include <QTextList>
 #include <QTextTable>
 
 #include <algorithm>
@@ -24,16 +24,6 @@ constexpr double kMinLineShare = 0.25;
 // Layout units a cell's content is kept narrower than its column works out
 // at, for the rounding of the layout's column widths and cell lines.
 constexpr double kCellRounding = 1.0;
-
-// The indent a list or an indent level gives a paragraph, as the layout
-// adds it to the paragraph's own margin.
-double levelIndent(const QTextBlock& block)
-{
-    double levels = block.blockFormat().indent();
-    if (const QTextList* list = block.textList())
-        levels += list->format().indent();
-    return levels * block.document()->indentWidth();
-}
 
 // The natural width of a picture that names no width of its own.
 double naturalWidth(const QTextDocument& document, const QTextImageFormat& format)

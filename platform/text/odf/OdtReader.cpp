@@ -3,6 +3,7 @@
 #include "platform/text/DocumentXml_p.h"
 #include "platform/text/FontFamilies.h"
 #include "platform/text/LinearMath_p.h"
+#include "platform/text/PageBreakRules.h"
 #include "platform/text/PageFurniture.h"
 #include "platform/text/ParagraphDecorations.h"
 #include "platform/text/RichTextBuilder.h"
@@ -320,6 +321,19 @@ void OdtParser::readCellProperties(QXmlStreamReader& xml, CellLook& look)
     xml.skipCurrentElement();
 }
 
+void readPageBreakRules(const QXmlStreamReader& xml, QTextBlockFormat& f)
+{
+    if (attr(xml, QLatin1StringView("keep-with-next")) == u"always")
+        f.setProperty(kKeepWithNextProperty, true);
+    if (attr(xml, QLatin1StringView("keep-together")) == u"always")
+        f.setProperty(kKeepLinesTogetherProperty, true);
+    bool ok = false;
+    if (const int lines = attr(xml, QLatin1StringView("widows")).toInt(&ok); ok)
+        f.setProperty(kWidowLinesProperty, std::clamp(lines, 0, kMaxKeptLines));
+    if (const int lines = attr(xml, QLatin1StringView("orphans")).toInt(&ok); ok)
+        f.setProperty(kOrphanLinesProperty, std::clamp(lines, 0, kMaxKeptLines));
+}
+
 void OdtParser::readParagraphProperties(QXmlStreamReader& xml, QTextBlockFormat& f)
 {
     const QStringView align = attr(xml, QLatin1StringView("text-align"));
@@ -345,6 +359,7 @@ void OdtParser::readParagraphProperties(QXmlStreamReader& xml, QTextBlockFormat&
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     if (attr(xml, QLatin1StringView("break-after")) == u"page")
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysAfter);
+    readPageBreakRules(xml, f);
     const QStringView lineHeight = attr(xml, QLatin1StringView("line-height"));
     if (const auto p = percent(lineHeight); p && *p > 0)
         f.setLineHeight(std::clamp(*p, 50.0, 1000.0), QTextBlockFormat::ProportionalHeight);
@@ -393,7 +408,11 @@ void OdtParser::readStyle(QXmlStreamReader& xml, const QString& family, bool isD
             style.frame.read(xml);
             xml.skipCurrentElement();
         }
-        else if (n == u"table-properties") {
+        else if (n == u"table-row-properties") {
+            // A row kept together may not break across pages.
+            readPageBreakRules(xml, style.block);
+            xml.skipCurrentElement();
+        } else if (n == u"table-properties") {
             const QStringView align = attr(xml, QLatin1StringView("align"));
             if (align == u"center")
                 style.tableAlignment = Qt::AlignHCenter;
@@ -577,6 +596,10 @@ void OdtParser::startParagraph(const QXmlStreamReader& xml, bool heading)
         block.merge(place);
     }
     measureTabsFromLineStart(block, block.leftMargin());
+    // Widows and orphans are controlled unless the style says otherwise.
+    for (const int property : {kWidowLinesProperty, kOrphanLinesProperty})
+        if (!block.hasProperty(property))
+            block.setProperty(property, kControlledLines);
     m_paragraphChars = style.chars;
     QTextCharFormat mark = m_paragraphChars;
     mark.clearProperty(kHiddenTextProperty);
@@ -1198,6 +1221,9 @@ bool OdtParser::readBody(QXmlStreamReader& xml)
                 }
                 m_builder.beginRow();
                 m_tables.last().coveredInRow = 0;
+                const QString rowStyle = attr(xml, QLatin1StringView("style-name")).toString();
+                if (resolve(QStringLiteral("table-row"), rowStyle).block.boolProperty(kKeepLinesTogetherProperty))
+                    m_builder.keepRowTogether();
             }
             kind = Kind::Row;
         } else if (n == u"table-cell") {

@@ -45,6 +45,7 @@ const std::unordered_map<std::string_view, Keyword>& keywords()
             {"li", Kw::Li}, {"ri", Kw::Ri}, {"fi", Kw::Fi}, {"sb", Kw::Sb}, {"sa", Kw::Sa},
             {"sl", Kw::Sl}, {"slmult", Kw::SlMult}, {"tx", Kw::Tx}, {"tb", Kw::Tb},
             {"tqr", Kw::Tqr}, {"tqc", Kw::Tqc}, {"tqdec", Kw::Tqdec}, {"pagebb", Kw::PageBb},
+            {"keepn", Kw::KeepN}, {"keep", Kw::Keep}, {"widowctrl", Kw::WidowCtrl},
             {"intbl", Kw::Intbl}, {"trowd", Kw::Trowd}, {"cellx", Kw::Cellx},
             {"cell", Kw::Cell}, {"row", Kw::Row}, {"nestcell", Kw::NestCell},
             {"nestrow", Kw::NestRow},
@@ -72,10 +73,12 @@ const std::unordered_map<std::string_view, Keyword>& keywords()
             {"trbrdrv", {Kw::TrBrdr, 5}}, {"brdrnone", {Kw::BrdrNone}}, {"brdrnil", {Kw::BrdrNone}},
             {"brdrw", {Kw::BrdrW}},       {"brdrcf", {Kw::BrdrCf}},     {"clcbpat", {Kw::ClCbPat}},
             {"clvertalt", {Kw::ClVertAl, 0}}, {"clvertalc", {Kw::ClVertAl, 1}}, {"clvertalb", {Kw::ClVertAl, 2}},
-            {"trgaph", {Kw::TrGaph}},
+            {"trgaph", {Kw::TrGaph}}, {"trkeep", {Kw::TrKeep}},
         };
         for (const auto& [name, keyword] : lines)
             t.emplace(name, keyword);
+        t.emplace("widctlpar", Keyword{Kw::WidCtlPar, 1});
+        t.emplace("nowidctlpar", Keyword{Kw::WidCtlPar, 0});
         const std::pair<const char*, Keyword> furniture[] = {
             {"header", {Kw::HeaderFooter, 0}},    {"headerr", {Kw::HeaderFooter, 0}},
             {"headerf", {Kw::HeaderFooter, 1}},   {"headerl", {Kw::HeaderFooter, 2}},

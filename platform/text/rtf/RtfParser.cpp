@@ -1,6 +1,7 @@
 #include "platform/text/rtf/RtfParser_p.h"
 
 #include "platform/text/FontFamilies.h"
+#include "platform/text/PageBreakRules.h"
 #include "platform/text/SymbolFonts.h"
 #include "platform/text/TextDefaults.h"
 
@@ -563,6 +564,18 @@ void RtfParser::textKeyword(const Keyword& entry, bool hasParam, int param)
     case Kw::PageBb:
         g.para.pageBreakBefore = on;
         break;
+    case Kw::KeepN:
+        g.para.keepNext = on;
+        break;
+    case Kw::Keep:
+        g.para.keepLines = on;
+        break;
+    case Kw::WidCtlPar:
+        g.para.widowControl = entry.value;
+        break;
+    case Kw::WidowCtrl:
+        m_widowControl = on;
+        break;
     case Kw::Intbl:
         g.para.inTable = on;
         break;
@@ -577,6 +590,7 @@ void RtfParser::textKeyword(const Keyword& entry, bool hasParam, int param)
     case Kw::ClCbPat:
     case Kw::ClVertAl:
     case Kw::TrGaph:
+    case Kw::TrKeep:
         rowDefinitionKeyword(entry, param);
         break;
     case Kw::Cell:
@@ -804,6 +818,11 @@ QTextBlockFormat RtfParser::blockFormat()
     }
     if (s.pageBreakBefore)
         f.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    if (s.keepNext)
+        f.setProperty(kKeepWithNextProperty, true);
+    if (s.keepLines)
+        f.setProperty(kKeepLinesTogetherProperty, true);
+    setWidowControl(f, s.widowControl < 0 ? m_widowControl : s.widowControl == 1);
     m_blockFormat = f;
     m_blockFormatState = s;
     m_blockFormatValid = true;

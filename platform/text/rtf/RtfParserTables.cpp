@@ -1,6 +1,8 @@
 // The parser's tables: rows and cells of the text become a text table.
 #include "platform/text/rtf/RtfParser_p.h"
 
+#include "platform/text/PageBreakRules.h"
+
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextTable>
@@ -55,6 +57,8 @@ void RtfParser::rowEnd()
     if (m_table)
         for (int c = 0; c < m_cellDefinitions.size() && c < m_table->columns(); ++c)
             m_cellLooks.insert(qint64(m_row) * kMaxTableColumns + c, m_cellDefinitions[c]);
+    if (m_table && m_rowKept)
+        m_keptRows.append(m_row);
     m_rowOpen = false;
     m_cellEnded = false;
 }
@@ -69,6 +73,10 @@ void RtfParser::rowDefinitionKeyword(const Keyword& entry, int param)
         m_cellDefinition = CellLook();
         m_cellDefinitions.clear();
         m_borderTarget = BorderTarget::None;
+        m_rowKept = false;
+        break;
+    case Kw::TrKeep:
+        m_rowKept = true;
         break;
     case Kw::Cellx:
         if (m_cellx.size() < kMaxTableColumns) {
@@ -245,6 +253,8 @@ void RtfParser::closeTable()
                        return it == m_cellLooks.constEnd() ? nullptr : &*it;
                    },
                    m_unitsPerPoint);
+    keepRowsTogether(*m_table, m_keptRows);
+    m_keptRows.clear();
     m_cellLooks.clear();
     m_cursor.setPosition(m_table->lastPosition() + 1);
     m_table = nullptr;

@@ -85,6 +85,9 @@ struct ParaState {
     int line = 0;
     bool lineMultiple = false;
     bool pageBreakBefore = false;
+    bool keepNext = false;
+    bool keepLines = false;
+    int widowControl = -1; // 1 on, 0 off, -1 as the document says
     bool inTable = false;
     QTextOption::TabType nextTab = QTextOption::LeftTab;
     QList<TabStop> tabs;
@@ -280,6 +283,9 @@ private:
     // The row definition being read: its own lines and padding, and each
     // cell's look as its right edge closes it.
     TableLook m_rowLook;
+    bool m_rowKept = false;  // the row being defined may not break across pages
+    QList<int> m_keptRows;   // of the table being read
+    bool m_widowControl = false; // the document's, for paragraphs that name none
     CellLook m_cellDefinition;
     QList<CellLook> m_cellDefinitions;
     enum class BorderTarget : uint8_t { None, Cell, Row } m_borderTarget = BorderTarget::None;

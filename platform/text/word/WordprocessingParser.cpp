@@ -3,6 +3,7 @@
 #include "platform/text/DocumentXml_p.h"
 #include "platform/text/FontFamilies.h"
 #include "platform/text/LinearMath_p.h"
+#include "platform/text/PageBreakRules.h"
 #include "platform/text/PageFurniture.h"
 #include "platform/text/ParagraphDecorations.h"
 #include "platform/text/RichTextBuilder.h"
@@ -280,6 +281,12 @@ void WordprocessingParser::readParagraphProperties(QXmlStreamReader& xml, Paragr
             continue;
         } else if (n == u"contextualSpacing") {
             f.setProperty(kContextualSpacingProperty, onOff(xml));
+        } else if (n == u"keepNext") {
+            f.setProperty(kKeepWithNextProperty, onOff(xml));
+        } else if (n == u"keepLines") {
+            f.setProperty(kKeepLinesTogetherProperty, onOff(xml));
+        } else if (n == u"widowControl") {
+            setWidowControl(f, onOff(xml));
         } else if (n == u"pageBreakBefore") {
             // Off undoes the break a style this one is based on asks for.
             f.setPageBreakPolicy(onOff(xml) ? QTextFormat::PageBreak_AlwaysBefore : QTextFormat::PageBreak_Auto);
@@ -510,6 +517,9 @@ void WordprocessingParser::ensureParagraph()
     if (item)
         block.merge(item->block);
     block.merge(m_paragraph.block);
+    // Word controls widows and orphans unless told not to.
+    if (!block.hasProperty(kWidowLinesProperty))
+        setWidowControl(block, true);
     block.setProperty(kParagraphStyleProperty, styleId);
     measureTabsFromLineStart(block);
     QTextCharFormat mark = m_paragraphChars;
@@ -550,11 +560,13 @@ void WordprocessingParser::emitText(const QString& text)
     m_builder.addText(text, format);
 }
 
-void WordprocessingParser::readRowGridSkip(QXmlStreamReader& xml, TableState& t)
+void WordprocessingParser::readRowProperties(QXmlStreamReader& xml, TableState& t)
 {
     while (xml.readNextStartElement()) {
         if (xml.name() == u"gridBefore")
             t.gridBefore = std::clamp(intAttr(xml, QLatin1StringView("val")), 0, int(kMaxTableColumns));
+        else if (xml.name() == u"cantSplit" && onOff(xml))
+            m_builder.keepRowTogether();
         xml.skipCurrentElement();
     }
 }
@@ -928,7 +940,7 @@ bool WordprocessingParser::readBody(QXmlStreamReader& xml)
                 }
             } else if (n == u"trPr") {
                 if (!m_tables.isEmpty())
-                    readRowGridSkip(xml, m_tables.last());
+                    readRowProperties(xml, m_tables.last());
                 else
                     xml.skipCurrentElement();
             } else if (n == u"tc") {

@@ -130,8 +130,9 @@ private:
     void readRunProperties(QXmlStreamReader& xml, QTextCharFormat& format, QString* styleId);
     void readParagraphProperties(QXmlStreamReader& xml, Paragraph& paragraph);
     void readGrid(QXmlStreamReader& xml, TableState& table);
-    // A row's properties: the grid columns it leaves empty before its cells.
-    void readRowGridSkip(QXmlStreamReader& xml, TableState& table);
+    // A row's properties: the grid columns it leaves empty before its cells,
+    // and whether it may break across pages.
+    void readRowProperties(QXmlStreamReader& xml, TableState& table);
     void readDrawing(QXmlStreamReader& xml);
     // A SmartArt diagram, by its data part's relationship: its boxes float
     // after the paragraph.
