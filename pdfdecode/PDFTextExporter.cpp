@@ -5,7 +5,6 @@
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
 #include "platform/text/PlainTextWriter.h"
-#include "platform/text/TextPrinter.h"
 #include "platform/text/odf/OdtWriter.h"
 #include "platform/text/rtf/RtfWriter.h"
 #include "platform/text/rtf/RtfdWriter.h"
@@ -60,18 +59,35 @@ bool endsWithLineBreak(const QTextDocument& text)
     return last == QChar::ParagraphSeparator || last == QChar::LineSeparator || last == QLatin1Char('\n');
 }
 
-void appendPage(std::unique_ptr<QTextDocument>& collected, std::unique_ptr<QTextDocument> page)
+// One file for all pages: the page's text goes straight to the end of the
+// text collected so far, on a line of its own, and is taken out again when
+// it is not kept. False when it is not.
+bool appendKeptPage(std::unique_ptr<QTextDocument>& collected, const platform::pdf::PdfAttributedText& page)
 {
-    if (!collected) {
-        collected = std::move(page);
-        return;
+    const bool first = !collected;
+    if (first) {
+        collected = std::make_unique<QTextDocument>();
+        collected->setUndoRedoEnabled(false);
     }
-    if (!endsWithLineBreak(*collected)) {
-        QTextCursor cursor(collected.get());
-        cursor.movePosition(QTextCursor::End);
+    QTextCursor cursor(collected.get());
+    cursor.movePosition(QTextCursor::End);
+    const int before = cursor.position();
+    if (!first && !endsWithLineBreak(*collected))
         cursor.insertBlock();
+    const int start = cursor.position();
+    page.insertAt(cursor);
+    cursor.setPosition(start);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    if (IsPageTextKept(cursor.selectedText()))
+        return true;
+    if (first) {
+        collected.reset();
+    } else {
+        cursor.setPosition(before);
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
     }
-    platform::text::appendDocument(*collected, *page);
+    return false;
 }
 
 bool isCancelled(const PDFTextExportOptions& options)
@@ -107,8 +123,9 @@ QUrl pageFile(const PDFTextExportOptions& options, const PageSelection& selectio
 // A page may take long: a cancel that comes while it is read ends its
 // reading (one that came with its progress report does not keep it from
 // being read).
-std::unique_ptr<QTextDocument> readPageText(const platform::pdf::PdfPage& page, const PDFTextExportOptions& options,
-                                            platform::pdf::PageTextOutcome& outcome)
+std::optional<platform::pdf::PdfAttributedText> readPageText(const platform::pdf::PdfPage& page,
+                                                             const PDFTextExportOptions& options,
+                                                             platform::pdf::PageTextOutcome& outcome)
 {
     const bool cancelledBefore = isCancelled(options);
     return page.attributedText([&] { return !cancelledBefore && isCancelled(options); }, &outcome);
@@ -172,20 +189,23 @@ bool ExportPDFText(PDFTextExporter* exporter)
             continue;
         const QUrl file = perPage ? pageFile(options, selection, baseName, pageNumber, digits) : QUrl();
         platform::pdf::PageTextOutcome outcome = platform::pdf::PageTextOutcome::Read;
-        std::unique_ptr<QTextDocument> text = readPageText(page, options, outcome);
+        const std::optional<platform::pdf::PdfAttributedText> text = readPageText(page, options, outcome);
         cancelled = outcome == platform::pdf::PageTextOutcome::Cancelled;
         refused = outcome == platform::pdf::PageTextOutcome::Refused;
         if (cancelled || refused)
             break;
-        if (!text || !IsPageTextKept(text->toRawText()))
+        if (!text)
             continue;
-        kept = true;
         if (perPage) {
-            if (!WriteAttributedText(exporter, file, *text))
+            const std::unique_ptr<QTextDocument> pageText = text->document();
+            if (!IsPageTextKept(pageText->toRawText()))
+                continue;
+            if (!WriteAttributedText(exporter, file, *pageText))
                 writeFailed = true;
-        } else {
-            appendPage(collected, std::move(text));
+        } else if (!appendKeptPage(collected, *text)) {
+            continue;
         }
+        kept = true;
     }
     // Part of the document is no export of it.
     if (refused)

@@ -1,5 +1,6 @@
-#include "platform/pdf/PdfAttributedText_p.h"
+#include "platform/pdf/PdfAttributedText.h"
 
+#include "platform/pdf/PageTextProtocol_p.h"
 #include "platform/pdf/PdfFontName_p.h"
 
 #include <QColor>
@@ -51,9 +52,20 @@ private:
 
 } // namespace
 
-std::unique_ptr<QTextDocument> attributedTextDocument(const PageRuns& page)
+PdfAttributedText::PdfAttributedText(std::shared_ptr<const PageRuns> page) : m_page(std::move(page)) { }
+
+std::unique_ptr<QTextDocument> PdfAttributedText::document() const
 {
-    const QString text = QString::fromUtf8(page.text);
+    auto document = std::make_unique<QTextDocument>();
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document.get());
+    insertAt(cursor);
+    return document;
+}
+
+void PdfAttributedText::insertAt(QTextCursor& cursor) const
+{
+    const QString text = QString::fromUtf8(m_page->text);
     // Runs count characters (code points), ends included; the text is
     // UTF-16, so each code point's position is looked up.
     QList<qsizetype> offsets;
@@ -66,9 +78,6 @@ std::unique_ptr<QTextDocument> attributedTextDocument(const PageRuns& page)
     const qsizetype characters = offsets.size();
     offsets.append(text.size());
 
-    auto document = std::make_unique<QTextDocument>();
-    document->setUndoRedoEnabled(false);
-    QTextCursor cursor(document.get());
     qsizetype done = 0; // characters inserted so far
     const auto insert = [&](qsizetype upTo, const QTextCharFormat& format) {
         if (upTo <= done)
@@ -78,7 +87,7 @@ std::unique_ptr<QTextDocument> attributedTextDocument(const PageRuns& page)
     };
     RunLooks looks;
     cursor.beginEditBlock();
-    for (const TextRun& run : page.runs) {
+    for (const TextRun& run : m_page->runs) {
         const qsizetype start = std::clamp<qsizetype>(run.start, 0, characters);
         const qsizetype end = std::clamp<qsizetype>(qsizetype(run.end) + 1, 0, characters);
         insert(start, QTextCharFormat());
@@ -86,7 +95,6 @@ std::unique_ptr<QTextDocument> attributedTextDocument(const PageRuns& page)
     }
     insert(characters, QTextCharFormat());
     cursor.endEditBlock();
-    return document;
 }
 
 } // namespace platform::pdf

@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 
 namespace platform::pdf {
@@ -61,9 +62,13 @@ constexpr std::array kWeightWords{
     WeightWord{"thin", QFont::Thin},
 };
 
-} // namespace
+// Names looked up once: a document names the same few fonts on every
+// page. A document of more names than this is read without remembering
+// the rest (each lookup parses the name again), so that no document makes
+// the table grow without end.
+constexpr qsizetype kRememberedLooks = 1024;
 
-FontLook fontLookFromName(const QString& postScriptName)
+FontLook lookOfName(const QString& postScriptName)
 {
     FontLook look;
     QString name = postScriptName.trimmed();
@@ -75,8 +80,9 @@ FontLook fontLookFromName(const QString& postScriptName)
 
     QString family = name;
     QString style;
-    const qsizetype separator = name.indexOf(QRegularExpression(QStringLiteral("[-,]")));
-    if (separator > 0) {
+    const auto isSeparator = [](QChar c) { return c == QLatin1Char('-') || c == QLatin1Char(','); };
+    const qsizetype separator = std::find_if(name.cbegin(), name.cend(), isSeparator) - name.cbegin();
+    if (separator > 0 && separator < name.size()) {
         family = name.left(separator);
         style = name.mid(separator + 1);
     }
@@ -108,6 +114,25 @@ FontLook fontLookFromName(const QString& postScriptName)
 
     const QString installed = installedFamily(bare);
     look.family = installed.isEmpty() ? spacedWords(bare) : installed;
+    return look;
+}
+
+} // namespace
+
+FontLook fontLookFromName(const QString& postScriptName)
+{
+    static QMutex mutex;
+    static QHash<QString, FontLook> looks;
+    {
+        const QMutexLocker lock(&mutex);
+        const auto known = looks.constFind(postScriptName);
+        if (known != looks.cend())
+            return *known;
+    }
+    const FontLook look = lookOfName(postScriptName);
+    const QMutexLocker lock(&mutex);
+    if (looks.size() < kRememberedLooks)
+        looks.insert(postScriptName, look);
     return look;
 }
 

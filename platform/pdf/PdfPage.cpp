@@ -1,6 +1,5 @@
 #include "platform/pdf/PdfPage.h"
 
-#include "platform/pdf/PdfAttributedText_p.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfDocument_p.h"
 #include "platform/pdf/PdfPageBoxes_p.h"
@@ -12,7 +11,6 @@
 #include <poppler/qt6/poppler-qt6.h>
 
 #include <QPainter>
-#include <QTextDocument>
 
 #include <cmath>
 #include <exception>
@@ -133,8 +131,8 @@ QString PdfPage::text() const
     return doc->impl().pageText(QPDFObjGen(m_objectId, m_generation));
 }
 
-std::unique_ptr<QTextDocument> PdfPage::attributedText(const std::function<bool()>& cancelled,
-                                                       PageTextOutcome* outcome) const
+std::optional<PdfAttributedText> PdfPage::attributedText(const std::function<bool()>& cancelled,
+                                                         PageTextOutcome* outcome) const
 {
     PageTextOutcome ended = PageTextOutcome::Unreadable;
     std::optional<PageRuns> runs;
@@ -144,7 +142,9 @@ std::unique_ptr<QTextDocument> PdfPage::attributedText(const std::function<bool(
         runs = process->read(i, cancelled, ended);
     if (outcome)
         *outcome = ended;
-    return runs ? attributedTextDocument(*runs) : nullptr;
+    if (!runs)
+        return std::nullopt;
+    return PdfAttributedText(std::make_shared<const PageRuns>(std::move(*runs)));
 }
 
 QImage PdfPage::render(const QRectF& box, double scale) const

@@ -1,14 +1,15 @@
 #pragma once
 // A page of a PdfDocument: a light handle that stays valid while its document
 // lives, also across removals of other pages.
+#include "platform/pdf/PdfAttributedText.h"
+
 #include <QImage>
 #include <QRectF>
 #include <QString>
 
 #include <functional>
 #include <memory>
-
-class QTextDocument;
+#include <optional>
 
 namespace platform::pdf {
 
@@ -44,14 +45,14 @@ public:
 
     // The page's text in reading order.
     QString text() const;
-    // The same text as a rich text document, one paragraph per line, each
-    // character with the family, size, weight, slant and colour of its
-    // font. Read by a process of its own, within a time and a memory bound
-    // (a hostile page can make Poppler work for ever), and given up as soon
-    // as cancelled, asked every few milliseconds meanwhile, says so. Null
-    // unless outcome (when given) is Read.
-    std::unique_ptr<QTextDocument> attributedText(const std::function<bool()>& cancelled = {},
-                                                  PageTextOutcome* outcome = nullptr) const;
+    // The same text with the looks of its characters: one paragraph per
+    // line, each character with the family, size, weight, slant and colour
+    // of its font. Read by a process of its own, within a time and a memory
+    // bound (a hostile page can make Poppler work for ever), and given up as
+    // soon as cancelled, asked every few milliseconds meanwhile, says so.
+    // Nothing unless outcome (when given) is Read.
+    std::optional<PdfAttributedText> attributedText(const std::function<bool()>& cancelled = {},
+                                                    PageTextOutcome* outcome = nullptr) const;
 
     // Draws the page, turned by its rotation, into a premultiplied ARGB bitmap
     // filled with 0xFF beforehand: box (in default user space, before

@@ -222,6 +222,38 @@ TEST_F(PDFTextExporterTest, PagesWithoutTextWriteNothing)
     EXPECT_TRUE(written().isEmpty());
 }
 
+// Pages not kept, first, between and last, leave no trace in the one file:
+// it is the file of the kept pages alone, byte for byte, plain and rich.
+TEST_F(PDFTextExporterTest, PagesNotKeptLeaveNoTraceInTheOneFile)
+{
+    const auto writePages = [&](const QString& name, const QList<const char*>& pages) {
+        QPdfWriter writer(path(name));
+        QPainter painter(&writer);
+        painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 12));
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            if (i > 0)
+                writer.newPage();
+            if (pages[i])
+                painter.drawText(QPointF(200, 400), QString::fromLatin1(pages[i]));
+        }
+    };
+    writePages(QStringLiteral("kept.pdf"), {"Alpha words on a page", "Beta words"});
+    writePages(QStringLiteral("mixed.pdf"), {nullptr, "Alpha words on a page", nullptr, "Beta words", nullptr});
+    for (const TextExportType format : {TextExportPlainUTF8, TextExportRTF}) {
+        SCOPED_TRACE(int(format));
+        QByteArray bytes[2];
+        for (int i = 0; i < 2; ++i) {
+            PDFTextExportOptions o = options(path(i ? QStringLiteral("mixed.pdf") : QStringLiteral("kept.pdf")), format);
+            o.baseName = QStringLiteral("Pages%1-%2").arg(int(format)).arg(i);
+            ASSERT_TRUE(run(o));
+            bytes[i] = readFile(path(QStringLiteral("out/%1.txt").arg(o.baseName)));
+        }
+        EXPECT_TRUE(bytes[0].contains("Alpha words on a page")) << bytes[0].toStdString();
+        EXPECT_TRUE(bytes[0].contains("Beta words")) << bytes[0].toStdString();
+        EXPECT_EQ(bytes[1], bytes[0]);
+    }
+}
+
 TEST_F(PDFTextExporterTest, UnreadableSourcesThrowTheOpenError)
 {
     write(QStringLiteral("damaged.pdf"), readFile(styledPdf(2)).left(300));

@@ -58,8 +58,9 @@ TEST_F(PdfAttributedTextTest, GivesEachRunItsFontSizeAndColour)
     const auto document = PdfDocument::open(url("styled.pdf"));
     ASSERT_TRUE(document);
     ASSERT_EQ(document->pageCount(), 2);
-    const std::unique_ptr<QTextDocument> text = document->page(1).attributedText();
-    ASSERT_TRUE(text);
+    const auto read = document->page(1).attributedText();
+    ASSERT_TRUE(read);
+    const std::unique_ptr<QTextDocument> text = read->document();
     EXPECT_EQ(text->toPlainText(),
               QStringLiteral("Chapter 2\nPlain words then bold words and italic words and red words end."));
 
@@ -80,9 +81,9 @@ TEST_F(PdfAttributedTextTest, ReadsAPageOfDataAndNothingOfANullPage)
 {
     const auto document = PdfDocument::fromData(pdftest::makeNumberedPdf(1));
     ASSERT_TRUE(document);
-    const std::unique_ptr<QTextDocument> text = document->page(0).attributedText();
+    const auto text = document->page(0).attributedText();
     ASSERT_TRUE(text);
-    EXPECT_EQ(text->toPlainText(), QStringLiteral("Page 1"));
+    EXPECT_EQ(text->document()->toPlainText(), QStringLiteral("Page 1"));
     EXPECT_FALSE(platform::pdf::PdfPage().attributedText());
 }
 
@@ -94,8 +95,8 @@ TEST_F(PdfAttributedTextTest, PagesReadAheadKeepTheirOwnText)
     const auto document = PdfDocument::fromData(pdftest::makeNumberedPdf(kPages));
     ASSERT_TRUE(document);
     const auto textOf = [&](int index) {
-        const std::unique_ptr<QTextDocument> text = document->page(index).attributedText();
-        return text ? text->toPlainText() : QStringLiteral("<none>");
+        const auto text = document->page(index).attributedText();
+        return text ? text->document()->toPlainText() : QStringLiteral("<none>");
     };
     for (const int index : {0, 1, 2, 3, 4, 5, 9, 3, 10, 11, 11, 0})
         EXPECT_EQ(textOf(index), QStringLiteral("Page %1").arg(index + 1)) << index;
@@ -103,8 +104,8 @@ TEST_F(PdfAttributedTextTest, PagesReadAheadKeepTheirOwnText)
 
 QString firstPageText(const PdfDocument& document)
 {
-    const std::unique_ptr<QTextDocument> text = document.page(0).attributedText();
-    return text ? text->toPlainText() : QStringLiteral("<none>");
+    const auto text = document.page(0).attributedText();
+    return text ? text->document()->toPlainText() : QStringLiteral("<none>");
 }
 
 // A page that would take more memory than a page may ends its process: it
