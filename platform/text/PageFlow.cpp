@@ -99,19 +99,40 @@ struct Placement {
     bool hasLines = false;
 };
 
-Placement placementOf(const QTextFrame::iterator& item, double pageHeight)
+// A frame's placement from its paragraphs: asking the layout for the
+// frame's own bounds would lay the whole document out, and every change
+// after that would lay out all that follows it again.
+Placement framePlacement(const QTextFrame& frame, double pageHeight)
 {
     Placement p;
-    const QAbstractTextDocumentLayout* layout = item.parentFrame()->document()->documentLayout();
-    if (QTextFrame* frame = item.currentFrame()) {
-        const QRectF rect = layout->frameBoundingRect(frame);
-        p.firstPage = pageOf(rect.top(), pageHeight);
-        p.lastPage = std::max(p.firstPage, pageOf(rect.bottom() - 2 * kTolerance, pageHeight));
-        p.height = rect.height();
-        p.hasLines = true;
-        return p;
+    const QTextDocument* document = frame.document();
+    double top = std::numeric_limits<double>::max(), bottom = std::numeric_limits<double>::lowest();
+    for (QTextBlock block = document->findBlock(frame.firstPosition());
+         block.isValid() && block.position() < frame.lastPosition(); block = block.next()) {
+        const double blockTop = document->documentLayout()->blockBoundingRect(block).top();
+        const QTextLayout* lines = block.layout();
+        if (!lines || lines->lineCount() == 0)
+            continue;
+        const QTextLine last = lines->lineAt(lines->lineCount() - 1);
+        top = std::min(top, blockTop + lines->lineAt(0).y());
+        bottom = std::max(bottom, blockTop + last.y() + last.height());
     }
+    if (!(bottom > top))
+        return p;
+    p.hasLines = true;
+    p.firstPage = pageOf(top, pageHeight);
+    p.lastPage = std::max(p.firstPage, pageOf(bottom - 2 * kTolerance, pageHeight));
+    p.height = bottom - top;
+    return p;
+}
+
+Placement placementOf(const QTextFrame::iterator& item, double pageHeight)
+{
+    if (const QTextFrame* frame = item.currentFrame())
+        return framePlacement(*frame, pageHeight);
+    Placement p;
     const QTextBlock block = item.currentBlock();
+    const double top = block.document()->documentLayout()->blockBoundingRect(block).top();
     const QTextLayout* lines = block.layout();
     // A paragraph of no height prints nothing (the one before a document's
     // first keeps that one's space).
@@ -119,7 +140,6 @@ Placement placementOf(const QTextFrame::iterator& item, double pageHeight)
     if (!block.isVisible() || !lines || lines->lineCount() == 0
         || (format.lineHeightType() == QTextBlockFormat::FixedHeight && !(format.lineHeight() > 0)))
         return p;
-    const double top = layout->blockBoundingRect(block).top();
     p.hasLines = true;
     p.lineCount = lines->lineCount();
     p.firstPage = pageOf(top + lines->lineAt(0).y(), pageHeight);
@@ -314,10 +334,10 @@ private:
                 double height = format.topPadding() + format.bottomPadding();
                 for (QTextBlock block = cell.firstCursorPosition().block();
                      block.isValid() && block.position() <= cell.lastPosition(); block = block.next()) {
+                    const double blockTop = layout->blockBoundingRect(block).top();
                     const QTextLayout* lines = block.layout();
                     if (!lines || lines->lineCount() == 0)
                         continue;
-                    const double blockTop = layout->blockBoundingRect(block).top();
                     top = std::min(top, blockTop + lines->lineAt(0).y() - format.topPadding());
                     for (int i = 0; i < lines->lineCount(); ++i) {
                         const int page = pageOf(blockTop + lines->lineAt(i).y(), m_pageHeight);

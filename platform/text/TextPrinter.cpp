@@ -100,6 +100,9 @@ Pagination paginate(QTextDocument& document, const QSizeF& area, double pointsPe
     }
     if (result.scale < 1)
         qCInfo(lcText) << "content wider than the text area: printed at" << result.scale;
+    // Laid out again from the start as the flow goes on: a change to a
+    // document laid out whole lays out all that follows it again.
+    document.setPageSize(result.page);
     flowPages(document, result.page.height());
     // The layout, made step by step, now and then leaves a line across the
     // foot of a page, where it is printed on neither page; laid out again in
