@@ -3,15 +3,27 @@
 #include "engine/ImageConverter.h"
 #include "engine/JobFrame.h"
 
+namespace {
+
+// The source loaded and the output set; false when the source does not load.
+bool loadSource(ImageConverter& converter, const ImageJobSettings& settings)
+{
+    if (!converter.LoadImage(settings.source))
+        return false;
+    converter.SetOutput(settings.imageQuality, settings.imageType, settings.destination);
+    return true;
+}
+
+} // namespace
+
 bool ConvertImageFormat(ImageJobSettings* settings)
 {
     if (!settings || !IsJobFileURL(settings->source) || !IsJobFileURL(settings->destination))
         return false;
     return RunJobFrame([settings] {
         ImageConverter converter;
-        if (!converter.LoadImage(settings->source))
+        if (!loadSource(converter, *settings))
             return false;
-        converter.SetOutput(settings->imageQuality, settings->imageType, settings->destination);
         converter.SetResolution(settings->resolution, settings->resolution);
         if (settings->resolution == 0)
             converter.SetKeepSourceResolution(true);
@@ -28,9 +40,8 @@ bool ConvertImage(ImageJobSettings* settings)
         return false;
     return RunJobFrame([settings] {
         ImageConverter converter;
-        if (!converter.LoadImage(settings->source))
+        if (!loadSource(converter, *settings))
             return false;
-        converter.SetOutput(settings->imageQuality, settings->imageType, settings->destination);
         if (settings->textWatermark)
             converter.SetWatermark(settings->watermark, true);
         if (settings->imageWatermark)
