@@ -410,6 +410,24 @@ bool RichTextBuilder::addImage(const QByteArray& bytes, QSizeF size)
     return addImage(QStringLiteral("data:") + QString::fromLatin1(digest.toHex()), [&] { return bytes; }, size);
 }
 
+bool RichTextBuilder::addDrawing(const ShapeDrawing& drawing)
+{
+    // A straight line across or down is as thick as a point.
+    const QSizeF size = boundedPictureSize(drawing.size.expandedTo(QSizeF(1, 1)));
+    if (drawing.isEmpty() || size.isEmpty())
+        return false;
+    ensureParagraph();
+    if (!m_paragraphOpen || !take(1))
+        return false;
+    QTextCharFormat format;
+    format.setObjectType(kShapeObjectType);
+    format.setProperty(kShapeDrawingProperty, drawing.toBytes());
+    format.setProperty(QTextFormat::ImageWidth, points(size.width()));
+    format.setProperty(QTextFormat::ImageHeight, points(size.height()));
+    m_cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
+    return true;
+}
+
 void RichTextBuilder::beginTable(const QList<double>& columnWidths, const TableLook& look)
 {
     ensureCell();

@@ -5,6 +5,7 @@
 // the whole document whatever its format.
 #include "platform/text/BoundedImage.h"
 #include "platform/text/ListLabels.h"
+#include "platform/text/ShapeDrawing.h"
 #include "platform/text/TableCells.h"
 #include "platform/text/TableLook.h"
 
@@ -140,6 +141,8 @@ public:
                   QSizeF sizePoints, const QMarginsF& crop = {});
     // A picture known by its bytes alone.
     bool addImage(const QByteArray& bytes, QSizeF sizePoints);
+    // A drawing of shapes, at its size.
+    bool addDrawing(const ShapeDrawing& drawing);
 
     // Tables: rows and cells are appended as they are read. Column widths
     // are in points (none, or all zero: the table shares the text width

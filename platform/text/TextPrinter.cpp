@@ -8,6 +8,7 @@
 #include "platform/text/PrintLayout_p.h"
 #include "platform/text/PrintedPdf_p.h"
 #include "platform/text/PrintedFurniture_p.h"
+#include "platform/text/ShapeDrawing.h"
 #include "platform/text/TextDefaults.h"
 #include "platform/text/TextLog_p.h"
 #include "platform/text/TextWidthFit_p.h"
@@ -283,6 +284,7 @@ double layoutDpi(const QTextDocument& document)
 
 void prepareLayout(QTextDocument& document, double pointsPerUnit)
 {
+    drawShapesIn(document);
     document.setDocumentMargin(0);
     document.setUseDesignMetrics(true);
     // No ligatures or kerning where the script needs none, as in a word

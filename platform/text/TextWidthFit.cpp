@@ -2,6 +2,7 @@
 
 #include "platform/text/ParagraphDecorations.h"
 #include "platform/text/PrintLayout_p.h"
+#include "platform/text/ShapeDrawing.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -67,7 +68,7 @@ public:
 private:
     struct Picture {
         int position;
-        QTextImageFormat format;
+        QTextCharFormat format;
     };
 
     void fitFrame(QTextFrame* frame, double width, bool nested)
@@ -212,29 +213,31 @@ private:
         return true;
     }
 
-    // Pictures wider than the paragraph's room are scaled down to it, their
-    // shape kept.
+    // Pictures and drawings wider than the paragraph's room are scaled
+    // down to it, their shape kept.
     void collectPictures(const QTextBlock& block, double room)
     {
         if (!(room > 0))
             return;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            if (!fragment.charFormat().isImageFormat())
+            QTextCharFormat object = fragment.charFormat();
+            const bool image = object.isImageFormat();
+            if (!image && object.objectType() != kShapeObjectType)
                 continue;
-            QTextImageFormat image = fragment.charFormat().toImageFormat();
-            double width = image.width();
-            if (!(width > 0))
-                width = naturalWidth(m_document, image);
+            double width = object.doubleProperty(QTextFormat::ImageWidth);
+            if (!(width > 0) && image)
+                width = naturalWidth(m_document, object.toImageFormat());
             if (!(width > room))
                 continue;
             const double scale = room / width;
-            if (image.height() > 0)
-                image.setHeight(image.height() * scale);
-            image.setWidth(room);
+            const double height = object.doubleProperty(QTextFormat::ImageHeight);
+            if (height > 0)
+                object.setProperty(QTextFormat::ImageHeight, height * scale);
+            object.setProperty(QTextFormat::ImageWidth, room);
             // A fragment of several characters is one picture repeated.
             for (int i = 0; i < fragment.length(); ++i)
-                m_pictures.append({fragment.position() + i, image});
+                m_pictures.append({fragment.position() + i, object});
         }
     }
 

@@ -8,6 +8,7 @@
 #include "platform/text/ParagraphDecorations.h"
 #include "platform/text/RichTextBuilder.h"
 #include "platform/text/SymbolFonts.h"
+#include "platform/text/word/DrawingMLShapes_p.h"
 #include "platform/text/word/WordDiagram_p.h"
 
 #include <QColor>
@@ -610,6 +611,7 @@ void WordprocessingParser::readDrawing(QXmlStreamReader& xml)
     QString text;
     QString diagram;
     ShapeAnchor anchor;
+    DrawingMLShapes shapes;
     const qsizetype floatingBefore = m_floating.size();
     // A shape's line: its own (a:ln with a fill, or noFill), else its
     // style's (lnRef of a theme line), else none.
@@ -647,6 +649,9 @@ void WordprocessingParser::readDrawing(QXmlStreamReader& xml)
             return true;
         } else if (n == u"lnRef") {
             styleLine = attr(x, QLatin1StringView("idx")).toInt() > 0;
+        } else if (n == u"wsp" || n == u"wgp" || n == u"wpc") {
+            readDrawingMLShapes(x, shapes, m_boxDepth < kMaxTextBoxDepth);
+            return true;
         } else if (n == u"txbxContent" && captureBox(x, size.width(), ownLine.value_or(styleLine.value_or(false)))) {
             boxed = true;
             return true;
@@ -663,10 +668,25 @@ void WordprocessingParser::readDrawing(QXmlStreamReader& xml)
     });
     if (!embed.isEmpty()) {
         if (anchor.anchored)
-            m_floating.append({{}, 0, false, embed, size, {}});
+            m_floating.append({{}, 0, false, embed, size, {}, {}});
         else
             addPicture(embed, QString(), size);
     }
+    for (const DrawingMLShapes::TextBox& box : shapes.textBoxes) {
+        m_floating.append({box.content, box.width, box.border, {}, {}, {}, {}});
+        boxed = true;
+    }
+    shapes.drawing.size = size;
+    if (!shapes.drawing.isEmpty()) {
+        if (anchor.anchored) {
+            m_floating.append({{}, 0, false, {}, size, {}, shapes.drawing.toBytes()});
+        } else {
+            ensureParagraph();
+            m_builder.addDrawing(shapes.drawing);
+        }
+    }
+    if (!shapes.text.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + shapes.text;
     // A group's shapes have places within the group, which are not read:
     // only a drawing of one box or picture is placed on the page.
     if (m_floating.size() == floatingBefore + 1)
@@ -687,7 +707,7 @@ void WordprocessingParser::addDiagram(const QString& dataRelationshipId)
     });
     for (const DiagramBox& box : boxes) {
         if (m_boxDepth < kMaxTextBoxDepth) {
-            m_floating.append({box.content, box.width, box.border, {}, {}, {}});
+            m_floating.append({box.content, box.width, box.border, {}, {}, {}, {}});
             continue;
         }
         QXmlStreamReader content(box.content);
@@ -741,7 +761,7 @@ bool WordprocessingParser::captureBox(QXmlStreamReader& xml, double width, bool 
 {
     if (m_boxDepth >= kMaxTextBoxDepth)
         return false;
-    m_floating.append({captureElement(xml), width, border, {}, {}, {}});
+    m_floating.append({captureElement(xml), width, border, {}, {}, {}, {}});
     return true;
 }
 
@@ -774,7 +794,12 @@ void WordprocessingParser::placeFloating()
         }
         m_paragraph = Paragraph();
         m_paragraphStarted = false;
-        addPicture(f.relationshipId, QString(), f.size);
+        if (!f.drawing.isEmpty()) {
+            ensureParagraph();
+            m_builder.addDrawing(ShapeDrawing::fromBytes(f.drawing));
+        } else {
+            addPicture(f.relationshipId, QString(), f.size);
+        }
         m_paragraphStarted = false;
     }
 }

@@ -46,8 +46,9 @@ public:
 
     // What floats beside a paragraph, placed after it: a text box (its
     // content captured, with its width in points and whether it has a
-    // line around it) or an anchored picture; placement where it lies at a
-    // place of its own on the page, over the text.
+    // line around it), an anchored picture or a drawing of shapes;
+    // placement where it lies at a place of its own on the page, over the
+    // text.
     struct Floating {
         QByteArray boxContent;
         double width = 0;
@@ -55,6 +56,7 @@ public:
         QString relationshipId;
         QSizeF size;
         std::optional<PagePlacement> placement;
+        QByteArray drawing; // a ShapeDrawing's bytes
     };
     // Makes floating content with a placement a placed story of the body's
     // page furniture; answers its index, or -1 to leave it in the text's

@@ -1,0 +1,162 @@
+// Shapes of word-processing documents drawn where the document puts them:
+// DrawingML shapes, groups and free forms, checked on the rendered page.
+#include "platform/text/ShapeDrawing.h"
+#include "platform/text/word/DocxReader.h"
+#include "tests/support/LetterPrinting.h"
+#include "tests/support/PdfInspection.h"
+#include "tests/support/TemporaryFolderTest.h"
+#include "tests/support/WordDocumentFixtures.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+constexpr int kEmu = 12700; // per point
+
+QByteArray fill(const char* rgb)
+{
+    return rgb ? QByteArray("<a:solidFill><a:srgbClr val=\"") + rgb + "\"/></a:solidFill>" : "<a:noFill/>";
+}
+
+QByteArray outline(const char* rgb, int points = 1, bool arrow = false)
+{
+    if (!rgb)
+        return "<a:ln><a:noFill/></a:ln>";
+    return "<a:ln w=\"" + QByteArray::number(points * kEmu) + "\">" + fill(rgb)
+           + (arrow ? "<a:tailEnd type=\"triangle\"/>" : "") + "</a:ln>";
+}
+
+// A shape at x, y (points) of w by h, its geometry given.
+QByteArray shape(int x, int y, int w, int h, const QByteArray& geometry, const QByteArray& look)
+{
+    return "<wps:wsp><wps:spPr><a:xfrm><a:off x=\"" + QByteArray::number(x * kEmu) + "\" y=\""
+           + QByteArray::number(y * kEmu) + "\"/><a:ext cx=\"" + QByteArray::number(w * kEmu) + "\" cy=\""
+           + QByteArray::number(h * kEmu) + "\"/></a:xfrm>" + geometry + look + "</wps:spPr><wps:bodyPr/></wps:wsp>";
+}
+
+QByteArray preset(const char* name)
+{
+    return QByteArray("<a:prstGeom prst=\"") + name + "\"/>";
+}
+
+QByteArray extent(int w, int h)
+{
+    return "<wp:extent cx=\"" + QByteArray::number(w * kEmu) + "\" cy=\"" + QByteArray::number(h * kEmu) + "\"/>";
+}
+
+// A drawing placed on the page at x, y (points from the paper's corner),
+// the text flowing over it.
+QByteArray anchored(int x, int y, int w, int h, const QByteArray& graphic)
+{
+    return "<w:p><w:r><w:t>Anchor</w:t></w:r><w:r><w:drawing><wp:anchor simplePos=\"0\" behindDoc=\"0\">"
+           "<wp:simplePos x=\"0\" y=\"0\"/><wp:positionH relativeFrom=\"page\"><wp:posOffset>"
+           + QByteArray::number(x * kEmu) + "</wp:posOffset></wp:positionH><wp:positionV relativeFrom=\"page\">"
+           "<wp:posOffset>" + QByteArray::number(y * kEmu) + "</wp:posOffset></wp:positionV>" + extent(w, h)
+           + "<wp:wrapNone/><a:graphic><a:graphicData>" + graphic
+           + "</a:graphicData></a:graphic></wp:anchor></w:drawing></w:r></w:p>";
+}
+
+QRect pixelsNear(const QImage& page, QColor colour)
+{
+    QRect box;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
+                    + std::abs(c.blue() - colour.blue()) < 60)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
+class ShapeDrawingTest : public TemporaryFolderTest {
+protected:
+    QImage printBody(const QByteArray& body)
+    {
+        QTextDocument document;
+        if (!platform::text::readDocxData(zipBytes(docxEntriesWithBody(body)), document)
+            || printOnLetter(document, path("out.pdf")) != 1)
+            return {};
+        return renderPdfPage(path("out.pdf"), 0, 72);
+    }
+};
+
+} // namespace
+
+TEST_F(ShapeDrawingTest, ShapesAreDrawnWhereTheDocumentPutsThem)
+{
+    // A group of 300 by 150 points at (100, 300) on the paper: a red box, a
+    // blue ellipse, a green arrow, a purple free form; an orange triangle
+    // in the text.
+    const QByteArray group =
+        "<wpg:wgp><wpg:grpSpPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"" + QByteArray::number(300 * kEmu)
+        + "\" cy=\"" + QByteArray::number(150 * kEmu) + "\"/><a:chOff x=\"0\" y=\"0\"/><a:chExt cx=\""
+        + QByteArray::number(600 * kEmu) + "\" cy=\"" + QByteArray::number(300 * kEmu) + "\"/></a:xfrm></wpg:grpSpPr>"
+        + shape(0, 0, 200, 120, preset("rect"), fill("FF0000") + outline("000000"))
+        + shape(240, 0, 200, 120, preset("ellipse"), fill("0000FF") + outline(nullptr))
+        + shape(0, 180, 500, 0, preset("straightConnector1"), fill(nullptr) + outline("00A000", 6, true))
+        + shape(520, 160, 80, 140,
+                "<a:custGeom><a:pathLst><a:path w=\"100\" h=\"100\"><a:moveTo><a:pt x=\"0\" y=\"100\"/></a:moveTo>"
+                "<a:lnTo><a:pt x=\"50\" y=\"0\"/></a:lnTo><a:lnTo><a:pt x=\"100\" y=\"100\"/></a:lnTo><a:close/>"
+                "</a:path></a:pathLst></a:custGeom>",
+                fill("800080") + outline(nullptr))
+        + "</wpg:wgp>";
+    const QByteArray inlineShape = "<w:p><w:r><w:t xml:space=\"preserve\">Before </w:t></w:r><w:r><w:drawing><wp:inline>"
+                                   + extent(40, 40) + "<a:graphic><a:graphicData>"
+                                   + shape(0, 0, 40, 40, preset("triangle"), fill("FF8000") + outline(nullptr))
+                                   + "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r><w:r>"
+                                     "<w:t xml:space=\"preserve\"> after</w:t></w:r></w:p>";
+    const QImage page = printBody(inlineShape + anchored(100, 300, 300, 150, group));
+    ASSERT_FALSE(page.isNull());
+    const struct {
+        const char* name;
+        QColor colour;
+        QRect where; // points on the paper
+    } cases[] = {
+        {"box", Qt::red, QRect(100, 300, 100, 60)},
+        {"ellipse", Qt::blue, QRect(220, 300, 100, 60)},
+        // A line of 3 points, its head 12 points long and wider.
+        {"arrow", QColor(0, 160, 0), QRect(100, 382, 250, 16)},
+        {"free form", QColor(128, 0, 128), QRect(360, 380, 40, 70)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect drawn = pixelsNear(page, c.colour);
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_NEAR(drawn.left(), c.where.left(), 2);
+        EXPECT_NEAR(drawn.top(), c.where.top(), 3);
+        EXPECT_NEAR(drawn.right() + 1, c.where.right() + 1, 6);
+        EXPECT_NEAR(drawn.bottom() + 1, c.where.bottom() + 1, 3);
+    }
+    const QRect triangle = pixelsNear(page, QColor(255, 128, 0));
+    ASSERT_FALSE(triangle.isNull());
+    EXPECT_NEAR(triangle.width(), 40, 2);
+    EXPECT_GT(triangle.left(), firstWordBox(path("out.pdf"), 0, "Before").right());
+    EXPECT_LT(triangle.right(), firstWordBox(path("out.pdf"), 0, "after").left());
+}
+
+// A drawing survives being kept in a format, and bytes that are no drawing
+// draw nothing.
+TEST(ShapeDrawingBytesTest, RoundTripsAndRefusesDamage)
+{
+    platform::text::ShapeDrawing drawing;
+    drawing.size = QSizeF(50, 20);
+    platform::text::DrawnShape s;
+    s.path.addEllipse(QRectF(0, 0, 50, 20));
+    s.fill = QColor(Qt::red);
+    s.arrowAtEnd = true;
+    drawing.shapes.append(s);
+    const platform::text::ShapeDrawing back = platform::text::ShapeDrawing::fromBytes(drawing.toBytes());
+    ASSERT_EQ(back.shapes.size(), 1);
+    EXPECT_EQ(back.size, drawing.size);
+    EXPECT_EQ(back.shapes[0].fill, QColor(Qt::red));
+    EXPECT_FALSE(back.shapes[0].line.has_value());
+    EXPECT_TRUE(back.shapes[0].arrowAtEnd);
+    EXPECT_TRUE(platform::text::ShapeDrawing::fromBytes(drawing.toBytes().left(20)).isEmpty());
+    EXPECT_TRUE(platform::text::ShapeDrawing::fromBytes("garbage").isEmpty());
+}
