@@ -2,6 +2,7 @@
 
 #include "platform/image/Bitmap_p.h"
 #include "platform/image/ImageLibraries_p.h"
+#include "platform/image/ImageLog_p.h"
 
 #include <cmath>
 #include <cstring>

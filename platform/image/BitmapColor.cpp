@@ -2,7 +2,6 @@
 #include "platform/image/Bitmap.h"
 
 #include "platform/image/Bitmap_p.h"
-#include "platform/image/ImageLibraries_p.h"
 #include "platform/image/LayerBlending_p.h"
 
 using vips::VImage;

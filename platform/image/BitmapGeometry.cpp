@@ -3,7 +3,6 @@
 #include "platform/image/Bitmap.h"
 
 #include "platform/image/Bitmap_p.h"
-#include "platform/image/ImageLibraries_p.h"
 
 #include <cmath>
 

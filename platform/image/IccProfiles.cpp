@@ -1,6 +1,6 @@
 #include "platform/image/IccProfiles_p.h"
 
-#include <QLoggingCategory>
+#include "platform/image/ImageLog_p.h"
 
 #include <lcms2.h>
 
@@ -12,9 +12,6 @@
 namespace platform::image {
 
 namespace {
-
-// Quiet unless asked for: QT_LOGGING_RULES="scribora.*=true".
-Q_LOGGING_CATEGORY(lcColor, "scribora.platform.image", QtWarningMsg)
 
 // Larger profiles exist (device links with big tables) but are no image's.
 constexpr qsizetype kMaxProfileBytes = 64 * 1024 * 1024;
@@ -58,7 +55,7 @@ std::optional<IccProfileFacts> readIccProfile(const QByteArray& bytes)
         return std::nullopt;
     const Profile profile(cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size())));
     if (!profile) {
-        qCDebug(lcColor) << "ICC profile not readable," << bytes.size() << "bytes";
+        qCDebug(lcImage) << "ICC profile not readable," << bytes.size() << "bytes";
         return std::nullopt;
     }
     switch (cmsGetColorSpace(profile.get())) {
@@ -71,7 +68,7 @@ std::optional<IccProfileFacts> readIccProfile(const QByteArray& bytes)
     case cmsSigLabData:
         return IccProfileFacts{ColorModel::Lab, 3};
     default:
-        qCDebug(lcColor) << "ICC profile of an unsupported colour space refused";
+        qCDebug(lcImage) << "ICC profile of an unsupported colour space refused";
         return std::nullopt;
     }
 }

@@ -3,6 +3,7 @@
 #include "platform/image/Bitmap_p.h"
 #include "platform/image/ImageEncoders_p.h"
 #include "platform/image/ImageLibraries_p.h"
+#include "platform/image/ImageLog_p.h"
 #include "platform/image/ImageMetadata_p.h"
 #include "platform/image/ImagePropertyKeys.h"
 #include "platform/image/ImageSource.h"

@@ -1,7 +1,10 @@
 #include "platform/image/ImageLibraries_p.h"
 
+#include "platform/image/ImageLog_p.h"
+
 #include <Magick++.h>
 #include <exiv2/exiv2.hpp>
+#include <vips/vips8>
 #include <tiffio.h>
 
 #include <cmath>
@@ -9,8 +12,6 @@
 #include <mutex>
 
 namespace platform::image {
-
-Q_LOGGING_CATEGORY(lcImage, "scribora.platform.image", QtWarningMsg)
 
 namespace {
 

@@ -1,14 +1,9 @@
 #pragma once
 // Start-up and shared helpers of the image libraries, private to the image
 // area: libvips, ImageMagick and Exiv2 are initialised once, from any thread.
-#include <QLoggingCategory>
 #include <QString>
 
-#include <vips/vips8>
-
 namespace platform::image {
-
-Q_DECLARE_LOGGING_CATEGORY(lcImage)
 
 // Initialises the libraries on first use; false when libvips cannot start.
 bool ensureImageLibraries();

@@ -1,4 +1,4 @@
-#include "platform/image/ImageLibraries_p.h"
+#include "platform/image/ImageLog_p.h"
 #include "platform/image/InProcessReaders_p.h"
 
 #include <tiffio.h>

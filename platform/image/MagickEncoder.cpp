@@ -1,5 +1,6 @@
 #include "platform/image/ImageEncoders_p.h"
 #include "platform/image/ImageLibraries_p.h"
+#include "platform/image/ImageLog_p.h"
 
 #include <Magick++.h>
 

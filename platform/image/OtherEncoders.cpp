@@ -1,5 +1,4 @@
 #include "platform/image/ImageEncoders_p.h"
-#include "platform/image/ImageLibraries_p.h"
 
 #include <QBuffer>
 #include <QFile>

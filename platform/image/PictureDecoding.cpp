@@ -1,7 +1,7 @@
 #include "platform/image/PictureDecoding.h"
 
 #include "platform/image/DecoderProcess_p.h"
-#include "platform/image/ImageLibraries_p.h"
+#include "platform/image/ImageLog_p.h"
 #include "platform/image/InProcessReaders_p.h"
 
 #include <QBuffer>

@@ -1,6 +1,7 @@
 #include "platform/image/WindowsMetafile_p.h"
 
 #include "platform/image/ImageLibraries_p.h"
+#include "platform/image/ImageLog_p.h"
 
 #include <Magick++.h>
 
