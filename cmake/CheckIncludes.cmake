@@ -1,7 +1,11 @@
 # Include rules of the layering, checked over the whole tree at build time:
-#   cmake -DROOT=<repository> -DAREAS="core:|pdf:core|text:core,pdf" -P CheckIncludes.cmake
+#   cmake -DROOT=<repository> -DAREAS="core:|pdf:core|text:core,pdf"
+#         -DFOLDERS="engine:core,pdf|Common UI Code:core" -DWIDGETS=<Qt Widgets' header folder>
+#         -P CheckIncludes.cmake
 # - a platform area includes only its own headers and those of the areas it
-#   declares (directly or through them);
+#   declares (directly or through them), and so does each folder above the
+#   platform layer (FOLDERS: the areas its target links);
+# - Qt Widgets is included by the application and platform/ui alone;
 # - a header named *_p.h is private to its area (and that area's tests);
 # - the platform layer includes nothing of the folders above it, and the
 #   shared utilities nothing of the engine, the decoders or the application,
@@ -20,6 +24,17 @@ foreach(entry IN LISTS area_entries)
   set(deps_${area} ${deps})
 endforeach()
 
+# The folders above the platform layer, with the areas their targets link.
+string(REPLACE "|" ";" folder_entries "${FOLDERS}")
+set(known_folders)
+foreach(entry IN LISTS folder_entries)
+  string(REGEX MATCH "^([^:]+):(.*)$" _ "${entry}")
+  list(APPEND known_folders "${CMAKE_MATCH_1}")
+  string(REPLACE "," ";" folder_deps "${CMAKE_MATCH_2}")
+  string(MAKE_C_IDENTIFIER "${CMAKE_MATCH_1}" id)
+  set(folder_areas_${id} ${folder_deps})
+endforeach()
+
 # Areas reachable from each area, itself included.
 foreach(area IN LISTS known_areas)
   set(reach ${area})
@@ -32,6 +47,15 @@ foreach(area IN LISTS known_areas)
     endif()
   endwhile()
   set(reach_${area} ${reach})
+endforeach()
+foreach(folder IN LISTS known_folders)
+  string(MAKE_C_IDENTIFIER "${folder}" id)
+  set(reach)
+  foreach(area IN LISTS folder_areas_${id})
+    list(APPEND reach ${reach_${area}})
+  endforeach()
+  list(REMOVE_DUPLICATES reach)
+  set(folder_reach_${id} ${reach})
 endforeach()
 
 # The area of a path below platform/: files of the folder itself and uti/
@@ -91,12 +115,21 @@ set(violations)
 foreach(file IN LISTS files)
   file(STRINGS "${ROOT}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   set(file_area "")
+  set(file_folder "")
   if(file MATCHES "^platform/")
     area_of("${file}" file_area)
     if(NOT file_area IN_LIST known_areas)
       list(APPEND violations "${file}: folder of no declared platform area")
       continue()
     endif()
+  elseif(file MATCHES "^([^/]+)/")
+    if(CMAKE_MATCH_1 IN_LIST known_folders)
+      string(MAKE_C_IDENTIFIER "${CMAKE_MATCH_1}" file_folder)
+    endif()
+  endif()
+  set(widgets_allowed FALSE)
+  if(file MATCHES "^(app|platform/ui|tests|bench)/")
+    set(widgets_allowed TRUE)
   endif()
   foreach(line IN LISTS lines)
     if(NOT line MATCHES "include[ \t]*([<\"])([^>\"]+)[>\"]")
@@ -108,6 +141,8 @@ foreach(file IN LISTS files)
       area_of("${target}" target_area)
       if(file_area AND NOT target_area IN_LIST reach_${file_area})
         list(APPEND violations "${file}: includes ${target} of area ${target_area}, which ${file_area} does not declare")
+      elseif(file_folder AND NOT target_area IN_LIST folder_reach_${file_folder})
+        list(APPEND violations "${file}: includes ${target} of area ${target_area}, which its folder's target does not link")
       endif()
       if(target MATCHES "_p\\.h$" AND NOT file_area STREQUAL target_area
          AND NOT file MATCHES "^tests/platform/${target_area}/")
@@ -123,6 +158,10 @@ foreach(file IN LISTS files)
       elseif(file MATCHES "^(engine|pdfdecode)/" AND target MATCHES "^app/")
         list(APPEND violations "${file}: includes the application's ${target}")
       endif()
+    endif()
+    if(quoted STREQUAL "<" AND NOT widgets_allowed
+       AND (target MATCHES "^QtWidgets/" OR (target MATCHES "^Q" AND EXISTS "${WIDGETS}/${target}")))
+      list(APPEND violations "${file}: includes the Qt Widgets header ${target}: widgets belong to app/ and platform/ui")
     endif()
     if(NOT file MATCHES "^(tests|bench)/")
       foreach(rule IN LISTS library_rules)

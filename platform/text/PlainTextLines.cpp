@@ -7,7 +7,6 @@
 
 #include <QFontMetricsF>
 #include <QGlyphRun>
-#include <QStyle>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -103,6 +102,22 @@ Qt::LayoutDirection directionOf(QStringView paragraph)
         }
     }
     return Qt::LeftToRight;
+}
+
+// The side a paragraph aligned to its start (or its end) is drawn on: a
+// right-to-left paragraph swaps left and right, as the document does,
+// unless the alignment says it is absolute.
+Qt::Alignment sideOf(Qt::LayoutDirection direction, Qt::Alignment alignment)
+{
+    Qt::Alignment horizontal = alignment & Qt::AlignHorizontal_Mask;
+    if (!horizontal)
+        horizontal = Qt::AlignLeft;
+    if (!(alignment & Qt::AlignAbsolute) && (horizontal & (Qt::AlignLeft | Qt::AlignRight))) {
+        if (direction == Qt::RightToLeft)
+            horizontal ^= Qt::AlignLeft | Qt::AlignRight;
+        horizontal |= Qt::AlignAbsolute;
+    }
+    return (alignment & ~Qt::AlignHorizontal_Mask) | horizontal;
 }
 
 // Characters the layout draws nothing for yet gives an advance: it counts
@@ -298,7 +313,7 @@ bool layOut(ShownLines& shown, ThreadFonts& fonts, const QString& paragraph, con
     const Qt::LayoutDirection direction = directionOf(paragraph);
     option.setTextDirection(direction);
     // The document aligns a paragraph to the side it starts from.
-    option.setAlignment(QStyle::visualAlignment(direction, option.alignment()));
+    option.setAlignment(sideOf(direction, option.alignment()));
     layout.setTextOption(option);
     // Shaped once, for breaking the lines and for showing them.
     layout.setCacheEnabled(true);

@@ -7,6 +7,7 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QList>
+#include <QPageLayout>
 #include <QPointer>
 #include <QRectF>
 #include <QTimer>

@@ -4,10 +4,13 @@
 #include "platform/web/WebDocument.h"
 
 #include <QByteArray>
-#include <QPageLayout>
 
 #include <functional>
 #include <memory>
+
+// The page layout is only passed on to the browser engine module: the area
+// itself needs none of Qt Gui.
+class QPageLayout;
 
 namespace platform::web {
 

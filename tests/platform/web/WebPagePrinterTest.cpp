@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPageLayout>
 #include <QPageSize>
 #include <QTemporaryDir>
 #include <QTimer>
