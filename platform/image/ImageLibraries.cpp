@@ -47,12 +47,25 @@ void takeBackTiffHandlers()
     TIFFSetWarningHandler(nullptr);
 }
 
+// libvips's warnings (GLib's log, its domain "VIPS"), mostly of a damaged
+// picture the caller hears of anyway, go to the area's category like
+// libtiff's instead of straight to standard error.
+void logVipsMessage(const gchar*, GLogLevelFlags level, const gchar* message, gpointer)
+{
+    if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL))
+        qCWarning(lcImage).noquote() << "libvips:" << message;
+    else
+        qCInfo(lcImage).noquote() << "libvips:" << message;
+}
+
 } // namespace
 
 bool ensureImageLibraries()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        g_log_set_handler("VIPS", GLogLevelFlags(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+                          logVipsMessage, nullptr);
         g_started = vips_init("scribora") == 0;
         if (g_started) {
             // Files are replaced in place by our own writes: a cached load

@@ -1,14 +1,29 @@
 #include "platform/pdf/pagetext/PageTextReading.h"
 
+#include "platform/pdf/PdfLog_p.h"
+
 // GLib names a struct member "signals", which Qt defines as a keyword.
 #pragma push_macro("signals")
 #undef signals
 #include <poppler/glib/poppler.h>
 #pragma pop_macro("signals")
 
+#include <mutex>
+
 namespace platform::pdf {
 
 namespace {
+
+// What Poppler says of a damaged document (GLib's log, its domain
+// "Poppler") goes to the area's category, quiet by default, as the
+// program's own Poppler does.
+void logPopplerMessage(const gchar*, GLogLevelFlags level, const gchar* message, gpointer)
+{
+    if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL))
+        qCWarning(lcPdf).noquote() << "Poppler:" << message;
+    else
+        qCInfo(lcPdf).noquote() << "Poppler:" << message;
+}
 
 struct GObjectDeleter {
     void operator()(gpointer object) const { g_object_unref(object); }
@@ -26,6 +41,11 @@ PageTextReading::~PageTextReading() = default;
 std::unique_ptr<PageTextReading> PageTextReading::open(const QByteArray& path, const QByteArray& data,
                                                        const QByteArray& password)
 {
+    static std::once_flag routed;
+    std::call_once(routed, [] {
+        g_log_set_handler("Poppler", GLogLevelFlags(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+                          logPopplerMessage, nullptr);
+    });
     GError* error = nullptr;
     const char* secret = password.isEmpty() ? nullptr : password.constData();
     PopplerDocument* poppler = nullptr;
