@@ -19,8 +19,14 @@ QByteArray CreateFlattenedPDFData(const platform::pdf::PdfDocument* document)
             box = page.mediaBox();
         if ((page.rotation() / 90) % 2 == 1)
             box.setSize(box.size().transposed());
+        const int begun = context.pageCount();
         context.beginPage(box);
-        context.drawPage(page, box);
+        if (context.pageCount() == begun)
+            continue; // a box without area starts no page
+        // A page that cannot be drawn would come out blank: no flattened
+        // PDF rather than one that silently lost a page's content.
+        if (!context.drawPage(page, box))
+            return {};
         context.endPage();
     }
     return context.finish();

@@ -148,8 +148,9 @@ void setEntry(Data& data, const std::string& key, const QVariant& value)
         if (found != data.end())
             data.erase(found);
         data[key] = textOf(value); // read in the tag's own type
-    } catch (const Exiv2::AnyError&) {
+    } catch (const Exiv2::AnyError& error) {
         // An entry Exiv2 does not know is left out.
+        qCInfo(lcImage) << "metadata entry" << key.c_str() << "left out:" << error.what();
     }
 }
 
@@ -252,7 +253,8 @@ bool writeMetadataGroups(QByteArray& data, const QVariantMap& properties)
         for (auto it = xmp.begin(); it != xmp.end(); ++it) {
             try {
                 image->xmpData()[it.key().toStdString()] = it.value().toString().toStdString();
-            } catch (const Exiv2::AnyError&) {
+            } catch (const Exiv2::AnyError& error) {
+                qCInfo(lcImage) << "XMP entry" << it.key() << "left out:" << error.what();
             }
         }
         image->writeMetadata();

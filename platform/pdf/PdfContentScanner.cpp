@@ -180,7 +180,8 @@ bool PdfContentScanner::holdsTooMuchContent(const PdfPage& page)
         BoundedBuffer counter(kMaxContentBytes, false);
         pipePageContents(document->impl().pageObject(page), counter);
         return counter.overflowed();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCInfo(lcPdf) << "page content not measured:" << e.what();
         return false;
     }
 }

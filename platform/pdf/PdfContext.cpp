@@ -2,6 +2,7 @@
 
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfDocument_p.h"
+#include "platform/pdf/PdfLog_p.h"
 #include "platform/pdf/PdfPageBoxes_p.h"
 
 #include <qpdf/Pl_Buffer.hh>
@@ -51,6 +52,8 @@ struct PdfContext::Impl {
     std::string content;
     int formCount = 0;
     int pageCount = 0;
+    // A page ended without its content: the PDF would show it blank.
+    bool contentLost = false;
 };
 
 PdfContext::PdfContext() : d(std::make_unique<Impl>())
@@ -80,7 +83,8 @@ void PdfContext::beginPage(const QRectF& mediaBox)
         d->content.clear();
         d->formCount = 0;
         ++d->pageCount;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCInfo(lcPdf) << "page not begun:" << e.what();
         d->page = QPDFObjectHandle();
     }
 }
@@ -132,21 +136,27 @@ bool PdfContext::drawPage(const PdfPage& page, const QRectF& rect)
         if (std::find(d->sources.begin(), d->sources.end(), source.qpdf) == d->sources.end())
             d->sources.push_back(source.qpdf);
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCInfo(lcPdf) << "page not drawn into another:" << e.what();
         return false;
     }
 }
 
-void PdfContext::endPage()
+bool PdfContext::endPage()
 {
     if (!d->page.isInitialized())
-        return;
+        return true;
+    bool written = true;
     try {
         d->page.replaceKey("/Contents", QPDFObjectHandle::newStream(&d->qpdf, d->content));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCInfo(lcPdf) << "page content not written:" << e.what();
+        d->contentLost = true;
+        written = false;
     }
     d->page = QPDFObjectHandle();
     d->content.clear();
+    return written;
 }
 
 int PdfContext::pageCount() const
@@ -157,7 +167,7 @@ int PdfContext::pageCount() const
 QByteArray PdfContext::finish()
 {
     endPage();
-    if (d->pageCount == 0)
+    if (d->pageCount == 0 || d->contentLost)
         return {};
     try {
         QPDFWriter writer(d->qpdf);
@@ -165,7 +175,8 @@ QByteArray PdfContext::finish()
         writer.write();
         const auto buffer = writer.getBufferSharedPointer();
         return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCInfo(lcPdf) << "drawn PDF not written:" << e.what();
         return {};
     }
 }

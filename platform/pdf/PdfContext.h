@@ -25,10 +25,13 @@ public:
     // with the page's rotation applied and the aspect ratio kept, centred.
     // False when no page is open or the page cannot be drawn.
     bool drawPage(const PdfPage& page, const QRectF& rect);
-    void endPage();
+    // Ends the open page. False when its content could not be written: it
+    // would show blank, so finish() then answers no PDF.
+    bool endPage();
 
     int pageCount() const;
-    // Ends the open page and answers the finished PDF; empty when it has no page.
+    // Ends the open page and answers the finished PDF; empty when it has no
+    // page or a page lost its content.
     QByteArray finish();
 
 private:

@@ -94,7 +94,8 @@ bool ownerPasswordMatched(QPDF& qpdf)
 {
     try {
         return qpdf.isEncrypted() && qpdf.ownerPasswordMatched();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCInfo(lcPdf) << "encryption unreadable, owner password taken as not given:" << e.what();
         return false;
     }
 }
@@ -107,7 +108,8 @@ void adopt(PdfDocument::Impl& impl, std::shared_ptr<QPDF> qpdf, const std::strin
     impl.locked = false;
     try {
         impl.encrypted = impl.encrypted || impl.qpdf->isEncrypted();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCInfo(lcPdf) << "encryption unreadable:" << e.what();
     }
     impl.ownerPasswordMatched = ownerPasswordMatched(*impl.qpdf);
     impl.markModified();
@@ -197,7 +199,8 @@ public:
                 else
                     m_trailer.removeKey("/Info");
             }
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            qCInfo(lcPdf) << "document information not restored after writing:" << e.what();
         }
     }
     InfoOverride(const InfoOverride&) = delete;
@@ -282,7 +285,8 @@ const std::vector<QPDFObjectHandle>& PdfDocument::Impl::pages() const
     if (qpdf) {
         try {
             m_pages = qpdf->getAllPages();
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            qCInfo(lcPdf) << "page tree unreadable, taken as no pages:" << e.what();
             m_pages.clear();
         }
     }
@@ -396,7 +400,8 @@ std::shared_ptr<QPDF> newEmptyQpdf()
         auto qpdf = newQpdf();
         qpdf->emptyPDF();
         return qpdf;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCInfo(lcPdf) << "no empty PDF made:" << e.what();
         return nullptr;
     }
 }
@@ -519,7 +524,8 @@ bool PdfDocument::allowsPrinting() const
         return true;
     try {
         return d->qpdf->allowPrintLowRes() || d->qpdf->allowPrintHighRes();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCInfo(lcPdf) << "permissions unreadable, printing taken as refused:" << e.what();
         return false;
     }
 }
@@ -532,7 +538,8 @@ bool PdfDocument::allowsCopying() const
         return true;
     try {
         return d->qpdf->allowExtractAll();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCInfo(lcPdf) << "permissions unreadable, copying taken as refused:" << e.what();
         return false;
     }
 }
@@ -558,7 +565,8 @@ bool PdfDocument::removePage(int index)
         return false;
     try {
         QPDFPageDocumentHelper(*d->qpdf).removePage(QPDFPageObjectHelper(pages[size_t(index)]));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCInfo(lcPdf) << "page not removed:" << e.what();
         d->markModified();
         return false;
     }
@@ -588,7 +596,8 @@ PdfPage PdfDocument::insertPage(const PdfPage& page, int index)
             helper.addPageAt(QPDFPageObjectHelper(object), true, QPDFPageObjectHelper(d->pages()[size_t(index)]));
             d->markModified(true, false);
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCInfo(lcPdf) << "page not inserted:" << e.what();
         d->markModified();
         return PdfPage();
     }
@@ -621,7 +630,8 @@ PdfPage PdfDocument::insertBlankPage(int index, const QSizeF& size)
             helper.addPage(QPDFPageObjectHelper(blank), false);
         else
             helper.addPageAt(QPDFPageObjectHelper(blank), true, QPDFPageObjectHelper(d->pages()[size_t(index)]));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCInfo(lcPdf) << "blank page not inserted:" << e.what();
         d->markModified();
         return PdfPage();
     }
@@ -664,7 +674,8 @@ bool PdfDocument::resizePageKeepingTopLeft(int index, const QSizeF& size)
         // A crop box inherited from the page tree would otherwise still apply.
         if (boxes::hasInheritedAttribute(pageObj, "/CropBox"))
             pageObj.replaceKey("/CropBox", QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(0, 0, w, h)));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCInfo(lcPdf) << "page not resized:" << e.what();
         d->markModified(false);
         return false;
     }
@@ -738,7 +749,8 @@ QString PdfDocument::information(const QString& key) const
         if (!value.isString())
             return {};
         return QString::fromStdString(value.getUTF8Value());
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCInfo(lcPdf) << "document information unreadable:" << e.what();
         return {};
     }
 }

@@ -2,6 +2,7 @@
 
 #include "platform/pdf/PdfDocument_p.h"
 #include "platform/pdf/PdfImageFilters_p.h"
+#include "platform/pdf/PdfLog_p.h"
 #include "platform/pdf/PdfObject_p.h"
 
 #include <qpdf/Pipeline.hh>
@@ -56,7 +57,8 @@ Result read(const std::shared_ptr<const Handle>& handle, Result fallback, Read r
         return fallback;
     try {
         return readObject(handle->object);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCInfo(lcPdf) << "object unreadable, taken as absent:" << e.what();
         return fallback;
     }
 }
@@ -411,7 +413,8 @@ PdfDictionary documentCatalog(const PdfDocument& document)
         return {};
     try {
         return wrapObject(impl.qpdf->getRoot(), document.shared_from_this()).asDictionary().value_or(PdfDictionary());
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCInfo(lcPdf) << "document catalogue unreadable:" << e.what();
         return {};
     }
 }
@@ -427,7 +430,8 @@ PdfDictionary pageResources(const PdfPage& page)
             return {};
         QPDFObjectHandle resources = QPDFPageObjectHelper(object).getAttribute("/Resources", false);
         return wrapObject(resources, document).asDictionary().value_or(PdfDictionary());
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCInfo(lcPdf) << "page resources unreadable:" << e.what();
         return {};
     }
 }

@@ -1,6 +1,7 @@
 #include "platform/pdf/PdfOutlineFile_p.h"
 
 #include "platform/pdf/PdfDocument_p.h"
+#include "platform/pdf/PdfLog_p.h"
 #include "platform/pdf/PdfPageBoxes_p.h"
 
 #include <qpdf/QPDFNameTreeObjectHelper.hh>
@@ -77,13 +78,15 @@ private:
             std::shared_ptr<PdfOutline> item;
             try {
                 item = readItem(node);
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
+                qCInfo(lcPdf) << "damaged bookmark left out:" << e.what();
                 continue;
             }
             parent.insertChild(item, parent.childCount());
             try {
                 readChildren(node.getKey("/First"), *item, depth + 1);
-            } catch (const std::exception&) {
+            } catch (const std::exception& e) {
+                qCInfo(lcPdf) << "bookmarks under a damaged one left out:" << e.what();
             }
         }
     }
@@ -104,8 +107,9 @@ private:
         }
         try {
             setDestination(*item, dest);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             // The item stays, without a destination.
+            qCInfo(lcPdf) << "bookmark's destination unreadable:" << e.what();
         }
         readAppearance(*item, node);
         return item;
@@ -131,7 +135,8 @@ private:
         kept->source = m_actions;
         try {
             kept->dictionary = m_actions->copyForeignObject(m_impl.qpdf->makeIndirectObject(first));
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            qCInfo(lcPdf) << "bookmark's action left out:" << e.what();
             return;
         }
         item.setAction(std::move(kept));
@@ -258,7 +263,8 @@ QPDFObjectHandle actionIn(PdfDocument::Impl& impl, const PdfOutline::Action& act
         if (std::find(impl.sources.begin(), impl.sources.end(), action.source) == impl.sources.end())
             impl.sources.push_back(action.source);
         return copy;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCInfo(lcPdf) << "bookmark's action not copied:" << e.what();
         return QPDFObjectHandle();
     }
 }
@@ -343,7 +349,8 @@ std::shared_ptr<PdfOutline> readOutline(const PdfDocument& document)
         return nullptr;
     try {
         return OutlineReader(document).read();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCInfo(lcPdf) << "bookmarks unreadable:" << e.what();
         return nullptr;
     }
 }

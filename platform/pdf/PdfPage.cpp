@@ -2,6 +2,7 @@
 
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfDocument_p.h"
+#include "platform/pdf/PdfLog_p.h"
 #include "platform/pdf/PdfPageBoxes_p.h"
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -97,7 +98,8 @@ void PdfPage::setRotation(int degrees)
         return;
     try {
         page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(boxes::normaliseRotation(degrees)));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCInfo(lcPdf) << "page not turned:" << e.what();
         return;
     }
     doc->impl().markModified(false, false);
@@ -191,7 +193,8 @@ QImage PdfPage::render(const QRectF& box, double scale) const
         painter.drawImage(0, 0, drawn);
         painter.end();
         return image;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCInfo(lcPdf) << "page not drawn:" << e.what();
         return {};
     }
 }

@@ -1,5 +1,6 @@
 #include "platform/pdf/PdfPageBoxes_p.h"
 
+#include "platform/pdf/PdfLog_p.h"
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <cmath>
@@ -16,7 +17,8 @@ QPDFObjectHandle attribute(QPDFObjectHandle page, const std::string& key)
         QPDFObjectHandle value = QPDFPageObjectHelper(page).getAttribute(key, false);
         if (value.isInitialized() && !value.isNull())
             return value;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCInfo(lcPdf) << "page attribute" << key.c_str() << "unreadable:" << e.what();
     }
     return QPDFObjectHandle();
 }
@@ -38,8 +40,9 @@ std::optional<QRectF> rectangle(QPDFObjectHandle value)
         const double x0 = std::min(v[0], v[2]), x1 = std::max(v[0], v[2]);
         const double y0 = std::min(v[1], v[3]), y1 = std::max(v[1], v[3]);
         return QRectF(x0, y0, x1 - x0, y1 - y0);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // Resolving a damaged object may throw: the box reads as missing.
+        qCInfo(lcPdf) << "page box unreadable:" << e.what();
         return std::nullopt;
     }
 }
@@ -83,7 +86,8 @@ int rotation(QPDFObjectHandle page)
         if (!std::isfinite(r) || std::fabs(r) > 1e9 || r != std::floor(r))
             return 0;
         return normaliseRotation((long long)r);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCInfo(lcPdf) << "page rotation unreadable:" << e.what();
         return 0;
     }
 }

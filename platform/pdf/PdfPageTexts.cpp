@@ -4,6 +4,7 @@
 // document of its own over the same bytes.
 #include "platform/ParallelWork.h"
 #include "platform/pdf/PdfDocument_p.h"
+#include "platform/pdf/PdfLog_p.h"
 
 #include <poppler/qt6/poppler-qt6.h>
 
@@ -27,7 +28,8 @@ void extractTexts(const PopplerSource& source, int first, int step, std::vector<
             if (page)
                 texts[size_t(index)] = page->text(QRectF());
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCInfo(lcPdf) << "page text unreadable, taken as empty:" << e.what();
     }
 }
 
@@ -51,7 +53,8 @@ QString PdfDocument::Impl::pageText(QPDFObjGen page) const
             if (Poppler::Document* document = popplerDocument())
                 if (const std::unique_ptr<Poppler::Page> one = document->page(index))
                     text = one->text(QRectF());
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            qCInfo(lcPdf) << "page text unreadable, taken as empty:" << e.what();
         }
         m_pageTexts[page] = text;
         return text;

@@ -1,6 +1,7 @@
 #include "platform/pdf/PdfTextMapping.h"
 
 #include "platform/pdf/PdfDocument_p.h"
+#include "platform/pdf/PdfLog_p.h"
 
 #include <QFile>
 
@@ -133,7 +134,8 @@ bool makePdfTextPlain(const QString& path)
             return true;
         QPDFWriter writer(pdf, rewritten.c_str());
         writer.write();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCInfo(lcPdf) << "text of" << path << "not made plain:" << e.what();
         QFile::remove(QFile::decodeName(rewritten.c_str()));
         return false;
     }
@@ -148,7 +150,8 @@ bool makePdfTextPlain(PdfDocument& document)
     try {
         if (rewriteCharacterMaps(*impl.qpdf))
             impl.markModified(false, true);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCInfo(lcPdf) << "text not made plain:" << e.what();
         impl.markModified();
         return false;
     }

@@ -33,19 +33,28 @@ QByteArray twoPagePdf()
     return buffer.data();
 }
 
-// A one-page PDF with the given page-box entries, written by hand so that
-// any crop box can be set.
+// A PDF of pages with the given page-box entries and content streams (their
+// dictionary's extra entries first), written by hand so that any box and any
+// stream can be set.
+QByteArray pdfOfPages(const QList<std::pair<QByteArray, QByteArray>>& pages, const QByteArray& streamEntries = {})
+{
+    QByteArray kids;
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", {}};
+    for (const auto& [boxes, content] : pages) {
+        const int page = int(objects.size()) + 1;
+        kids += QByteArray::number(page) + " 0 R ";
+        objects << "<< /Type /Page /Parent 2 0 R " + boxes + " /Contents " + QByteArray::number(page + 1) + " 0 R >>"
+                << "<< " + streamEntries + " /Length " + QByteArray::number(content.size()) + " >>\nstream\n"
+                + content + "\nendstream";
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) + " >>";
+    return testsupport::handWrittenPdf(objects);
+}
+
+// A one-page PDF with the given page-box entries.
 QByteArray pdfWithBoxes(const QByteArray& boxes)
 {
-    const QByteArray content = "0 0 m 10 10 l S";
-    const QList<QByteArray> objects{
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R " + boxes + " /Contents 4 0 R >>",
-        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
-            + "\nendstream",
-    };
-    return testsupport::handWrittenPdf(objects);
+    return pdfOfPages({{boxes, "0 0 m 10 10 l S"}});
 }
 
 bool isDark(const QImage& image, int x, int y)
@@ -111,6 +120,30 @@ TEST(KLVUtilPDF, PageBoxChoice)
         EXPECT_NEAR(facts->pageSizes[0].width(), c.size.width(), 0.5) << c.name;
         EXPECT_NEAR(facts->pageSizes[0].height(), c.size.height(), 0.5) << c.name;
     }
+}
+
+TEST(KLVUtilPDF, APageThatCannotBeDrawnGivesNoFlattenedPDF)
+{
+    const QByteArray box = "/MediaBox [0 0 200 100]";
+    const QByteArray line = "0 0 m 10 10 l S";
+    // A stream that says it is deflated and is not: its page cannot be
+    // read, and would come out blank.
+    const auto damaged = platform::pdf::PdfDocument::fromData(
+        pdfOfPages({{box, line}, {box, "not deflated at all"}}, "/Filter /FlateDecode"));
+    ASSERT_TRUE(damaged);
+    ASSERT_EQ(damaged->pageCount(), 2);
+    EXPECT_TRUE(CreateFlattenedPDFData(damaged.get()).isEmpty());
+
+    // A page of no area starts no page: it is left out, the others kept.
+    const auto flat = platform::pdf::PdfDocument::fromData(
+        pdfOfPages({{box, line}, {"/MediaBox [0 0 0 100]", line}, {box, line}}));
+    ASSERT_TRUE(flat);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("flat.pdf");
+    testsupport::writeFile(path, CreateFlattenedPDFData(flat.get()));
+    const auto facts = testsupport::inspectPdf(path);
+    ASSERT_TRUE(facts.has_value());
+    EXPECT_EQ(facts->pageCount, 2);
 }
 
 TEST(KLVUtilPDF, NothingToFlatten)
