@@ -3,6 +3,7 @@
 #include "platform/text/PageFurniture.h"
 #include "platform/text/ParagraphDecorations.h"
 #include "platform/text/PrintLayout_p.h"
+#include "platform/text/ShapeDrawing.h"
 #include "platform/text/TextWidthFit_p.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -201,6 +202,7 @@ PrintedFurniture::~PrintedFurniture() = default;
 void PrintedFurniture::frameBody(PageFrame& frame, double topMargin, double bottomMargin) const
 {
     frame.topMargin = topMargin;
+    frame.bottomMargin = bottomMargin;
     frame.bodyTop = topMargin;
     frame.bodyBottom = frame.paperHeight - bottomMargin;
     if (!m_furniture)
@@ -473,6 +475,23 @@ void PrintedFurniture::drawPage(QPainter& painter, int page, const PageFrame& fr
     drawPlacedStories(painter, page, frame, devicePerPoint);
 }
 
+void PrintedFurniture::drawBehindText(QPainter& painter, int page, const PageFrame& frame, double devicePerPoint)
+{
+    if (m_furniture)
+        drawSetShapes(painter, page, frame, devicePerPoint, true);
+}
+
+void PrintedFurniture::drawSetShapes(QPainter& painter, int page, const PageFrame& frame, double devicePerPoint,
+                                     bool behindText)
+{
+    const QSizeF paper(frame.paperWidth, frame.paperHeight);
+    const QRectF textArea(frame.left, frame.topMargin, frame.width,
+                          frame.paperHeight - frame.topMargin - frame.bottomMargin);
+    for (const bool footer : {false, true})
+        if (const QTextDocument* story = storyOf(page, footer))
+            drawPositionedShapes(painter, *story, behindText, paper, textArea, devicePerPoint);
+}
+
 void PrintedFurniture::drawHeaderAndFooter(QPainter& painter, int page, const PageFrame& frame, double devicePerPoint)
 {
     const int number = m_places.at(std::size_t(page)).number;
@@ -493,6 +512,7 @@ void PrintedFurniture::drawHeaderAndFooter(QPainter& painter, int page, const Pa
             : frame.bodyBottom + kFurnitureGap;
         drawDocument(painter, *footer, QPointF(frame.left, top), devicePerPoint);
     }
+    drawSetShapes(painter, page, frame, devicePerPoint, false);
 }
 
 void PrintedFurniture::drawFootnotes(QPainter& painter, int page, const PageFrame& frame, double devicePerPoint)

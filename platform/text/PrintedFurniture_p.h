@@ -30,6 +30,7 @@ struct PageFrame {
     double bodyBottom = 0; // and ends
     double paperWidth = 0;
     double topMargin = 0; // the job's, which the furniture may push the body below
+    double bottomMargin = 0;
 };
 
 class PrintedFurniture {
@@ -63,6 +64,9 @@ public:
     // Draws printed page (0-based): its header, footer, footnotes and
     // placed stories.
     void drawPage(QPainter& painter, int page, const PageFrame& frame, double devicePerPoint);
+    // Draws what lies behind the body's text on printed page: the drawings
+    // its header and footer set there (a watermark).
+    void drawBehindText(QPainter& painter, int page, const PageFrame& frame, double devicePerPoint);
 
     // Characters other than white space the furniture prints on that page.
     int charactersOn(int page) const;
@@ -80,6 +84,7 @@ private:
     // the body.
     std::map<int, std::vector<int>> placedStoriesByPage(double pageHeight) const;
     void drawHeaderAndFooter(QPainter& painter, int page, const PageFrame& frame, double devicePerPoint);
+    void drawSetShapes(QPainter& painter, int page, const PageFrame& frame, double devicePerPoint, bool behindText);
     void drawFootnotes(QPainter& painter, int page, const PageFrame& frame, double devicePerPoint);
     void drawPlacedStories(QPainter& painter, int page, const PageFrame& frame, double devicePerPoint);
 

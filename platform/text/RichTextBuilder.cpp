@@ -410,7 +410,7 @@ bool RichTextBuilder::addImage(const QByteArray& bytes, QSizeF size)
     return addImage(QStringLiteral("data:") + QString::fromLatin1(digest.toHex()), [&] { return bytes; }, size);
 }
 
-bool RichTextBuilder::addDrawing(const ShapeDrawing& drawing)
+bool RichTextBuilder::addDrawing(const ShapeDrawing& drawing, const std::optional<PagePosition>& position)
 {
     // A straight line across or down is as thick as a point.
     const QSizeF size = boundedPictureSize(drawing.size.expandedTo(QSizeF(1, 1)));
@@ -424,6 +424,8 @@ bool RichTextBuilder::addDrawing(const ShapeDrawing& drawing)
     format.setProperty(kShapeDrawingProperty, drawing.toBytes());
     format.setProperty(QTextFormat::ImageWidth, points(size.width()));
     format.setProperty(QTextFormat::ImageHeight, points(size.height()));
+    if (position)
+        setPagePosition(format, *position);
     m_cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
     return true;
 }

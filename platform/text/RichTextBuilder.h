@@ -141,8 +141,8 @@ public:
                   QSizeF sizePoints, const QMarginsF& crop = {});
     // A picture known by its bytes alone.
     bool addImage(const QByteArray& bytes, QSizeF sizePoints);
-    // A drawing of shapes, at its size.
-    bool addDrawing(const ShapeDrawing& drawing);
+    // A drawing of shapes, at its size in the text, or set on the page.
+    bool addDrawing(const ShapeDrawing& drawing, const std::optional<PagePosition>& position = std::nullopt);
 
     // Tables: rows and cells are appended as they are read. Column widths
     // are in points (none, or all zero: the table shares the text width

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QIODevice>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextObjectInterface>
 #include <QtMath>
@@ -91,11 +92,14 @@ class ShapeObjectHandler : public QObject, public QTextObjectInterface {
 public:
     QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat& format) override
     {
+        if (format.hasProperty(kShapePositionProperty))
+            return {};
         return {format.doubleProperty(QTextFormat::ImageWidth), format.doubleProperty(QTextFormat::ImageHeight)};
     }
     void drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int, const QTextFormat& format) override
     {
-        ShapeDrawing::fromBytes(format.property(kShapeDrawingProperty).toByteArray()).paint(*painter, rect);
+        if (!format.hasProperty(kShapePositionProperty))
+            ShapeDrawing::fromBytes(format.property(kShapeDrawingProperty).toByteArray()).paint(*painter, rect);
     }
 };
 
@@ -272,6 +276,74 @@ QPainterPath shapeText(const QString& text, const QFont& font, const QRectF& box
     fit.scale(box.width() / bounds.width(), box.height() / bounds.height());
     fit.translate(-bounds.left(), -bounds.top());
     return fit.map(path);
+}
+
+void setPagePosition(QTextFormat& format, const PagePosition& p)
+{
+    format.setProperty(kShapePositionProperty,
+                       QVariantList{int(p.horizontal), int(p.vertical), p.horizontalFromMargin, p.verticalFromMargin,
+                                    p.offset, p.behindText});
+}
+
+std::optional<PagePosition> pagePosition(const QTextFormat& format)
+{
+    const QVariantList v = format.property(kShapePositionProperty).toList();
+    if (v.size() != 6)
+        return std::nullopt;
+    const auto align = [](const QVariant& a) {
+        return PagePosition::Align(std::clamp(a.toInt(), int(PagePosition::Align::Offset), int(PagePosition::Align::End)));
+    };
+    PagePosition p;
+    p.horizontal = align(v[0]);
+    p.vertical = align(v[1]);
+    p.horizontalFromMargin = v[2].toBool();
+    p.verticalFromMargin = v[3].toBool();
+    p.offset = v[4].toPointF();
+    p.behindText = v[5].toBool();
+    return p;
+}
+
+namespace {
+
+// Where a drawing of that length starts on one axis of the page.
+double placeOnAxis(PagePosition::Align align, bool fromMargin, double offset, double length, double paper,
+                   double areaStart, double areaLength)
+{
+    const double start = fromMargin ? areaStart : 0;
+    const double room = fromMargin ? areaLength : paper;
+    switch (align) {
+    case PagePosition::Align::Start: return start;
+    case PagePosition::Align::Center: return start + (room - length) / 2;
+    case PagePosition::Align::End: return start + room - length;
+    case PagePosition::Align::Offset: break;
+    }
+    return start + offset;
+}
+
+} // namespace
+
+void drawPositionedShapes(QPainter& painter, const QTextDocument& story, bool behindText, const QSizeF& paper,
+                          const QRectF& textArea, double devicePerPoint)
+{
+    for (QTextBlock block = story.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            const std::optional<PagePosition> position = pagePosition(format);
+            if (format.objectType() != kShapeObjectType || !position || position->behindText != behindText)
+                continue;
+            const ShapeDrawing drawing = ShapeDrawing::fromBytes(format.property(kShapeDrawingProperty).toByteArray());
+            const QSizeF size = drawing.size;
+            const QPointF at(placeOnAxis(position->horizontal, position->horizontalFromMargin, position->offset.x(),
+                                         size.width(), paper.width(), textArea.left(), textArea.width()),
+                             placeOnAxis(position->vertical, position->verticalFromMargin, position->offset.y(),
+                                         size.height(), paper.height(), textArea.top(), textArea.height()));
+            painter.save();
+            painter.resetTransform();
+            painter.scale(devicePerPoint, devicePerPoint);
+            drawing.paint(painter, QRectF(at, size));
+            painter.restore();
+        }
+    }
 }
 
 void drawShapesIn(QTextDocument& document)

@@ -8,6 +8,8 @@
 #include <QColor>
 #include <QList>
 #include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QStringView>
 #include <QTextFormat>
@@ -53,11 +55,34 @@ std::optional<QPainterPath> presetShapePath(QStringView name, const QRectF& box)
 // Text set as a shape, stretched over box (WordArt, watermarks).
 QPainterPath shapeText(const QString& text, const QFont& font, const QRectF& box);
 
+// Where a drawing of a header or footer lies on each page it prints on,
+// instead of in its story's text: on each axis at an offset (points) from
+// the paper's edge or the text area's (fromMargin), or at the start, the
+// centre or the end of that area; behind the body's text or over it.
+struct PagePosition {
+    enum class Align { Offset, Start, Center, End };
+    Align horizontal = Align::Offset, vertical = Align::Offset;
+    bool horizontalFromMargin = false, verticalFromMargin = false;
+    QPointF offset;
+    bool behindText = false;
+};
+
 // Character format of a drawing in the text: an object of this type whose
 // kShapeDrawingProperty holds the drawing's bytes, its size in layout units
 // in QTextFormat::ImageWidth and ImageHeight.
 inline constexpr int kShapeObjectType = QTextFormat::UserObject + 1;
 inline constexpr int kShapeDrawingProperty = QTextFormat::UserProperty + 0x65;
+// A drawing set on the page (kShapePositionProperty) takes no room in the
+// text and is drawn by drawPositionedShapes.
+inline constexpr int kShapePositionProperty = QTextFormat::UserProperty + 0x66;
+void setPagePosition(QTextFormat& format, const PagePosition& position);
+std::optional<PagePosition> pagePosition(const QTextFormat& format);
+
+// Draws the drawings of story set on the page, those behind the text or
+// the others, onto a page of paper (points) whose text lies in textArea;
+// the painter draws device units, devicePerPoint to a point.
+void drawPositionedShapes(QPainter& painter, const QTextDocument& story, bool behindText, const QSizeF& paper,
+                          const QRectF& textArea, double devicePerPoint);
 
 // The layout of document draws its drawings (once set up, it stays).
 void drawShapesIn(QTextDocument& document);

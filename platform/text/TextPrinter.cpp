@@ -405,6 +405,7 @@ std::shared_ptr<pdf::PdfDocument> printToPdfDocument(QTextDocument& document, co
         // A blank page before a section that starts on an odd or even page
         // has its furniture only.
         const int page = furniture.bodyPageOf(index);
+        furniture.drawBehindText(painter, index, frame, devicePerPoint);
         if (page < 0) {
             furniture.drawPage(painter, index, frame, devicePerPoint);
             continue;

@@ -123,8 +123,10 @@ void readStory(const DocxParts& parts, DocumentPictures& decoded, const QString&
                const QString& root, QTextDocument& document)
 {
     const Relationships rels = readPartRelationships(parts.zip(), part).value_or(Relationships());
-    const bool read = readStory(parts, parts.partNames(part, rels), decoded, document,
-                                [&](WordprocessingParser& parser) { return parser.readDocument(xml, root); });
+    const bool read = readStory(parts, parts.partNames(part, rels), decoded, document, [&](WordprocessingParser& parser) {
+        parser.setPositionedDrawings(root == u"hdr" || root == u"ftr");
+        return parser.readDocument(xml, root);
+    });
     if (!read)
         qCInfo(lcText) << "the story in" << part << "could not be read whole";
 }

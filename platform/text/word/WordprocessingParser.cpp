@@ -9,6 +9,7 @@
 #include "platform/text/RichTextBuilder.h"
 #include "platform/text/SymbolFonts.h"
 #include "platform/text/word/DrawingMLShapes_p.h"
+#include "platform/text/word/VmlShape_p.h"
 #include "platform/text/word/WordDiagram_p.h"
 
 #include <QColor>
@@ -723,8 +724,22 @@ void WordprocessingParser::readPicture(QXmlStreamReader& xml)
     QString source;
     QString text;
     bool border = true;
+    // The first shape, drawn when it holds no picture and no text box.
+    std::optional<VmlShape> drawn;
     walkElement(xml, [&](QXmlStreamReader& x) {
         const QStringView n = x.name();
+        if (n == u"shapetype") {
+            x.skipCurrentElement();
+            return true;
+        }
+        if (VmlShape::isShape(n) && !drawn)
+            drawn.emplace(x);
+        else if (drawn)
+            drawn->readChild(x);
+        if (n == u"imagedata" || n == u"txbxContent" || n == u"binData") {
+            if (drawn)
+                drawn->markContent();
+        }
         if (n == u"shape" || n == u"rect" || n == u"roundrect" || n == u"oval") {
             if (size.isEmpty())
                 size = QSizeF(vmlStyleLength(x, u"width"), vmlStyleLength(x, u"height"));
@@ -752,6 +767,10 @@ void WordprocessingParser::readPicture(QXmlStreamReader& xml)
         }
         return false;
     });
+    if (const std::optional<ShapeDrawing> drawing = drawn ? drawn->drawing() : std::nullopt) {
+        ensureParagraph();
+        m_builder.addDrawing(*drawing, m_positionedDrawings ? drawn->position() : std::nullopt);
+    }
     addPicture(relationship, source, size);
     if (!text.trimmed().isEmpty())
         emitText(text.trimmed());

@@ -85,6 +85,9 @@ public:
     using SectionEnd = std::function<void(int index, const QByteArray& properties, bool followed)>;
     void setSectionEnd(SectionEnd end) { m_sectionEnd = std::move(end); }
     void setPlaceOnPage(PlaceOnPage place) { m_placeOnPage = std::move(place); }
+    // Shapes set at places of their own on the page are drawn there on
+    // every page the story prints on (headers and footers), not in its text.
+    void setPositionedDrawings(bool on) { m_positionedDrawings = on; }
     // Reads floating content alone, as the whole of a story.
     void readFloating(const Floating& floating);
 
@@ -199,6 +202,7 @@ private:
     NoteReference m_noteReference;
     SectionEnd m_sectionEnd;
     PlaceOnPage m_placeOnPage;
+    bool m_positionedDrawings = false;
     int m_section = 0; // of the body's text being read
     int m_fieldDepth = 0;        // complex fields open
     QString m_fieldInstruction;  // of the outermost one

@@ -140,6 +140,45 @@ TEST_F(ShapeDrawingTest, ShapesAreDrawnWhereTheDocumentPutsThem)
     EXPECT_LT(triangle.right(), firstWordBox(path("out.pdf"), 0, "after").left());
 }
 
+// VML shapes in the text, and a header's watermark: text set as a shape,
+// turned, centred on the text area behind the body's text on every page.
+TEST_F(ShapeDrawingTest, VmlShapesAndAHeaderWatermarkAreDrawn)
+{
+    const QByteArray shapes =
+        "<w:p><w:r><w:pict><v:rect style=\"width:100pt;height:40pt\" fillcolor=\"#FF0000\" stroked=\"f\"/>"
+        "</w:pict></w:r></w:p>"
+        "<w:p><w:r><w:pict><v:oval style=\"width:60pt;height:60pt\" fillcolor=\"blue\" stroked=\"f\"/></w:pict>"
+        "</w:r></w:p>"
+        "<w:p><w:r><w:pict><v:line from=\"0,0\" to=\"200pt,0\" strokecolor=\"#00A000\" strokeweight=\"4pt\">"
+        "<v:stroke endarrow=\"block\"/></v:line></w:pict></w:r></w:p>";
+    const QByteArray watermark =
+        "<w:p><w:r><w:pict xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:shapetype id=\"_x0000_t136\"><v:textpath on=\"t\" fitshape=\"t\"/></v:shapetype>"
+        "<v:shape type=\"#_x0000_t136\" style=\"position:absolute;margin-left:0;margin-top:0;width:400pt;"
+        "height:100pt;rotation:315;z-index:-251658240;mso-position-horizontal:center;"
+        "mso-position-horizontal-relative:margin;mso-position-vertical:center;mso-position-vertical-relative:margin\" "
+        "fillcolor=\"#C0C0C0\" stroked=\"f\"><v:textpath style=\"font-family:&quot;DejaVu Sans&quot;\" "
+        "string=\"DRAFT\"/></v:shape></w:pict></w:r></w:p>";
+    const QByteArray sections = "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdHeader\"/>"
+                                "<w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr>";
+    QTextDocument document;
+    ASSERT_TRUE(platform::text::readDocxData(
+        docxWithStories("<w:p><w:r><w:t>Body</w:t></w:r></w:p>" + shapes + sections,
+                        {{"rIdHeader", false, "<w:p><w:r><w:t>Letterhead</w:t></w:r></w:p>" + watermark}}),
+        document));
+    ASSERT_EQ(printOnLetter(document, path("out.pdf")), 1);
+    const QImage page = renderPdfPage(path("out.pdf"), 0, 72);
+    EXPECT_NEAR(pixelsNear(page, Qt::red).width(), 100, 2);
+    EXPECT_NEAR(pixelsNear(page, Qt::blue).height(), 60, 2);
+    EXPECT_NEAR(pixelsNear(page, QColor(0, 160, 0)).width(), 200, 3);
+    // The watermark's letters lie around the middle of the text area.
+    const QRect grey = pixelsNear(page, QColor(192, 192, 192));
+    ASSERT_FALSE(grey.isNull());
+    EXPECT_NEAR(grey.center().x(), kLetterWidth / 2, 15);
+    EXPECT_NEAR(grey.center().y(), kLetterHeight / 2, 15);
+    EXPECT_GT(grey.height(), 150) << "turned";
+    EXPECT_EQ(foldedPageTexts(path("out.pdf")).value(0), "Letterhead Body") << "shapes print no text";
+}
+
 // A drawing survives being kept in a format, and bytes that are no drawing
 // draw nothing.
 TEST(ShapeDrawingBytesTest, RoundTripsAndRefusesDamage)
