@@ -233,8 +233,6 @@ std::optional<Bitmap> bitmapOnDemand(const std::function<VImage()>& open, double
     }
 }
 
-Bitmap::Bitmap() = default;
-
 Bitmap::Bitmap(std::shared_ptr<const Impl> impl)
     : d(std::move(impl))
 {
@@ -284,11 +282,6 @@ Bitmap Bitmap::fromQImage(const QImage& source)
     if (bitmap.isNull())
         return bitmap;
     return bitmap.withResolution(source.dotsPerMeterX() * 0.0254, source.dotsPerMeterY() * 0.0254);
-}
-
-bool Bitmap::isNull() const
-{
-    return !d;
 }
 
 int Bitmap::width() const

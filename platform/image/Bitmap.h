@@ -28,7 +28,7 @@ public:
     // The alpha sample, when there is one, follows a pixel's colours.
     enum class Alpha { None, Straight, Premultiplied };
 
-    Bitmap();
+    Bitmap() = default;
     // Interleaved samples in native byte order, rows from the top without
     // padding; model is gray, RGB or CMYK. A null bitmap when the sizes or
     // the data do not agree.
@@ -37,7 +37,7 @@ public:
     // Any QImage, as 8-bit RGB(A) or gray; 72 dpi unless the image says more.
     static Bitmap fromQImage(const QImage& image);
 
-    bool isNull() const;
+    bool isNull() const { return !d; }
     int width() const;
     int height() const;
     // Gray, RGB or CMYK.

@@ -7,7 +7,7 @@
 #include "platform/image/ImageMetadata_p.h"
 #include "platform/image/ImagePropertyKeys.h"
 #include "platform/image/ImageSource.h"
-#include "platform/image/PdfImageRep.h"
+#include "platform/pdf/PdfDocument.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -68,8 +68,11 @@ QVariantMap withOrientation(QVariantMap properties)
 
 bool readsBack(const QString& type, const QByteArray& data, int frames)
 {
-    if (isPdfType(type))
-        return PdfImageRep::fromData(data) != nullptr;
+    if (isPdfType(type)) {
+        // As an image of it reads it: opened, not locked, with a page.
+        const auto document = platform::pdf::PdfDocument::fromData(data);
+        return document && !document->isLocked() && document->pageCount() > 0;
+    }
     if (type == u"org.webmproject.webp")
         return WebPGetInfo(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), nullptr,
                            nullptr);
@@ -128,20 +131,6 @@ int tiffCompressionOf(const QVariantMap& properties)
 {
     const QVariantMap tiff = properties.value(keys::kCGImagePropertyTIFFDictionary).toMap();
     return tiff.value(keys::kCGImagePropertyTIFFCompression, 1).toInt();
-}
-
-ImageDestination::ImageDestination(const QString& path, const QString& type, int count)
-    : m_path(path)
-    , m_type(type)
-    , m_count(count)
-{
-}
-
-ImageDestination::ImageDestination(QByteArray* data, const QString& type, int count)
-    : m_data(data)
-    , m_type(type)
-    , m_count(count)
-{
 }
 
 bool ImageDestination::canWrite(const QString& type)

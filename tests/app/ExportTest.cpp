@@ -13,6 +13,7 @@
 #include "tests/support/PdfInspection.h"
 #include "tests/support/TestSupport.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileDialog>
@@ -192,33 +193,56 @@ private slots:
         platform::setUserNotificationPosterForTesting({});
     }
 
-    // The window and text documents never load the browser engine (nor the
-    // OpenGL context it shares): only the first web document does. First of
-    // the class, before any other test prints a web page in this process.
-    void browserEngineLoadedForWebDocumentsOnly()
+    // Only web documents load the browser engine (and the OpenGL context it
+    // shares), and neither the window nor text, rich text with a picture or
+    // web documents load the image libraries (libvips, ImageMagick, Exiv2),
+    // which only images need. First of the class, before any other test
+    // prints a web page in this process.
+    void librariesLoadedForTheDocumentsThatNeedThem()
     {
-        const auto engineLoaded = [] {
-            return testsupport::readFile(QStringLiteral("/proc/self/maps")).contains("libQt6WebEngineCore");
+        const auto loaded = [](const char* library) {
+            return testsupport::readFile(QStringLiteral("/proc/self/maps")).contains(library);
         };
-        QVERIFY2(!engineLoaded(), "loaded before the window: another test of this run printed a web page");
+        const auto imageLibrariesLoaded = [&] {
+            return loaded("libvips") || loaded("libMagickCore") || loaded("libexiv2");
+        };
+        QVERIFY2(!loaded("libQt6WebEngineCore"), "loaded before the window: another test of this run printed a web page");
+        QVERIFY(!imageLibrariesLoaded());
         AppDelegate controller;
         showWindow(controller);
-        fillList(controller, {"a.txt"});
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&buffer, "PNG"));
+        const QString rtf = m_folder->filePath("picture.rtf");
+        testsupport::writeFile(rtf, "{\\rtf1\\ansi A picture: {\\pict\\pngblip\\picw40\\pich30 " + png.toHex()
+                                             + "}}");
+        listFile(controller, rtf);
         // One document: a file is chosen for it.
         const QString out = m_folder->filePath("out");
         QDir().mkpath(out);
         Alert textDone;
         answerAlert(textDone, "OK");
-        exportAllTo(controller, out + "/a.pdf");
-        QVERIFY(QFile::exists(out + "/a.pdf"));
-        QVERIFY(!engineLoaded());
+        exportAllTo(controller, out + "/picture.pdf");
+        const QImage page = testsupport::renderPdfPage(out + "/picture.pdf", 0);
+        QVERIFY(!page.isNull());
+        bool pictured = false;
+        for (int y = 0; y < page.height() && !pictured; ++y)
+            for (int x = 0; x < page.width() && !pictured; ++x)
+                pictured = qGray(page.pixel(x, y)) < 128 && qGreen(page.pixel(x, y)) > 2 * qRed(page.pixel(x, y)) + 32;
+        QVERIFY(pictured);
+        QVERIFY(!loaded("libQt6WebEngineCore"));
+        QVERIFY(!imageLibrariesLoaded());
 
         controller.imageArray.clear();
         fillList(controller, {"page.html"});
         Alert webDone;
         answerAlert(webDone, "OK");
         exportAllTo(controller, out + "/page.pdf", 120000);
-        QVERIFY(engineLoaded());
+        QVERIFY(loaded("libQt6WebEngineCore"));
+        QVERIFY(!imageLibrariesLoaded());
         const auto facts = testsupport::inspectPdf(out + "/page.pdf");
         QVERIFY(facts);
         QVERIFY(facts->pageTexts.join(' ').contains("Hello web page"));
