@@ -98,13 +98,25 @@ constexpr char kPrepareForPrint[] = R"(
 })
 )";
 
-// Run in the page before it is printed: lays it out, which starts the loads
-// of the fonts it uses, and answers whether fonts are still loading.
+// Run in the page before it is printed: lays it out, starts the loads of the
+// fonts the page declares and answers whether fonts are still loading. Layout
+// alone may start a font's load only after the answer (a busy machine saw
+// the status "loaded" before a style sheet's font began), so faces not yet
+// asked for are loaded here; they are the page's own local files.
 constexpr char kFontsStatus[] = R"(
 (function () {
     if (document.documentElement)
         document.documentElement.offsetHeight;
-    return document.fonts ? document.fonts.status : 'loaded';
+    if (!document.fonts)
+        return 'loaded';
+    let loading = document.fonts.status === 'loading';
+    document.fonts.forEach(function (face) {
+        if (face.status === 'unloaded')
+            face.load().catch(function () {});
+        if (face.status === 'loading')
+            loading = true;
+    });
+    return loading ? 'loading' : 'loaded';
 })()
 )";
 // How long a print waits for the page's fonts (milliseconds), and how often
