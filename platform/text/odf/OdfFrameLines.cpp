@@ -107,6 +107,16 @@ void FrameLines::read(const QXmlStreamReader& xml)
     if (const auto width = lengthPoints(attr(xml, QLatin1StringView("stroke-width"))))
         strokeWidth = std::clamp(*width, 0.0, kMaxLinePoints);
     mergeValue(strokeColor, colorOf(attr(xml, QLatin1StringView("stroke-color"))));
+    const QStringView fill = attr(xml, QLatin1StringView("fill"));
+    if (!fill.isEmpty())
+        filled = fill != u"none";
+    mergeValue(fillColor, colorOf(attr(xml, QLatin1StringView("fill-color"))));
+    const QStringView start = attr(xml, QLatin1StringView("marker-start"));
+    const QStringView end = attr(xml, QLatin1StringView("marker-end"));
+    if (hasAttr(xml, QLatin1StringView("marker-start")))
+        arrowAtStart = !start.isEmpty();
+    if (hasAttr(xml, QLatin1StringView("marker-end")))
+        arrowAtEnd = !end.isEmpty();
 }
 
 void FrameLines::merge(const FrameLines& over)
@@ -116,6 +126,10 @@ void FrameLines::merge(const FrameLines& over)
     mergeValue(stroke, over.stroke);
     mergeValue(strokeWidth, over.strokeWidth);
     mergeValue(strokeColor, over.strokeColor);
+    mergeValue(filled, over.filled);
+    mergeValue(fillColor, over.fillColor);
+    mergeValue(arrowAtStart, over.arrowAtStart);
+    mergeValue(arrowAtEnd, over.arrowAtEnd);
 }
 
 BoxLines FrameLines::lines(bool shape) const

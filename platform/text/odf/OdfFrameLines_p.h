@@ -2,7 +2,8 @@
 // The lines of OpenDocument borders, and those around a frame or shape as
 // its graphic style gives them: a frame draws its borders (fo:border,
 // fo:border-top...), a shape its stroke (draw:stroke, svg:stroke-width,
-// svg:stroke-color), each attribute inherited from the parent style.
+// svg:stroke-color), and a drawn shape its fill and line ends too, each
+// attribute inherited from the parent style.
 #include "platform/text/RichTextBuilder.h"
 #include "platform/text/TableLook.h"
 
@@ -27,6 +28,10 @@ struct FrameLines {
     std::optional<QTextFrameFormat::BorderStyle> stroke;
     std::optional<double> strokeWidth; // points
     std::optional<QColor> strokeColor;
+    // A shape's fill (draw:fill "none" or a colour) and line ends.
+    std::optional<bool> filled;
+    std::optional<QColor> fillColor;
+    std::optional<bool> arrowAtStart, arrowAtEnd;
 
     // Reads the attributes of a graphic-properties element.
     void read(const QXmlStreamReader& xml);

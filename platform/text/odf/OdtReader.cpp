@@ -10,6 +10,7 @@
 #include "platform/text/TextFileBytes.h"
 #include "platform/text/ZipPackage.h"
 #include "platform/text/odf/OdfFrameLines_p.h"
+#include "platform/text/odf/OdfShapes_p.h"
 
 #include <QColor>
 #include <QHash>
@@ -217,6 +218,7 @@ private:
         BoxLines lines;
         QString picture;
         QSizeF size;
+        QByteArray drawing; // a ShapeDrawing's bytes
     };
     QList<Floating> m_floating;
     int m_boxDepth = 0;
@@ -701,7 +703,7 @@ void OdtParser::readFrame(QXmlStreamReader& xml)
             return true;
         }
         if (x.name() == u"text-box" && m_boxDepth < kMaxTextBoxDepth) {
-            m_floating.append({captureElement(x), size.width(), lines, {}, {}});
+            m_floating.append({captureElement(x), size.width(), lines, {}, {}, {}});
             return true;
         }
         if (x.name() == u"object") {
@@ -720,7 +722,7 @@ void OdtParser::readFrame(QXmlStreamReader& xml)
         }
         const QString href = attr(x, QLatin1StringView("href")).toString();
         if (floats && !href.isEmpty()) {
-            m_floating.append({{}, 0, {}, href, size});
+            m_floating.append({{}, 0, {}, href, size, {}});
             placed = true;
             x.skipCurrentElement();
             return true;
@@ -790,12 +792,31 @@ void OdtParser::readShape(QXmlStreamReader& xml)
         addRun(xml.readElementText(QXmlStreamReader::IncludeChildElements).simplified());
         return;
     }
+    const bool inText = attr(xml, QLatin1StringView("anchor-type")) == u"as-char";
+    const bool group = xml.name() == u"g";
     const BoxLines lines = frameLines(xml, true);
-    // Read again as a text box, not as the shape it is.
-    const QByteArray content = captureElement(xml, QStringLiteral("text-box"));
+    const QByteArray content = captureElement(xml);
+    // A shape with text is read again as a text box, not as the shape it is.
     static const QRegularExpression paragraph(QStringLiteral("<(p|h)[ >]"));
-    if (paragraph.match(QString::fromUtf8(content)).hasMatch())
-        m_floating.append({content, width, lines, {}, {}});
+    if (!group && paragraph.match(QString::fromUtf8(content)).hasMatch()) {
+        QXmlStreamReader box(content);
+        if (box.readNextStartElement())
+            m_floating.append({captureElement(box, QStringLiteral("text-box")), width, lines, {}, {}, {}});
+        return;
+    }
+    QXmlStreamReader shape(content);
+    if (!shape.readNextStartElement())
+        return;
+    const std::optional<ShapeDrawing> drawing = readOdfShapes(
+        shape, [&](const QString& style) { return resolve(QStringLiteral("graphic"), style).frame; });
+    if (!drawing)
+        return;
+    if (inText) {
+        ensureParagraph();
+        m_builder.addDrawing(*drawing);
+        return;
+    }
+    m_floating.append({{}, 0, {}, {}, {}, drawing->toBytes()});
 }
 
 void OdtParser::placeFloating()
@@ -806,6 +827,10 @@ void OdtParser::placeFloating()
             return;
         if (!f.box.isEmpty()) {
             placeBox(f.box, f.width, f.lines);
+        } else if (!f.drawing.isEmpty()) {
+            m_inParagraph = false;
+            ensureParagraph();
+            m_builder.addDrawing(ShapeDrawing::fromBytes(f.drawing));
         } else {
             m_inParagraph = false;
             placePart(f.picture, f.size);
@@ -1250,7 +1275,7 @@ bool OdtParser::readBody(QXmlStreamReader& xml)
             if (!m_inParagraph)
                 placeFloating();
             continue;
-        } else if (n == u"custom-shape" || n == u"rect" || n == u"ellipse") {
+        } else if (isOdfShape(n)) {
             readShape(xml);
             if (!m_inParagraph)
                 placeFloating();

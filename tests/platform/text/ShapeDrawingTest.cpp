@@ -1,6 +1,7 @@
 // Shapes of word-processing documents drawn where the document puts them:
 // DrawingML shapes, groups and free forms, checked on the rendered page.
 #include "platform/text/ShapeDrawing.h"
+#include "platform/text/odf/OdtReader.h"
 #include "platform/text/word/DocxReader.h"
 #include "tests/support/LetterPrinting.h"
 #include "tests/support/PdfInspection.h"
@@ -177,6 +178,48 @@ TEST_F(ShapeDrawingTest, VmlShapesAndAHeaderWatermarkAreDrawn)
     EXPECT_NEAR(grey.center().y(), kLetterHeight / 2, 15);
     EXPECT_GT(grey.height(), 150) << "turned";
     EXPECT_EQ(foldedPageTexts(path("out.pdf")).value(0), "Letterhead Body") << "shapes print no text";
+}
+
+// OpenDocument shapes with the fill and stroke of their graphic styles: a
+// rectangle, an ellipse, a line with an arrow, a custom shape's triangle
+// and a group of two squares.
+TEST_F(ShapeDrawingTest, OpenDocumentShapesAreDrawn)
+{
+    const QByteArray styles =
+        "<style:style style:name=\"red\" style:family=\"graphic\"><style:graphic-properties draw:fill=\"solid\" "
+        "draw:fill-color=\"#ff0000\" draw:stroke=\"none\"/></style:style>"
+        "<style:style style:name=\"blue\" style:family=\"graphic\"><style:graphic-properties draw:fill=\"solid\" "
+        "draw:fill-color=\"#0000ff\" draw:stroke=\"none\"/></style:style>"
+        "<style:style style:name=\"arrow\" style:family=\"graphic\"><style:graphic-properties draw:stroke=\"solid\" "
+        "svg:stroke-color=\"#00a000\" svg:stroke-width=\"3pt\" draw:marker-end=\"Arrow\"/></style:style>"
+        "<style:style style:name=\"orange\" style:family=\"graphic\"><style:graphic-properties draw:fill=\"solid\" "
+        "draw:fill-color=\"#ff8000\" draw:stroke=\"none\"/></style:style>"
+        "<style:style style:name=\"purple\" style:family=\"graphic\"><style:graphic-properties draw:fill=\"solid\" "
+        "draw:fill-color=\"#800080\" draw:stroke=\"none\"/></style:style>";
+    const QByteArray body =
+        "<text:p>Shapes<draw:rect draw:style-name=\"red\" text:anchor-type=\"paragraph\" svg:width=\"100pt\" "
+        "svg:height=\"40pt\" svg:x=\"0pt\" svg:y=\"0pt\"/></text:p>"
+        "<text:p><draw:ellipse draw:style-name=\"blue\" text:anchor-type=\"paragraph\" svg:width=\"60pt\" "
+        "svg:height=\"60pt\" svg:x=\"0pt\" svg:y=\"0pt\"/></text:p>"
+        "<text:p><draw:line draw:style-name=\"arrow\" text:anchor-type=\"paragraph\" svg:x1=\"0pt\" svg:y1=\"0pt\" "
+        "svg:x2=\"200pt\" svg:y2=\"0pt\"/></text:p>"
+        "<text:p><draw:custom-shape draw:style-name=\"orange\" text:anchor-type=\"as-char\" svg:width=\"40pt\" "
+        "svg:height=\"40pt\"><draw:enhanced-geometry draw:type=\"isosceles-triangle\"/></draw:custom-shape></text:p>"
+        "<text:p><draw:g text:anchor-type=\"paragraph\"><draw:rect draw:style-name=\"purple\" svg:width=\"30pt\" "
+        "svg:height=\"30pt\" svg:x=\"0pt\" svg:y=\"0pt\"/><draw:rect draw:style-name=\"purple\" "
+        "svg:width=\"30pt\" svg:height=\"30pt\" svg:x=\"90pt\" svg:y=\"0pt\"/></draw:g></text:p>";
+    QTextDocument document;
+    ASSERT_TRUE(platform::text::readOdtData(zipBytes(odtEntriesWithBody(body, styles)), document));
+    ASSERT_EQ(printOnLetter(document, path("out.pdf")), 1);
+    const QImage page = renderPdfPage(path("out.pdf"), 0, 72);
+    const QRect red = pixelsNear(page, Qt::red), blue = pixelsNear(page, Qt::blue);
+    EXPECT_NEAR(red.width(), 100, 2);
+    EXPECT_NEAR(red.height(), 40, 2);
+    EXPECT_NEAR(blue.height(), 60, 2);
+    EXPECT_GT(blue.top(), red.bottom()) << "each after its paragraph";
+    EXPECT_NEAR(pixelsNear(page, QColor(0, 160, 0)).width(), 200, 3);
+    EXPECT_NEAR(pixelsNear(page, QColor(255, 128, 0)).width(), 40, 2);
+    EXPECT_NEAR(pixelsNear(page, QColor(128, 0, 128)).width(), 120, 2) << "the group's squares 60 points apart";
 }
 
 // A drawing survives being kept in a format, and bytes that are no drawing
