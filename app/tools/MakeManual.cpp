@@ -4,6 +4,7 @@
 #include "platform/text/TextPrinter.h"
 
 #include <QGuiApplication>
+#include <QHashSeed>
 #include <QTextDocument>
 
 #include <cstdio>
@@ -26,6 +27,9 @@ int main(int argc, char** argv)
     }
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The same source prints the same file: Qt's hashes, which order the
+    // fonts' subsets in it, are seeded alike every time.
+    QHashSeed::setDeterministicGlobalSeed();
     QGuiApplication application(argc, argv);
     QTextDocument manual;
     if (!platform::text::readHtml(QString::fromLocal8Bit(argv[1]), manual)) {

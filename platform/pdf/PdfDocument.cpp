@@ -15,6 +15,7 @@
 
 #include <poppler/qt6/poppler-qt6.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -153,11 +154,26 @@ bool optionBool(const QVariantMap& options, QLatin1StringView key, bool fallback
     return it == options.constEnd() || !it->isValid() ? fallback : it->toBool();
 }
 
-// Sets the /Info entries of the write options; remembers the old values so
-// that the document itself is left as it was.
+// The time a reproducible build gives its outputs (SOURCE_DATE_EPOCH, in
+// seconds since 1970), as a PDF date; empty when none is set.
+std::string reproducibleDate()
+{
+    bool valid = false;
+    const qint64 seconds = qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong(&valid);
+    if (!valid || seconds < 0)
+        return {};
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC)
+        .toString(QStringLiteral("'D:'yyyyMMddHHmmss'Z'"))
+        .toStdString();
+}
+
+// Sets the /Info entries of the write options and, in a reproducible build,
+// the dates the document has to that build's time and no identifier of its
+// own (the writer derives one from the contents); remembers the old values
+// so that the document itself is left as it was.
 class InfoOverride {
 public:
-    InfoOverride(QPDF& qpdf, const QVariantMap& options)
+    InfoOverride(QPDF& qpdf, const QVariantMap& options, const std::string& date) : m_qpdf(qpdf)
     {
         static const std::pair<QLatin1StringView, const char*> map[] = {
             {keys::kCGPDFContextTitle, "/Title"},
@@ -168,21 +184,18 @@ public:
         };
         for (const auto& [option, key] : map) {
             const auto it = options.constFind(QString(option));
-            if (it == options.constEnd() || !it->canConvert<QString>())
-                continue;
-            if (!m_trailer.isInitialized()) {
-                m_trailer = qpdf.getTrailer();
-                m_info = m_trailer.getKey("/Info");
-                if (!m_info.isDictionary()) {
-                    m_oldInfo = m_info;
-                    m_replacedInfo = true;
-                    m_info = qpdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-                    m_trailer.replaceKey("/Info", m_info);
-                }
-            }
-            m_old.emplace_back(key, m_info.hasKey(key) ? m_info.getKey(key) : QPDFObjectHandle());
-            m_info.replaceKey(key, QPDFObjectHandle::newUnicodeString(it->toString().toStdString()));
+            if (it != options.constEnd() && it->canConvert<QString>())
+                set(key, QPDFObjectHandle::newUnicodeString(it->toString().toStdString()));
         }
+        if (date.empty())
+            return;
+        QPDFObjectHandle info = qpdf.getTrailer().getKey("/Info");
+        for (const char* key : {"/CreationDate", "/ModDate"})
+            if (info.isDictionary() && info.hasKey(key))
+                set(key, QPDFObjectHandle::newString(date));
+        m_trailer = qpdf.getTrailer();
+        m_oldId = m_trailer.getKey("/ID");
+        m_trailer.removeKey("/ID");
     }
     ~InfoOverride()
     {
@@ -199,6 +212,8 @@ public:
                 else
                     m_trailer.removeKey("/Info");
             }
+            if (m_oldId.isInitialized() && !m_oldId.isNull())
+                m_trailer.replaceKey("/ID", m_oldId);
         } catch (const std::exception& e) {
             qCInfo(lcPdf) << "document information not restored after writing:" << e.what();
         }
@@ -207,7 +222,24 @@ public:
     InfoOverride& operator=(const InfoOverride&) = delete;
 
 private:
-    QPDFObjectHandle m_trailer, m_info, m_oldInfo;
+    void set(const char* key, QPDFObjectHandle value)
+    {
+        if (!m_info.isInitialized()) {
+            m_trailer = m_qpdf.getTrailer();
+            m_info = m_trailer.getKey("/Info");
+            if (!m_info.isDictionary()) {
+                m_oldInfo = m_info;
+                m_replacedInfo = true;
+                m_info = m_qpdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+                m_trailer.replaceKey("/Info", m_info);
+            }
+        }
+        m_old.emplace_back(key, m_info.hasKey(key) ? m_info.getKey(key) : QPDFObjectHandle());
+        m_info.replaceKey(key, std::move(value));
+    }
+
+    QPDF& m_qpdf;
+    QPDFObjectHandle m_trailer, m_info, m_oldInfo, m_oldId;
     bool m_replacedInfo = false;
     std::vector<std::pair<std::string, QPDFObjectHandle>> m_old;
 };
@@ -703,11 +735,15 @@ bool PdfDocument::write(const QUrl& url, const QVariantMap& options, std::error_
     try {
         writeOutline(*d);
         mendTrailer(*d->qpdf);
-        InfoOverride infoOverride(*d->qpdf, options);
+        const std::string date = reproducibleDate();
+        InfoOverride infoOverride(*d->qpdf, options, date);
         QPDFWriter writer(*d->qpdf);
         writer.setOutputPipeline(output.get());
         writer.setPreserveEncryption(false);
         applySecurity(writer, options);
+        // An encrypted file's identifier is part of its key: drawn at random.
+        if (!date.empty() && !optionsEncrypt(options))
+            writer.setDeterministicID(true);
         writer.write();
         logWarnings(*d->qpdf);
         ok = true;

@@ -403,6 +403,30 @@ TEST_F(PdfDocumentTest, WritesDocumentInformationAsTextStrings)
     EXPECT_EQ(doc->information(QStringLiteral("Title")), before);
 }
 
+TEST_F(PdfDocumentTest, AReproducibleBuildWritesTheSameFileTwice)
+{
+    // Qt's writer gave the document its creation time and an identifier
+    // drawn at random.
+    const auto doc = openNumbered(QStringLiteral("a.pdf"), 2);
+    ASSERT_TRUE(doc);
+    const QString created = doc->information(QStringLiteral("CreationDate"));
+    ASSERT_FALSE(created.isEmpty());
+    qputenv("SOURCE_DATE_EPOCH", "1700000000");
+    const bool written = doc->write(url(QStringLiteral("1.pdf"))) && doc->write(url(QStringLiteral("2.pdf")));
+    const bool encrypted = doc->write(url(QStringLiteral("locked.pdf")),
+                                      {{QString(kCGPDFContextUserPassword), QStringLiteral("u")}});
+    qunsetenv("SOURCE_DATE_EPOCH");
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(encrypted);
+    EXPECT_EQ(testsupport::readFile(path(QStringLiteral("1.pdf"))), testsupport::readFile(path(QStringLiteral("2.pdf"))));
+    const auto reread = PdfDocument::open(url(QStringLiteral("1.pdf")));
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->information(QStringLiteral("CreationDate")), QStringLiteral("D:20231114221320Z"));
+    EXPECT_EQ(trimmed(texts(QStringLiteral("1.pdf"))), (QStringList{"Page 1", "Page 2"}));
+    // The document itself keeps its own date.
+    EXPECT_EQ(doc->information(QStringLiteral("CreationDate")), created);
+}
+
 TEST_F(PdfDocumentTest, FailedWriteLeavesDestinationAlone)
 {
     const QByteArray previous = "previous contents";
