@@ -1,5 +1,7 @@
 #include "platform/UserNotification.h"
 
+#include "platform/SystemInfo.h"
+
 #include <QAtomicInteger>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -36,9 +38,13 @@ bool notifyOn(QDBusConnection connection, const QString& applicationName, const 
         QStringLiteral("org.freedesktop.Notifications"),
         QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-    const QVariantMap hints{{QStringLiteral("sound-name"), QStringLiteral("message-new-instant")}};
-    call << applicationName << uint(0) << QString() << title << body << QStringList() << hints
-         << int(-1);
+    // The desktop entry and the icon are named after the program's
+    // identifier: the desktop shows the program's name and icon with the
+    // notification and groups it under the program.
+    const QString identifier = bundleIdentifier();
+    const QVariantMap hints{{QStringLiteral("sound-name"), QStringLiteral("message-new-instant")},
+                            {QStringLiteral("desktop-entry"), identifier}};
+    call << applicationName << uint(0) << identifier << title << body << QStringList() << hints << int(-1);
     const QDBusMessage reply = connection.call(call, QDBus::Block, kReplyTimeoutMs);
     return reply.type() == QDBusMessage::ReplyMessage;
 }

@@ -6,9 +6,11 @@
 
 namespace platform {
 
-// Shows a notification with the desktop's default message sound. False when
-// none was shown: no session bus, no notification service or no answer
-// within a few seconds. busAddress selects another bus than the session's.
+// Shows a notification with the desktop's default message sound, the
+// program's icon and its desktop entry (both named after the program's
+// identifier). False when none was shown: no session bus, no notification
+// service or no answer within a few seconds. busAddress selects another bus
+// than the session's.
 bool postUserNotification(const QString& applicationName, const QString& title,
                           const QString& body, const QString& busAddress = {});
 

@@ -18,17 +18,17 @@ class FakeNotificationService : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
     struct Call {
-        QString application, title, body;
+        QString application, icon, title, body;
         QVariantMap hints;
         int timeout = 0;
     };
     QList<Call> calls;
 
 public slots:
-    uint Notify(const QString& application, uint, const QString&, const QString& title,
+    uint Notify(const QString& application, uint, const QString& icon, const QString& title,
                 const QString& body, const QStringList&, const QVariantMap& hints, int timeout)
     {
-        calls.append({application, title, body, hints, timeout});
+        calls.append({application, icon, title, body, hints, timeout});
         return uint(calls.size());
     }
 };
@@ -78,6 +78,8 @@ TEST(UserNotification, DeliversToTheNotificationService)
         EXPECT_EQ(fake.calls[0].title, "Export finished");
         EXPECT_EQ(fake.calls[0].body, "2 files written");
         EXPECT_TRUE(fake.calls[0].hints.contains("sound-name"));
+        EXPECT_EQ(fake.calls[0].icon, "com.klv.Scribora");
+        EXPECT_EQ(fake.calls[0].hints.value("desktop-entry").toString(), "com.klv.Scribora");
         EXPECT_EQ(fake.calls[0].timeout, -1);
     }
     QDBusConnection::disconnectFromBus("fake-notifications");
