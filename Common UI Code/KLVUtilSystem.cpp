@@ -23,16 +23,14 @@ constexpr int kPreferencesMode = 0600;
 
 QString preferencesFilePath(const QString& fileNameFormat)
 {
-    const QString folder = platform::preferencesFolder();
-    if (QFileInfo(folder).path().isEmpty() || !QDir().mkpath(folder))
-        return {};
     QString name = fileNameFormat;
     const qsizetype slot = name.indexOf(QStringLiteral("%@"));
     if (slot >= 0)
         name.replace(slot, 2, platform::bundleIdentifier());
-    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+    const QString path = platform::preferencesFile(name);
+    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).path()))
         return {};
-    return QDir(folder).filePath(name);
+    return path;
 }
 
 QString formatSize(float value, float step)

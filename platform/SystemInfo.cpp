@@ -1,6 +1,7 @@
 #include "platform/SystemInfo.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
@@ -99,8 +100,24 @@ void setBundleIdentifierForTesting(const QString& identifier)
 
 QString preferencesFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/Preferences");
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+}
+
+QString preferencesFile(const QString& name)
+{
+    const QString folder = preferencesFolder();
+    if (folder.isEmpty() || name.isEmpty() || name.contains(QLatin1Char('/')))
+        return {};
+    const QString path = QDir(folder).filePath(name);
+    // Earlier versions kept the files in a folder named "Preferences" in
+    // the configuration home: one found only there is moved over the first
+    // time it is asked for, so that the user's settings carry over.
+    const QString earlier = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                            + QStringLiteral("/Preferences/") + name;
+    if (!QFileInfo::exists(path) && QFileInfo(earlier).isFile() && QDir().mkpath(folder)
+        && !QFile::rename(earlier, path))
+        QFile::copy(earlier, path);
+    return path;
 }
 
 QString temporaryFolder()

@@ -27,8 +27,13 @@ QString bundleIdentifier();
 // Overrides the identifier (tests); an empty string restores the default.
 void setBundleIdentifierForTesting(const QString& identifier);
 
-// The user's Preferences folder (not created here).
+// The program's own folder under the configuration home, where its
+// preference files live (not created here).
 QString preferencesFolder();
+// The preference file name there; a file of that name the program kept in
+// its earlier folder is moved there first. Empty for a name with a folder
+// in it or when there is no configuration home.
+QString preferencesFile(const QString& name);
 // The user's temporary folder, without a trailing separator.
 QString temporaryFolder();
 

@@ -58,7 +58,7 @@ bool change(const QString& key, const QVariant* value)
 
 QString userDefaultsPath()
 {
-    return preferencesFolder() + QLatin1Char('/') + bundleIdentifier() + QStringLiteral(".plist");
+    return preferencesFile(bundleIdentifier() + QStringLiteral(".plist"));
 }
 
 QVariant userDefault(const QString& key)

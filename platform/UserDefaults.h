@@ -1,6 +1,6 @@
 #pragma once
 // The application's user defaults: typed values by key, kept in a property
-// list named after the bundle identifier in the Preferences folder and
+// list named after the bundle identifier in the preferences folder and
 // written through on every change.
 #include <QString>
 #include <QVariant>

@@ -1,5 +1,6 @@
 #include "Common UI Code/KLVUtil.h"
 #include "platform/MainThread.h"
+#include "platform/PropertyList.h"
 #include "platform/SystemInfo.h"
 #include "platform/UserNotification.h"
 #include "tests/support/TestSupport.h"
@@ -353,6 +354,46 @@ TEST_F(KLVUtilSystem, PreferenceFiles)
         EXPECT_FALSE(LoadPreferencesPlist(out, "%@-Pref.plist")) << bytes.toStdString();
         EXPECT_FALSE(out.has_value()) << bytes.toStdString();
     }
+}
+
+TEST_F(KLVUtilSystem, PreferenceFilesOfTheEarlierFolderCarryOver)
+{
+    platform::setBundleIdentifierForTesting("com.klv.MovedTest");
+    const QString folder = platform::preferencesFolder();
+    const QString earlier = QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("Preferences");
+    QDir(folder).removeRecursively();
+    QDir(earlier).removeRecursively();
+    const auto writeEarlier = [&](const QString& name, const QVariantMap& values) {
+        const QString path = earlier + '/' + name;
+        testsupport::writeFile(path, platform::writePropertyList(QVariant(values), platform::PropertyListFormat::Xml));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    };
+    // An earlier version's settings, presets and defaults.
+    writeEarlier("com.klv.MovedTest-Pref.plist", {{"PageWidth", 500}});
+    writeEarlier("com.klv.MovedTest-PresetPref.plist", {{"Presets", QVariantList{"Mine"}}});
+    writeEarlier("com.klv.MovedTest.plist", {{"Answer", 42}});
+
+    std::optional<QVariantMap> settings, presets;
+    ASSERT_TRUE(LoadPreferencesPlist(settings, "%@-Pref.plist"));
+    ASSERT_TRUE(LoadPreferencesPlist(presets, "%@-PresetPref.plist"));
+    EXPECT_EQ((*settings)["PageWidth"].toInt(), 500);
+    EXPECT_EQ((*presets)["Presets"].toList(), QVariantList{"Mine"});
+    EXPECT_EQ(GetUserDefault("Answer").toInt(), 42);
+    for (const char* name :
+         {"com.klv.MovedTest-Pref.plist", "com.klv.MovedTest-PresetPref.plist", "com.klv.MovedTest.plist"}) {
+        const QString moved = folder + '/' + name;
+        EXPECT_TRUE(QFileInfo::exists(moved)) << name;
+        EXPECT_EQ(QFileInfo(moved).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0) << name;
+        EXPECT_FALSE(QFileInfo::exists(earlier + '/' + name)) << name;
+    }
+
+    // Once moved, the program's own file is read: a later one in the earlier
+    // folder is left alone.
+    writeEarlier("com.klv.MovedTest-Pref.plist", {{"PageWidth", 1}});
+    settings.reset();
+    ASSERT_TRUE(LoadPreferencesPlist(settings, "%@-Pref.plist"));
+    EXPECT_EQ((*settings)["PageWidth"].toInt(), 500);
+    EXPECT_TRUE(QFileInfo::exists(earlier + "/com.klv.MovedTest-Pref.plist"));
 }
 
 TEST_F(KLVUtilSystem, UserDefaults)

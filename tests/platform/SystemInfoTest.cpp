@@ -1,5 +1,6 @@
 #include "platform/SystemInfo.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,7 +42,9 @@ TEST(SystemInfo, Folders)
 {
     const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     ASSERT_FALSE(config.isEmpty()) << "the test main sets a temporary configuration folder";
-    EXPECT_EQ(platform::preferencesFolder(), QDir(config).filePath("Preferences"));
+    EXPECT_EQ(platform::preferencesFolder(), QDir(config).filePath(QCoreApplication::applicationName()));
+    EXPECT_EQ(platform::preferencesFile("a.plist"), QDir(config).filePath(QCoreApplication::applicationName() + "/a.plist"));
+    EXPECT_EQ(platform::preferencesFile("../a.plist"), QString());
     EXPECT_TRUE(QFileInfo(platform::temporaryFolder()).isDir());
     EXPECT_FALSE(platform::temporaryFolder().endsWith('/'));
 }
