@@ -16,7 +16,9 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Scribora"));
     QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("scribora"));
+    // The desktop entry is named after the program's identifier, the name
+    // it owns on the session bus.
+    QApplication::setDesktopFileName(platform::bundleIdentifier());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/scribora.svg")));
 
     // A second start hands its files to the running program and ends.
