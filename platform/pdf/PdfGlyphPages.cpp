@@ -139,17 +139,19 @@ bool isEmbeddedType0(QPDFObjectHandle font)
             || descriptor.getKey("/FontFile").isStream());
 }
 
-// The advances of a CIDFont's codes from its /W array, by code.
-std::vector<double> fontWidths(QPDFObjectHandle cidFont)
+// The advances of a CIDFont's codes up to lastCode from its /W array, by
+// code.
+std::vector<double> fontWidths(QPDFObjectHandle cidFont, int lastCode)
 {
     QPDFObjectHandle defaultWidth = cidFont.getKey("/DW");
-    std::vector<double> widths(kMaxCode + 1, defaultWidth.isNumber() ? defaultWidth.getNumericValue() : kDefaultWidth);
+    std::vector<double> widths(size_t(lastCode) + 1,
+                               defaultWidth.isNumber() ? defaultWidth.getNumericValue() : kDefaultWidth);
     QPDFObjectHandle array = cidFont.getKey("/W");
     if (!array.isArray())
         return widths;
     std::vector<QPDFObjectHandle> items = array.getArrayAsVector();
     const auto setWidth = [&](long long code, QPDFObjectHandle width) {
-        if (code >= 0 && code <= kMaxCode && width.isNumber())
+        if (code >= 0 && code <= lastCode && width.isNumber())
             widths[size_t(code)] = width.getNumericValue();
     };
     for (size_t i = 0; i + 1 < items.size();) {
@@ -158,11 +160,11 @@ std::vector<double> fontWidths(QPDFObjectHandle cidFont)
         const long long first = items[i].getIntValue();
         if (items[i + 1].isArray()) {
             std::vector<QPDFObjectHandle> run = items[i + 1].getArrayAsVector();
-            for (size_t k = 0; k < run.size() && first + (long long)k <= kMaxCode; ++k)
+            for (size_t k = 0; k < run.size() && first + (long long)k <= lastCode; ++k)
                 setWidth(first + (long long)k, run[k]);
             i += 2;
         } else if (i + 2 < items.size() && items[i + 1].isInteger()) {
-            const long long last = std::min<long long>(items[i + 1].getIntValue(), kMaxCode);
+            const long long last = std::min<long long>(items[i + 1].getIntValue(), lastCode);
             for (long long code = std::max(first, 0LL); code <= last; ++code)
                 setWidth(code, items[i + 2]);
             i += 3;
@@ -205,7 +207,6 @@ std::optional<std::vector<ShownFont>> shownFonts(const PdfDocument& document,
                 return std::nullopt;
             ShownFont shown;
             shown.resourceName = name;
-            shown.widths = fontWidths(font.getKey("/DescendantFonts").getArrayItem(0));
             // A font drawn only to be embedded shows its first glyph however
             // the painter draws it (twice, for a bold it makes up).
             if (glyphs == QList<quint32>{0}) {
@@ -214,6 +215,7 @@ std::optional<std::vector<ShownFont>> shownFonts(const PdfDocument& document,
                 result.push_back(std::move(shown));
                 continue;
             }
+            int lastCode = 0;
             for (const quint32 glyph : glyphs) {
                 const ShownCode& code = (*codes)[next++];
                 if (glyph > quint32(kMaxCode) || code.font != name || !code.upright)
@@ -221,7 +223,11 @@ std::optional<std::vector<ShownFont>> shownFonts(const PdfDocument& document,
                 if (shown.codes.size() <= glyph)
                     shown.codes.resize(size_t(glyph) + 1, -1);
                 shown.codes[glyph] = code.code;
+                lastCode = std::max(lastCode, code.code);
             }
+            // Only the codes shown are looked up: a table of every possible
+            // code would take half a megabyte a font.
+            shown.widths = fontWidths(font.getKey("/DescendantFonts").getArrayItem(0), lastCode);
             result.push_back(std::move(shown));
         }
         if (next != codes->size())

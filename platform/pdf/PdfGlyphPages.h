@@ -25,7 +25,7 @@ class PdfDocument;
 struct ShownFont {
     QByteArray resourceName;    // its name in the page resources, "/F7"
     std::vector<int> codes;     // by glyph index: the code that shows it, -1 when none
-    std::vector<double> widths; // by code: its advance, thousandths of the size
+    std::vector<double> widths; // by code, up to the last shown: its advance, thousandths of the size
 };
 
 // The fonts in which the first page of document shows glyphs: drawn[i] is

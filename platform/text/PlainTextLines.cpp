@@ -19,9 +19,10 @@ namespace platform::text {
 
 namespace {
 
-// Characters one thread lays out at the least: below that a thread costs
-// more than it saves.
-constexpr qsizetype kCharactersPerThread = 64 * 1024;
+// Characters one thread lays out at the least (a quarter of a megabyte of
+// text): each thread loads fonts and layout caches of its own, which would
+// weigh on a short text more than the time they save.
+constexpr qsizetype kCharactersPerThread = 256 * 1024;
 // Glyph indexes a line's runs hold: two bytes.
 constexpr quint32 kMaxGlyph = std::numeric_limits<quint16>::max();
 
@@ -467,6 +468,8 @@ std::optional<Paragraphs> plainParagraphs(const QString& text, const Look& look)
     }
     paragraph.length = size - paragraph.start;
     paragraphs.push_back(paragraph);
+    // Kept while the pages are written, beside the text and its lines.
+    paragraphs.shrink_to_fit();
     return result;
 }
 

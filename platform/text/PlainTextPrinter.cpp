@@ -19,9 +19,11 @@ namespace platform::text {
 
 namespace {
 
-// Pages whose contents one thread writes at the least: below that a thread
-// costs more than it saves.
-constexpr int kPagesPerThread = 24;
+// Pages whose contents one thread writes at the least (about half a
+// megabyte of text): each thread holds a compressor of a quarter of a
+// megabyte and pages of its own while it writes, which would weigh on a
+// short text more than the time they save.
+constexpr int kPagesPerThread = 300;
 
 // Where the document road puts each line: down the page, the advance apart
 // within a paragraph and the full height after one; a line that would
