@@ -47,11 +47,13 @@ double pointsPerUnitOf(const QTextDocument& document)
     return kPointsPerInch / layoutDpi(document);
 }
 
-void layOut(QTextDocument& document, double width)
+// objectWidth: the room a story's tables and pictures may take, where more
+// than its width.
+void layOut(QTextDocument& document, double width, double objectWidth = 0)
 {
     const double pointsPerUnit = pointsPerUnitOf(document);
     prepareLayout(document, pointsPerUnit);
-    fitToTextWidth(document, width / pointsPerUnit);
+    fitToTextWidth(document, width / pointsPerUnit, objectWidth / pointsPerUnit);
     document.setTextWidth(width / pointsPerUnit);
 }
 
@@ -168,7 +170,7 @@ std::unique_ptr<QTextDocument> printedNote(const Note& note)
 
 } // namespace
 
-PrintedFurniture::PrintedFurniture(QTextDocument& body, double textWidth)
+PrintedFurniture::PrintedFurniture(QTextDocument& body, double textWidth, double paperRoom)
     : m_body(body), m_furniture(PageFurniture::find(body)), m_textWidth(textWidth)
 {
     if (m_furniture && m_furniture->isEmpty())
@@ -181,9 +183,11 @@ PrintedFurniture::PrintedFurniture(QTextDocument& body, double textWidth)
     }
     m_allHeaders = eachOnce(m_headers);
     m_allFooters = eachOnce(m_footers);
+    // A header's logo or table may reach into the right margin, as far as
+    // the paper goes.
     for (const auto* stories : {&m_allHeaders, &m_allFooters})
         for (QTextDocument* document : *stories)
-            layOut(*document, textWidth);
+            layOut(*document, textWidth, paperRoom);
     for (const PlacedStory& story : m_furniture->placedStories())
         layOut(*story.text, story.placement.size.width() > 0 ? story.placement.size.width() : textWidth);
     for (const Note& note : m_furniture->notes()) {

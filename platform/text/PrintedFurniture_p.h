@@ -36,8 +36,9 @@ struct PageFrame {
 class PrintedFurniture {
 public:
     // body: the document being printed; nothing is printed around it when
-    // it has no furniture. textWidth in points.
-    PrintedFurniture(QTextDocument& body, double textWidth);
+    // it has no furniture. textWidth in points; paperRoom: from the text's
+    // left edge to the paper's right edge.
+    PrintedFurniture(QTextDocument& body, double textWidth, double paperRoom);
     ~PrintedFurniture();
 
     bool isEmpty() const { return m_furniture == nullptr; }

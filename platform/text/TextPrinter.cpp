@@ -354,7 +354,7 @@ std::shared_ptr<pdf::PdfDocument> printToPdfDocument(QTextDocument& document, co
     const QSizeF paper = turnedPaper(settings);
 
     // Headers and footers take their room from the body's area.
-    PrintedFurniture furniture(document, area.width());
+    PrintedFurniture furniture(document, area.width(), paper.width() - settings.leftMargin);
     PageFrame frame{paper.height(), settings.leftMargin, area.width()};
     frame.paperWidth = paper.width();
     furniture.frameBody(frame, settings.topMargin, settings.bottomMargin);

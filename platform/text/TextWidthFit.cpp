@@ -39,7 +39,8 @@ double naturalWidth(const QTextDocument& document, const QTextImageFormat& forma
 
 class WidthFit {
 public:
-    explicit WidthFit(QTextDocument& document) : m_document(document) {}
+    // Tables and pictures take at most extra more than the text's width.
+    WidthFit(QTextDocument& document, double extra) : m_document(document), m_extra(std::max(0.0, extra)) {}
 
     // The paragraphs and frames of a flow (a frame or a table cell) whose
     // content is width wide.
@@ -49,7 +50,7 @@ public:
             if (QTextFrame* frame = item.currentFrame())
                 fitFrame(frame, width, nested);
             else
-                fitParagraph(item.currentBlock(), width);
+                fitParagraph(item.currentBlock(), width, nested);
         }
     }
 
@@ -74,7 +75,7 @@ private:
     void fitFrame(QTextFrame* frame, double width, bool nested)
     {
         if (auto* table = qobject_cast<QTextTable*>(frame)) {
-            fitTable(*table, width, nested);
+            fitTable(*table, nested ? width : width + m_extra, nested);
             return;
         }
         QTextFrameFormat format = frame->frameFormat();
@@ -112,13 +113,16 @@ private:
                 : w.type() == QTextLength::PercentageLength ? w.rawValue() / 100 * room
                                                              : 0;
         if (room > 0 && taken > 0 && (nested || taken > room)) {
-            // Shares of the room in proportion to what each column asked for.
-            const double scale = nested ? 100 / taken : 100 / std::max(taken, room);
+            // Shares of the room in proportion to what each column asked
+            // for; a table that may reach past the text's width (into a
+            // header's margin) keeps lengths of its own, which may.
+            const bool fixed = !nested && m_extra > 0;
+            const double scale = nested ? 100 / taken : fixed ? room / taken : 100 / std::max(taken, room);
             for (QTextLength& w : lengths) {
                 const double asked = w.type() == QTextLength::FixedLength ? w.rawValue()
                     : w.type() == QTextLength::PercentageLength           ? w.rawValue() / 100 * room
                                                                           : 0;
-                w = QTextLength(QTextLength::PercentageLength, asked * scale);
+                w = QTextLength(fixed ? QTextLength::FixedLength : QTextLength::PercentageLength, asked * scale);
             }
             format.setColumnWidthConstraints(lengths);
         }
@@ -159,7 +163,7 @@ private:
         }
     }
 
-    void fitParagraph(const QTextBlock& block, double width)
+    void fitParagraph(const QTextBlock& block, double width, bool nested)
     {
         QTextBlockFormat format = block.blockFormat();
         const double level = levelIndent(block);
@@ -183,7 +187,7 @@ private:
         changed = keepTabsWithin(format, room) || changed;
         if (changed)
             QTextCursor(block).setBlockFormat(format);
-        collectPictures(block, room);
+        collectPictures(block, nested ? room : room + m_extra);
     }
 
     // Tab stops past the room there is stop at its right edge, right-aligned,
@@ -242,14 +246,15 @@ private:
     }
 
     QTextDocument& m_document;
+    double m_extra;
     QList<Picture> m_pictures;
 };
 
 } // namespace
 
-void fitToTextWidth(QTextDocument& document, double width)
+void fitToTextWidth(QTextDocument& document, double width, double objectWidth)
 {
-    WidthFit fit(document);
+    WidthFit fit(document, objectWidth - width);
     QTextFrame* root = document.rootFrame();
     fit.fitFlow(root->begin(), root->end(), width, false);
     fit.resizePictures();

@@ -8,7 +8,9 @@ class QTextDocument;
 
 namespace platform::text {
 
-// width: the text width in the document's layout units.
-void fitToTextWidth(QTextDocument& document, double width);
+// width: the text width in the document's layout units; objectWidth, where
+// larger, the room tables and pictures may take (a header's may reach into
+// the margin, up to the paper's edge).
+void fitToTextWidth(QTextDocument& document, double width, double objectWidth = 0);
 
 } // namespace platform::text

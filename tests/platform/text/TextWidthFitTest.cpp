@@ -169,3 +169,48 @@ TEST_F(TextWidthFitTest, TabStopsPastTheRightEdgeStopThereRightAligned)
         EXPECT_NEAR(right.right(), c.right, 1.5);
     }
 }
+
+// A header's table or logo set into the right margin prints whole, as far
+// as the paper goes; wider, it is narrowed to the paper's edge.
+TEST_F(TextWidthFitTest, HeadersReachIntoTheMarginWithinThePaper)
+{
+    const QByteArray sections = "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdHeader\"/>"
+                                "<w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr>";
+    const struct {
+        const char* name;
+        QByteArray header;
+        double right; // where the blue ends
+    } cases[] = {
+        {"table into the margin", table({3400, 3400, 3400}), kLetterMargin + 510},
+        {"logo into the margin", picture(520, 40), kLetterMargin + 520},
+        {"table wider than the paper", table({5000, 5000, 5000}), kLetterWidth},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString("%1.pdf").arg(c.name);
+        // The header's part names the sample's picture as the body does.
+        QList<QPair<QString, QByteArray>> entries = docxEntriesWithBody(paragraph("Body text") + sections);
+        for (auto& [part, bytes] : entries)
+            if (part == u"word/_rels/document.xml.rels")
+                bytes.replace("</Relationships>",
+                              "<Relationship Id=\"rIdHeader\" Type=\"http://schemas.openxmlformats.org/"
+                              "officeDocument/2006/relationships/header\" Target=\"header1.xml\"/></Relationships>");
+        const QByteArray header =
+            "<w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+            "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+            "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+            "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">" + c.header + "</w:hdr>";
+        const QByteArray headerRelationships =
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+            "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+            "image\" Target=\"media/image1.png\"/></Relationships>";
+        entries.append({QStringLiteral("word/header1.xml"), header});
+        entries.append({QStringLiteral("word/_rels/header1.xml.rels"), headerRelationships});
+        ASSERT_EQ(print(zipBytes(entries), name), 1);
+        const QRect blue = bluePixels(renderPdfPage(path(name), 0, 72));
+        ASSERT_FALSE(blue.isNull());
+        EXPECT_NEAR(blue.right() + 1, c.right, 2);
+        EXPECT_LT(blue.bottom(), firstWordBox(path(name), 0, "Body").top()) << "in the header";
+    }
+}
