@@ -141,7 +141,7 @@ echo "metadata kept (exiftool, tags of the Exif and GPS groups; the outputs' own
   --keepMetadata
 "$jobs" ConvertImageFormat --source in/exif.jpg --destination o/exif-dropped.jpg --imageType jpg --imageQuality 0.9
 /usr/bin/convert in/exif.jpg -quality 90 o/exif-convert.jpg
-tags() { exiftool -s -s -G1 -EXIF:all -GPS:all "$1" | grep -vE 'ExifImage(Width|Height)|[XY]Resolution|ResolutionUnit|Compression|ThumbnailOffset|ThumbnailLength|ExifVersion|ColorSpace|YCbCrPositioning' | sort; }
+tags() { exiftool -s -s -G1 -EXIF:all -GPS:all "$1" | grep -vE 'ExifImage(Width|Height)|[XY]Resolution|ResolutionUnit|Compression|ThumbnailOffset|ThumbnailLength|ColorSpace|YCbCrPositioning' | sort -u; }
 tags in/exif.jpg >o/exif-source.tags
 for who in ours dropped convert; do
   tags "o/exif-$who.jpg" >"o/exif-$who.tags"

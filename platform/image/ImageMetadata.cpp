@@ -35,6 +35,9 @@ const GroupRule kRules[] = {
 QVariant valueOf(const Exiv2::Value& value)
 {
     const long count = value.count();
+    const bool numeric = value.typeId() != Exiv2::asciiString && value.typeId() != Exiv2::string
+                         && value.typeId() != Exiv2::undefined && value.typeId() != Exiv2::comment
+                         && value.typeId() < Exiv2::xmpText;
     const auto one = [&](long i) -> QVariant {
         switch (value.typeId()) {
         case Exiv2::unsignedByte:
@@ -50,13 +53,11 @@ QVariant valueOf(const Exiv2::Value& value)
         case Exiv2::tiffDouble: return value.toFloat(i);
         // One element, not the whole value again for each of its elements:
         // a file's value of a hundred thousand numbers took minutes and
-        // gigabytes that way.
-        default: return QString::fromStdString(count > 1 ? value.toString(i) : value.toString());
+        // gigabytes that way. A text or a run of undefined bytes (a
+        // version, the components) is one value: all of it, not its first.
+        default: return QString::fromStdString(numeric && count > 1 ? value.toString(i) : value.toString());
         }
     };
-    const bool numeric = value.typeId() != Exiv2::asciiString && value.typeId() != Exiv2::string
-                         && value.typeId() != Exiv2::undefined && value.typeId() != Exiv2::comment
-                         && value.typeId() < Exiv2::xmpText;
     if (!numeric || count <= 1)
         return count == 0 ? QVariant(QString()) : one(0);
     QVariantList list;

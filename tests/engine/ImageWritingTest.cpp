@@ -69,7 +69,8 @@ TiffFacts tiffFacts(const QString& path)
 }
 
 // A JPEG carrying Exif with a date, a camera maker, its orientation and
-// resolution, and a GPS position.
+// resolution, versions and components of the undefined type, and a GPS
+// position.
 QByteArray photoWithGPS()
 {
     const QByteArray jpeg = testsupport::jpegBytes({40, 30}, 3, 3, 72);
@@ -80,6 +81,8 @@ QByteArray photoWithGPS()
     exif["Exif.Image.Make"] = "Lens Maker";
     exif["Exif.Image.XResolution"] = Exiv2::URational(72, 1);
     exif["Exif.Image.ResolutionUnit"] = uint16_t(1);
+    exif["Exif.Photo.ExifVersion"] = "48 50 51 48";
+    exif["Exif.Photo.ComponentsConfiguration"] = "1 2 3 0";
     exif["Exif.GPSInfo.GPSLatitudeRef"] = "N";
     exif["Exif.GPSInfo.GPSLatitude"] = "48/1 51/1 30/1";
     image->writeMetadata();
@@ -187,6 +190,8 @@ TEST_F(ImageWritingTest, KeptMetadataReachesJPEGWithTheConvertersOrientationButN
     EXPECT_EQ(written["Exif.Image.Make"], "Lens Maker");
     EXPECT_EQ(written["Exif.GPSInfo.GPSLatitudeRef"], "N");
     EXPECT_EQ(written["Exif.GPSInfo.GPSLatitude"], "48/1 51/1 30/1");
+    EXPECT_EQ(written["Exif.Photo.ExifVersion"], "48 50 51 48");
+    EXPECT_EQ(written["Exif.Photo.ComponentsConfiguration"], "1 2 3 0");
     EXPECT_EQ(written["Exif.Image.Orientation"], "6");
     // The resolution is the converter's, in inches: not the source's
     // 72 "without unit".
