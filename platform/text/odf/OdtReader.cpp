@@ -140,6 +140,8 @@ private:
     QString readObject(QXmlStreamReader& xml);
     // A shape (custom, rectangle, ellipse): its text as a text box.
     void readShape(QXmlStreamReader& xml);
+    // The form's controls, by id, as they print where the text draws them.
+    void readFormControls(QXmlStreamReader& xml);
     // What floats is placed after the paragraph anchoring it, or at once
     // outside paragraphs.
     void placeFloating();
@@ -221,6 +223,7 @@ private:
         QByteArray drawing; // a ShapeDrawing's bytes
     };
     QList<Floating> m_floating;
+    QHash<QString, QString> m_formControls;
     int m_boxDepth = 0;
 };
 
@@ -785,6 +788,40 @@ QString OdtParser::readObject(QXmlStreamReader& xml)
     return mathMLText(formula).trimmed();
 }
 
+// A check box prints as a checked or an empty box, a text field as its
+// text, a list as its chosen entries.
+void OdtParser::readFormControls(QXmlStreamReader& xml)
+{
+    walkElement(xml, [&](QXmlStreamReader& x) {
+        const QStringView n = x.name();
+        QString id = attr(x, QLatin1StringView("id")).toString();
+        if (n == u"checkbox") {
+            const QStringView state = attr(x, QLatin1StringView("current-state"));
+            const bool checked = (state.isEmpty() ? attr(x, QLatin1StringView("state")) : state) == u"checked";
+            m_formControls.insert(id, QString(QChar(checked ? 0x2612 : 0x2610)));
+        } else if (n == u"text" || n == u"textarea" || n == u"formatted-text" || n == u"combobox") {
+            const QStringView current = attr(x, QLatin1StringView("current-value"));
+            m_formControls.insert(id, (current.isEmpty() ? attr(x, QLatin1StringView("value")) : current).toString());
+        } else if (n == u"listbox") {
+            QStringList chosen;
+            walkElement(x, [&](QXmlStreamReader& option) {
+                if (option.name() == u"option"
+                    && (attr(option, QLatin1StringView("current-selected")) == u"true"
+                        || attr(option, QLatin1StringView("selected")) == u"true"))
+                    chosen.append(attr(option, QLatin1StringView("label")).toString());
+                option.skipCurrentElement();
+                return true;
+            });
+            m_formControls.insert(id, chosen.join(QStringLiteral(", ")));
+            return true;
+        } else {
+            return false;
+        }
+        x.skipCurrentElement();
+        return true;
+    });
+}
+
 void OdtParser::readShape(QXmlStreamReader& xml)
 {
     const double width = lengthPoints(attr(xml, QLatin1StringView("width"))).value_or(0);
@@ -1270,6 +1307,13 @@ bool OdtParser::readBody(QXmlStreamReader& xml)
                 m_builder.skipCell();
             xml.skipCurrentElement();
             continue;
+        } else if (n == u"forms") {
+            readFormControls(xml);
+            continue;
+        } else if (n == u"control") {
+            addRun(m_formControls.value(attr(xml, QLatin1StringView("control")).toString()));
+            xml.skipCurrentElement();
+            continue;
         } else if (n == u"frame") {
             readFrame(xml);
             if (!m_inParagraph)
@@ -1292,7 +1336,7 @@ bool OdtParser::readBody(QXmlStreamReader& xml)
                      n == u"page-number" ? PageField::PageNumber : PageField::PageCount);
             continue;
         } else if (n == u"annotation" || n == u"tracked-changes" || n == u"sequence-decls"
-                   || n == u"forms" || n == u"table-of-content-source" || n == u"user-field-decls"
+                   || n == u"table-of-content-source" || n == u"user-field-decls"
                    || n == u"variable-decls"
                    || n == u"placeholder") { // prompts to the writer, not printed
             xml.skipCurrentElement();

@@ -1,6 +1,7 @@
-// The parser's page fields and note references: a PAGE or NUMPAGES field's
-// result marked for the printer to replace on each page, a note reference
-// printed as its raised mark.
+// The parser's page fields, form fields and note references: a PAGE or
+// NUMPAGES field's result marked for the printer to replace on each page, a
+// check box printed as a checked or empty box and a drop-down as its chosen
+// entry, a note reference printed as its raised mark.
 #include "platform/text/word/WordprocessingParser_p.h"
 
 #include "platform/text/DocumentXml_p.h"
@@ -10,7 +11,46 @@
 
 #include <QXmlStreamReader>
 
+#include <utility>
+
 namespace platform::text {
+
+namespace {
+
+// Ballot boxes, as word processors print check box fields.
+constexpr char16_t kCheckedBox = 0x2612;
+constexpr char16_t kEmptyBox = 0x2610;
+
+// What a form field prints where it has no result: from the w:ffData of
+// the field's beginning (read to its end), a check box's state (its own,
+// else its default) or a drop-down's chosen entry (the first by default).
+QString formFieldValue(QXmlStreamReader& xml)
+{
+    std::optional<bool> checked, checkedByDefault;
+    bool checkBox = false;
+    QStringList entries;
+    int chosen = 0;
+    walkElement(xml, [&](QXmlStreamReader& x) {
+        const QStringView n = x.name();
+        if (n == u"checkBox") {
+            checkBox = true;
+        } else if (n == u"checked") {
+            checked = onOff(x);
+        } else if (n == u"default" && checkBox) {
+            checkedByDefault = onOff(x);
+        } else if (n == u"result") {
+            chosen = attr(x, QLatin1StringView("val")).toInt();
+        } else if (n == u"listEntry") {
+            entries.append(attr(x, QLatin1StringView("val")).toString());
+        }
+        return false;
+    });
+    if (checkBox)
+        return QString(QChar(checked.value_or(checkedByDefault.value_or(false)) ? kCheckedBox : kEmptyBox));
+    return entries.value(chosen);
+}
+
+} // namespace
 
 bool WordprocessingParser::readFieldOrNote(QXmlStreamReader& xml)
 {
@@ -23,14 +63,24 @@ bool WordprocessingParser::readFieldOrNote(QXmlStreamReader& xml)
     if (n == u"fldChar") {
         const QStringView type = attr(xml, QLatin1StringView("fldCharType"));
         if (type == u"begin") {
-            if (++m_fieldDepth == 1)
+            if (++m_fieldDepth == 1) {
                 m_fieldInstruction.clear();
+                m_formFieldValue = formFieldValue(xml);
+            }
         } else if (type == u"separate") {
-            if (m_fieldDepth == 1)
+            if (m_fieldDepth == 1) {
                 m_pageField = pageFieldOfCode(m_fieldInstruction);
+                // A field with a result prints it instead.
+                m_formFieldValue.clear();
+            }
         } else if (type == u"end" && m_fieldDepth > 0) {
-            if (--m_fieldDepth == 0)
+            if (--m_fieldDepth == 0) {
                 m_pageField = 0;
+                if (!m_formFieldValue.isEmpty()) {
+                    ensureParagraph();
+                    m_builder.addText(std::exchange(m_formFieldValue, QString()), runFormat());
+                }
+            }
         }
         return true;
     }
