@@ -13,7 +13,6 @@
 #include "tests/support/PdfInspection.h"
 #include "tests/support/TestSupport.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QFileDialog>
@@ -210,12 +209,7 @@ private slots:
         QVERIFY(!imageLibrariesLoaded());
         AppDelegate controller;
         showWindow(controller);
-        QImage picture(40, 30, QImage::Format_RGB32);
-        picture.fill(Qt::darkGreen);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        QVERIFY(picture.save(&buffer, "PNG"));
+        const QByteArray png = testsupport::pngBytes(QSize(40, 30), Qt::darkGreen);
         const QString rtf = m_folder->filePath("picture.rtf");
         testsupport::writeFile(rtf, "{\\rtf1\\ansi A picture: {\\pict\\pngblip\\picw40\\pich30 " + png.toHex()
                                              + "}}");
