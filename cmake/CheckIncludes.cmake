@@ -83,6 +83,7 @@ set(library_rules
   "zlib.h=platform/text/"
   "fontconfig/=platform/text/"
   "uchardet/=platform/text/"
+  "hyphen.h=platform/text/"
   "QWebEngine=platform/web/"
   "QtWebEngine=platform/web/"
   "vips/=platform/image/"

@@ -3,6 +3,7 @@
 #include "platform/DictionaryKeys.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/text/PageFurniture.h"
+#include "platform/text/Hyphenation_p.h"
 #include "platform/text/PageFlow_p.h"
 #include "platform/text/ParagraphDecorations.h"
 #include "platform/text/PrintLayout_p.h"
@@ -366,6 +367,7 @@ std::shared_ptr<pdf::PdfDocument> printToPdfDocument(QTextDocument& document, co
     const double pointsPerUnit = kPointsPerInch / layoutDpi(document);
     prepareLayout(document, pointsPerUnit);
     fitToTextWidth(document, area.width() / pointsPerUnit);
+    hyphenate(document);
     Pagination pages = paginate(document, bodyArea, pointsPerUnit);
     if (!furniture.isEmpty()) {
         furniture.placeNotes(pages.page.height(), pointsPerUnit * pages.scale);

@@ -3,6 +3,7 @@
 #include "platform/text/DocumentXml_p.h"
 #include "platform/text/FontFamilies.h"
 #include "platform/text/LinearMath_p.h"
+#include "platform/text/Hyphenation_p.h"
 #include "platform/text/PageBreakRules.h"
 #include "platform/text/PageFurniture.h"
 #include "platform/text/ParagraphDecorations.h"
@@ -248,6 +249,16 @@ void OdtParser::readTextProperties(QXmlStreamReader& xml, QTextCharFormat& f)
 
 void OdtParser::readTextAttributes(const QXmlStreamReader& xml, QTextCharFormat& f)
 {
+    const QStringView hyphenate = attr(xml, QLatin1StringView("hyphenate"));
+    if (!hyphenate.isEmpty())
+        f.setProperty(kHyphenationProperty, hyphenate == u"true" ? QString(kHyphenateInLanguage) : QString());
+    const QStringView language = attr(xml, QLatin1StringView("language"));
+    if (!language.isEmpty() && language != u"none") {
+        const QStringView country = attr(xml, QLatin1StringView("country"));
+        f.setProperty(kLanguageProperty, country.isEmpty() || country == u"none"
+                                             ? language.toString()
+                                             : language.toString() + QLatin1Char('-') + country.toString());
+    }
     const QStringView weight = attr(xml, QLatin1StringView("font-weight"));
     if (!weight.isEmpty()) {
         bool numeric = false;
@@ -601,6 +612,10 @@ void OdtParser::startParagraph(const QXmlStreamReader& xml, bool heading)
         block.merge(place);
     }
     measureTabsFromLineStart(block, block.leftMargin());
+    if (style.chars.stringProperty(kHyphenationProperty) == kHyphenateInLanguage) {
+        const QString language = style.chars.stringProperty(kLanguageProperty);
+        block.setProperty(kHyphenationProperty, language.isEmpty() ? QString(kDefaultLanguage) : language);
+    }
     // Widows and orphans are controlled unless the style says otherwise.
     for (const int property : {kWidowLinesProperty, kOrphanLinesProperty})
         if (!block.hasProperty(property))

@@ -91,6 +91,12 @@ std::optional<DocxParts> DocxParts::read(ZipPackage& zip, const QString& mainPar
     // The theme only names fonts: a damaged one is left out.
     if (const std::optional<QByteArray> bytes = parts.partOfType(u"/theme"))
         parts.m_theme = readThemeFonts(*bytes);
+    if (const std::optional<QByteArray> settings = parts.partOfType(u"/settings")) {
+        QXmlStreamReader xml(*settings);
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"autoHyphenation")
+                parts.m_autoHyphenation = onOff(xml);
+    }
     // Optional parts: absent is fine, damaged is not.
     for (const auto& [suffix, slot] : {std::pair{u"/styles", &parts.m_styles}, std::pair{u"/numbering", &parts.m_numbering}}) {
         const auto target = targetOfType(rels, suffix);
@@ -121,6 +127,7 @@ bool DocxParts::prepare(WordprocessingParser& parser) const
 {
     if (m_theme)
         parser.setThemeFonts(*m_theme);
+    parser.setAutoHyphenation(m_autoHyphenation);
     return (!m_styles || parser.readStyles(*m_styles)) && (!m_numbering || parser.readNumbering(*m_numbering));
 }
 

@@ -60,6 +60,7 @@ private:
     std::optional<ThemeFonts> m_theme;
     std::optional<QByteArray> m_styles;
     std::optional<QByteArray> m_numbering;
+    bool m_autoHyphenation = false; // the settings ask for hyphenation
 };
 
 // Headers, footers, sections and notes of the document beside its body,

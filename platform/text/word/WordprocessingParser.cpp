@@ -2,6 +2,7 @@
 
 #include "platform/text/DocumentXml_p.h"
 #include "platform/text/FontFamilies.h"
+#include "platform/text/Hyphenation_p.h"
 #include "platform/text/LinearMath_p.h"
 #include "platform/text/PageBreakRules.h"
 #include "platform/text/PageFurniture.h"
@@ -207,6 +208,9 @@ void WordprocessingParser::readRunProperties(QXmlStreamReader& xml, QTextCharFor
         } else if (n == u"font") { // Word 2003 XML's resolved font
             if (!val.isEmpty() && !f.hasProperty(QTextFormat::FontFamilies))
                 f.setFontFamilies(documentFontFamilies(val.toString()));
+        } else if (n == u"lang") {
+            if (!val.isEmpty())
+                f.setProperty(kLanguageProperty, val.toString());
         } else if (n == u"vertAlign") {
             if (val == u"superscript")
                 f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
@@ -283,6 +287,8 @@ void WordprocessingParser::readParagraphProperties(QXmlStreamReader& xml, Paragr
             continue;
         } else if (n == u"contextualSpacing") {
             f.setProperty(kContextualSpacingProperty, onOff(xml));
+        } else if (n == u"suppressAutoHyphens") {
+            f.setProperty(kHyphenationProperty, onOff(xml) ? QString() : QString(kHyphenateInLanguage));
         } else if (n == u"keepNext") {
             f.setProperty(kKeepWithNextProperty, onOff(xml));
         } else if (n == u"keepLines") {
@@ -522,6 +528,17 @@ void WordprocessingParser::ensureParagraph()
     // Word controls widows and orphans unless told not to.
     if (!block.hasProperty(kWidowLinesProperty))
         setWidowControl(block, true);
+    // Hyphenated as the settings say, unless the paragraph's own or its
+    // style's properties suppress it, in the language of its text.
+    const bool suppressed =
+        block.hasProperty(kHyphenationProperty) && block.stringProperty(kHyphenationProperty).isEmpty();
+    block.clearProperty(kHyphenationProperty);
+    if (m_autoHyphenation && !suppressed) {
+        QTextCharFormat text = m_paragraphChars;
+        text.merge(m_paragraph.mark);
+        const QString language = text.stringProperty(kLanguageProperty);
+        block.setProperty(kHyphenationProperty, language.isEmpty() ? QString(kDefaultLanguage) : language);
+    }
     block.setProperty(kParagraphStyleProperty, styleId);
     measureTabsFromLineStart(block);
     QTextCharFormat mark = m_paragraphChars;

@@ -88,6 +88,9 @@ public:
     // Shapes set at places of their own on the page are drawn there on
     // every page the story prints on (headers and footers), not in its text.
     void setPositionedDrawings(bool on) { m_positionedDrawings = on; }
+    // The document's settings hyphenate its paragraphs (but those that say
+    // otherwise), in the language of their text.
+    void setAutoHyphenation(bool on) { m_autoHyphenation = on; }
     // Reads floating content alone, as the whole of a story.
     void readFloating(const Floating& floating);
 
@@ -203,6 +206,7 @@ private:
     SectionEnd m_sectionEnd;
     PlaceOnPage m_placeOnPage;
     bool m_positionedDrawings = false;
+    bool m_autoHyphenation = false;
     int m_section = 0; // of the body's text being read
     int m_fieldDepth = 0;        // complex fields open
     QString m_fieldInstruction;  // of the outermost one
