@@ -94,6 +94,9 @@ struct PagePlacement {
     bool horizontalFromMargin = false;
     bool verticalFromMargin = false;
     QSizeF size;
+    // The vertical offset is from the top of the anchor paragraph's first
+    // line instead.
+    bool verticalFromParagraph = false;
 };
 
 struct PlacedStory {

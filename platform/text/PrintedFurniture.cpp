@@ -126,10 +126,17 @@ int pageOfLine(const QTextBlock& block, const QTextLine& line, double pageHeight
 
 // Where a placed story's area begins on the paper, moved onto the paper
 // where it would fall off it.
-QPointF placedAt(const PagePlacement& placement, const PageFrame& frame)
+// anchorTop: where the anchor paragraph's first line lies below the body's
+// top, in points.
+QPointF placedAt(const PagePlacement& placement, const PageFrame& frame, double anchorTop)
 {
     const double x = placement.offset.x() + (placement.horizontalFromMargin ? frame.left : 0);
-    const double y = placement.offset.y() + (placement.verticalFromMargin ? frame.topMargin : 0);
+    double top = 0;
+    if (placement.verticalFromParagraph)
+        top = frame.bodyTop + anchorTop;
+    else if (placement.verticalFromMargin)
+        top = frame.topMargin;
+    const double y = placement.offset.y() + top;
     return {std::clamp(x, 0.0, std::max(0.0, frame.paperWidth - placement.size.width())),
             std::clamp(y, 0.0, std::max(0.0, frame.paperHeight - placement.size.height()))};
 }
@@ -407,22 +414,29 @@ std::vector<int> PrintedFurniture::sectionsOfPages(double pageHeight, int bodyPa
     return sections;
 }
 
-// A story is placed on the page where its anchor paragraph starts.
-std::map<int, std::vector<int>> PrintedFurniture::placedStoriesByPage(double pageHeight) const
+// A story is placed on the page where its anchor paragraph starts; where
+// that paragraph's first line lies on it is kept for stories placed from it.
+std::map<int, std::vector<int>> PrintedFurniture::placedStoriesByPage(double pageHeight)
 {
     std::map<int, std::vector<int>> pages;
     const std::size_t count = m_furniture->placedStories().size();
+    m_anchorTops.assign(count, 0);
+    const double pointsPerUnit = pointsPerUnitOf(m_body);
     for (QTextBlock block = m_body.begin(); block.isValid() && count > 0; block = block.next()) {
         const QVariant anchored = block.blockFormat().property(kPlacedStoriesProperty);
         if (!anchored.isValid())
             continue;
         const QTextLayout* lines = block.layout();
-        const int page = lines && lines->lineCount() > 0
-            ? pageOfLine(block, lines->lineAt(0), pageHeight)
-            : int(std::floor(m_body.documentLayout()->blockBoundingRect(block).top() / pageHeight));
-        for (int index : anchored.value<QList<int>>())
-            if (index >= 0 && std::size_t(index) < count)
-                pages[page].push_back(index);
+        const double blockTop = m_body.documentLayout()->blockBoundingRect(block).top();
+        const int page = lines && lines->lineCount() > 0 ? pageOfLine(block, lines->lineAt(0), pageHeight)
+                                                         : int(std::floor(blockTop / pageHeight));
+        const double firstLine = blockTop + (lines && lines->lineCount() > 0 ? lines->lineAt(0).y() : 0);
+        for (int index : anchored.value<QList<int>>()) {
+            if (index < 0 || std::size_t(index) >= count)
+                continue;
+            pages[page].push_back(index);
+            m_anchorTops[std::size_t(index)] = std::max(0.0, firstLine - page * pageHeight) * pointsPerUnit;
+        }
     }
     return pages;
 }
@@ -546,7 +560,8 @@ void PrintedFurniture::drawPlacedStories(QPainter& painter, int page, const Page
         return;
     for (int index : placed->second) {
         const PlacedStory& story = m_furniture->placedStories()[std::size_t(index)];
-        drawDocument(painter, *story.text, placedAt(story.placement, frame), devicePerPoint);
+        drawDocument(painter, *story.text, placedAt(story.placement, frame, m_anchorTops[std::size_t(index)]),
+                     devicePerPoint);
     }
 }
 

@@ -83,7 +83,7 @@ private:
     double notesHeight(const std::vector<int>& notes) const;
     // The placed stories each of the body's pages shows, in the order of
     // the body.
-    std::map<int, std::vector<int>> placedStoriesByPage(double pageHeight) const;
+    std::map<int, std::vector<int>> placedStoriesByPage(double pageHeight);
     void drawHeaderAndFooter(QPainter& painter, int page, const PageFrame& frame, double devicePerPoint);
     void drawSetShapes(QPainter& painter, int page, const PageFrame& frame, double devicePerPoint, bool behindText);
     void drawFootnotes(QPainter& painter, int page, const PageFrame& frame, double devicePerPoint);
@@ -103,6 +103,7 @@ private:
     std::map<int, std::vector<int>> m_notesOnPage;
     std::vector<bool> m_atFoot;
     std::map<int, std::vector<int>> m_placedOnPage; // by body page
+    std::vector<double> m_anchorTops; // points below the body's top, by placed story
 };
 
 } // namespace platform::text

@@ -430,7 +430,7 @@ bool RichTextBuilder::addDrawing(const ShapeDrawing& drawing, const std::optiona
     return true;
 }
 
-void RichTextBuilder::beginTable(const QList<double>& columnWidths, const TableLook& look)
+void RichTextBuilder::beginTable(const QList<double>& columnWidths, const TableLook& look, BoxFloat side)
 {
     ensureCell();
     const int columns = std::clamp(int(columnWidths.size()), 1, kMaxTableColumns);
@@ -439,19 +439,27 @@ void RichTextBuilder::beginTable(const QList<double>& columnWidths, const TableL
         ++m_skippedTables;
         return;
     }
-    // The table goes after the paragraph being written, not inside it. The
-    // layout gives no height to an empty block just before or after a
-    // table: the table gets blocks of its own on both sides, so that an
-    // empty paragraph of the document keeps its line.
-    if (!m_fresh)
-        m_cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
     QTextTableFormat format;
     format.setBorder(0);
     format.setBorderCollapse(true);
     format.setCellSpacing(0);
     format.setColumnWidthConstraints(columnLengths(columnWidths, columns));
     Table table;
-    table.table = m_cursor.insertTable(1, columns, format);
+    table.floating = side != BoxFloat::None && m_tables.isEmpty() && !m_fresh && columns == 1;
+    if (table.floating) {
+        table.fresh = m_fresh;
+        table.paragraphOpen = m_paragraphOpen;
+        table.table = insertFloatingTable(format, side);
+        table.previous = m_previous;
+    } else {
+        // The table goes after the paragraph being written, not inside it.
+        // The layout gives no height to an empty block just before or after
+        // a table: the table gets blocks of its own on both sides, so that
+        // an empty paragraph of the document keeps its line.
+        if (!m_fresh)
+            m_cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        table.table = m_cursor.insertTable(1, columns, format);
+    }
     table.look = look;
     m_tables.append(table);
     m_paragraphOpen = false;
@@ -466,12 +474,49 @@ BoxLines textBoxLines(bool border)
     return {line, line, line, line};
 }
 
-void RichTextBuilder::beginTextBox(double widthPoints, const BoxLines& lines)
+// The layout lays a floating frame out where it stands in the text and
+// runs the lines after it beside it: the box goes just before its anchor
+// paragraph. At the end of the paragraph before, that paragraph keeps its
+// look and the empty block after the box takes no room; where none comes
+// before in the same frame, the anchor's look moves onto the block after
+// the box and the one left before it is made to take no room.
+QTextTable* RichTextBuilder::insertFloatingTable(QTextTableFormat format, BoxFloat side)
+{
+    format.setPosition(side == BoxFloat::Left ? QTextFrameFormat::FloatLeft : QTextFrameFormat::FloatRight);
+    if (side == BoxFloat::Left)
+        format.setRightMargin(points(kWrapGapPoints));
+    else
+        format.setLeftMargin(points(kWrapGapPoints));
+    const QTextBlock anchor = m_cursor.block();
+    const QTextBlock before = anchor.previous();
+    if (before.isValid() && QTextCursor(before).currentFrame() == QTextCursor(anchor).currentFrame()) {
+        m_cursor.setPosition(anchor.position() - 1);
+        return m_cursor.insertTable(1, 1, format);
+    }
+    const QTextBlockFormat look = anchor.blockFormat();
+    const QTextCharFormat mark = anchor.charFormat();
+    m_cursor.setPosition(anchor.position());
+    QTextTable* table = m_cursor.insertTable(1, 1, format);
+    QTextCursor after(&m_document);
+    after.setPosition(table->lastPosition() + 1);
+    after.setBlockFormat(look);
+    after.setBlockCharFormat(mark);
+    QTextCursor emptied(&m_document);
+    emptied.setPosition(table->firstPosition() - 1);
+    QTextBlockFormat none;
+    none.setLineHeight(0, QTextBlockFormat::FixedHeight);
+    emptied.setBlockFormat(none);
+    if (m_previous == anchor)
+        m_previous = after.block();
+    return table;
+}
+
+void RichTextBuilder::beginTextBox(double widthPoints, const BoxLines& lines, BoxFloat side)
 {
     TableLook look;
     for (int edge = 0; edge < 4; ++edge)
         look.whole.borders[edge] = lines[edge];
-    beginTable(widthPoints > 0 ? QList<double>{widthPoints} : QList<double>{}, look);
+    beginTable(widthPoints > 0 ? QList<double>{widthPoints} : QList<double>{}, look, side);
     beginRow();
     beginCell();
 }
@@ -666,6 +711,13 @@ void RichTextBuilder::endTable()
                    },
                    m_unitsPerPoint);
     keepRowsTogether(*table, t.keptRows);
+    if (t.floating) {
+        m_cursor.movePosition(QTextCursor::End);
+        m_fresh = t.fresh;
+        m_paragraphOpen = t.paragraphOpen;
+        m_previous = t.previous;
+        return;
+    }
     m_cursor.setPosition(table->lastPosition() + 1);
     m_fresh = false;
     m_paragraphOpen = false;

@@ -18,10 +18,11 @@
 #include <QSize>
 #include <QSizeF>
 #include <QString>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
-#include <QTextBlock>
+#include <QTextFormat>
 #include <QTextListFormat>
 
 #include <array>
@@ -73,6 +74,13 @@ using BoxLines = std::array<BorderLine, 4>;
 // The lines of a text box whose file gives them no look: a thin black line
 // all round, or none.
 BoxLines textBoxLines(bool border);
+
+// Which side of the text a box the text wraps around stands at; None: the
+// box takes the text's whole width, the text going on below it.
+enum class BoxFloat { None, Left, Right };
+// Room kept between a box the text wraps around and the text beside it, in
+// points: the eighth of an inch word processors default to.
+inline constexpr double kWrapGapPoints = 9.0;
 
 // Tab stops measured from the text's left edge plus origin (word processors
 // measure from the edge, or from the paragraph's indent) made into stops
@@ -149,7 +157,10 @@ public:
     // evenly). A cell spans columns to the right, and rows below (rowSpan)
     // or continues the vertical merge above it. Lines, shading and padding
     // come from look and the cells' own looks, laid on when the table ends.
-    void beginTable(const QList<double>& columnWidths, const TableLook& look = {});
+    void beginTable(const QList<double>& columnWidths, const TableLook& look = {})
+    {
+        beginTable(columnWidths, look, BoxFloat::None);
+    }
     // The look and column widths (points) of the table being written, for
     // readers that learn them late.
     void setTableLook(const TableLook& look);
@@ -172,9 +183,15 @@ public:
     bool inTable() const { return !m_tables.isEmpty(); }
     // A text box or frame: a one-cell table of the box's width in points
     // (none: the text's) with lines around it; its paragraphs go into the
-    // cell until endTextBox.
-    void beginTextBox(double widthPoints, const BoxLines& lines);
-    void beginTextBox(double widthPoints, bool border) { beginTextBox(widthPoints, textBoxLines(border)); }
+    // cell until endTextBox. A box the text wraps around stands beside the
+    // paragraph just written, at the side given, and that paragraph's lines
+    // and the next ones' run beside it; within a table, or with no paragraph
+    // before it, it goes after the text as any box.
+    void beginTextBox(double widthPoints, const BoxLines& lines, BoxFloat side = BoxFloat::None);
+    void beginTextBox(double widthPoints, bool border, BoxFloat side = BoxFloat::None)
+    {
+        beginTextBox(widthPoints, textBoxLines(border), side);
+    }
     void endTextBox();
 
     // Closes the tables still open.
@@ -202,6 +219,11 @@ private:
         int cellColumn = 0; // of the cell being written
         QList<Merge> merges;
         QList<int> keptRows; // rows that may not break across pages
+        // A box the text wraps around, written before its anchor paragraph:
+        // the writing goes on at the end, as it was.
+        bool floating = false;
+        bool fresh = false, paragraphOpen = false;
+        QTextBlock previous;
         QHash<int, int> openMerge; // column -> index in merges of a vertical run
         bool inCell = false;
     };
@@ -213,6 +235,7 @@ private:
         QString name; // empty: no picture
         QSize pixels;
     };
+    void beginTable(const QList<double>& columnWidths, const TableLook& look, BoxFloat side);
     // Takes count characters of the budget; false when it is spent.
     bool take(qint64 count);
     void ensureParagraph();
@@ -221,6 +244,8 @@ private:
     void joinList(const QString& key, int level, const QTextListFormat& format);
     void ensureCell();
     void insertFreshBlock(const QTextBlockFormat& format, const QTextCharFormat& markFormat);
+    // A one-cell table the text wraps around, before the cursor's paragraph.
+    QTextTable* insertFloatingTable(QTextTableFormat format, BoxFloat side);
     void growColumns(Table& t, int needed);
     void leaveEmpty(Table& t, int column);
     QList<QTextLength> columnLengths(const QList<double>& columnWidths, int columns) const;

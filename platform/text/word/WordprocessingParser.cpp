@@ -101,50 +101,84 @@ int headingLevelOfStyleId(const QString& id)
 }
 
 // Where an anchored shape lies along one axis: at an offset from the page's
-// edge or the margin's; none for other references and for alignments.
+// edge, the margin's (a column's: one column is the text area) or, down the
+// page, its paragraph's top; none for other references and for alignments,
+// whose side alone is kept.
 struct AxisPlace {
     double offset = 0;
     bool fromMargin = false;
+    bool fromParagraph = false;
 };
 
-std::optional<AxisPlace> readAxisPlace(QXmlStreamReader& xml)
+struct AxisPosition {
+    std::optional<AxisPlace> place;
+    QString align;
+};
+
+AxisPosition readAxisPlace(QXmlStreamReader& xml, bool vertical)
 {
     const QStringView from = attr(xml, QLatin1StringView("relativeFrom"));
-    const bool margin = from == u"margin";
-    const bool known = margin || from == u"page";
+    const bool paragraph = vertical && (from == u"paragraph" || from == u"line");
+    const bool margin = from == u"margin" || (!vertical && from == u"column");
+    const bool known = margin || paragraph || from == u"page";
     std::optional<double> offset;
-    bool other = false;
+    AxisPosition position;
     walkElement(xml, [&](QXmlStreamReader& x) {
-        if (x.name() != u"posOffset") {
-            other = true;
-            return false;
+        if (x.name() == u"align") {
+            position.align = x.readElementText().trimmed();
+            return true;
         }
+        if (x.name() != u"posOffset")
+            return false;
         bool ok = false;
         const double emu = x.readElementText().trimmed().toDouble(&ok);
         if (ok && std::abs(emu / kEmuPerPoint) <= kMaxLengthPoints)
             offset = emu / kEmuPerPoint;
         return true;
     });
-    if (!known || other || !offset)
-        return std::nullopt;
-    return AxisPlace{*offset, margin};
+    if (known && offset && position.align.isEmpty())
+        position.place = AxisPlace{*offset, margin, paragraph};
+    return position;
 }
 
+// About the middle of the paper, A4 or Letter, in points: a box whose middle
+// lies past it stands at the right of the text.
+constexpr double kPaperMiddle = 300;
+// About the middle of the text area, in points from the margin.
+constexpr double kTextMiddle = 230;
+
 // How an anchored shape lies: the text flows over it (no wrapping) and it
-// stands at offsets of its own, or otherwise.
+// stands at offsets of its own; the text runs beside it (square, tight or
+// through wrapping); or the text goes on below it.
 struct ShapeAnchor {
+    enum class Wrap { TopAndBottom, None, Beside };
     bool anchored = false;
     bool simplePosition = false; // placed by wp:simplePos, which is not read
-    bool wrapNone = false;
-    std::optional<AxisPlace> horizontal, vertical;
+    Wrap wrap = Wrap::TopAndBottom;
+    AxisPosition horizontal, vertical;
 
     std::optional<PagePlacement> placement(QSizeF size) const
     {
-        if (!anchored || simplePosition || !wrapNone || !horizontal || !vertical || !(size.width() >= 0)
-            || !(size.height() >= 0) || size.width() > kMaxLengthPoints || size.height() > kMaxLengthPoints)
+        if (!anchored || simplePosition || wrap != Wrap::None || !horizontal.place || !vertical.place
+            || !(size.width() >= 0) || !(size.height() >= 0) || size.width() > kMaxLengthPoints
+            || size.height() > kMaxLengthPoints)
             return std::nullopt;
-        return PagePlacement{QPointF(horizontal->offset, vertical->offset), horizontal->fromMargin,
-                             vertical->fromMargin, size};
+        PagePlacement p{QPointF(horizontal.place->offset, vertical.place->offset), horizontal.place->fromMargin,
+                        vertical.place->fromMargin, size};
+        p.verticalFromParagraph = vertical.place->fromParagraph;
+        return p;
+    }
+
+    BoxFloat side(QSizeF size) const
+    {
+        if (!anchored || wrap != Wrap::Beside)
+            return BoxFloat::None;
+        if (!horizontal.align.isEmpty())
+            return horizontal.align == u"right" || horizontal.align == u"outside" ? BoxFloat::Right : BoxFloat::Left;
+        if (!horizontal.place)
+            return BoxFloat::Left;
+        const double middle = horizontal.place->offset + size.width() / 2;
+        return middle > (horizontal.place->fromMargin ? kTextMiddle : kPaperMiddle) ? BoxFloat::Right : BoxFloat::Left;
     }
 };
 
@@ -643,10 +677,13 @@ void WordprocessingParser::readDrawing(QXmlStreamReader& xml)
             const QStringView simple = attr(x, QLatin1StringView("simplePos"));
             anchor.simplePosition = simple == u"1" || simple == u"true";
         } else if (n == u"positionH" || n == u"positionV") {
-            (n == u"positionH" ? anchor.horizontal : anchor.vertical) = readAxisPlace(x);
+            const bool vertical = n == u"positionV";
+            (vertical ? anchor.vertical : anchor.horizontal) = readAxisPlace(x, vertical);
             return true;
         } else if (n == u"wrapNone") {
-            anchor.wrapNone = true;
+            anchor.wrap = ShapeAnchor::Wrap::None;
+        } else if (n == u"wrapSquare" || n == u"wrapTight" || n == u"wrapThrough") {
+            anchor.wrap = ShapeAnchor::Wrap::Beside;
         } else if (n == u"relIds") {
             diagram = attr(x, QLatin1StringView("dm")).toString();
         } else if (n == u"extent" && size.isEmpty()) {
@@ -707,8 +744,14 @@ void WordprocessingParser::readDrawing(QXmlStreamReader& xml)
         text += (text.isEmpty() ? QString() : QStringLiteral(" ")) + shapes.text;
     // A group's shapes have places within the group, which are not read:
     // only a drawing of one box or picture is placed on the page.
-    if (m_floating.size() == floatingBefore + 1)
-        m_floating.last().placement = anchor.placement(size);
+    if (m_floating.size() == floatingBefore + 1) {
+        Floating& one = m_floating.last();
+        one.placement = anchor.placement(size);
+        one.side = anchor.side(size);
+        // A box that gives no width of its own is as wide as its drawing.
+        if (!one.boxContent.isEmpty() && !(one.width > 0) && size.width() > 0 && size.width() <= kMaxLengthPoints)
+            one.width = size.width();
+    }
     if (!boxed && !text.trimmed().isEmpty())
         emitText(text.trimmed());
     if (!diagram.isEmpty())
@@ -828,6 +871,11 @@ void WordprocessingParser::placeFloating()
             placeBox(f);
             continue;
         }
+        // A picture or drawing the text runs beside stands in a box without
+        // lines, outside tables.
+        const bool beside = f.side != BoxFloat::None && m_tables.isEmpty();
+        if (beside)
+            m_builder.beginTextBox(f.size.width(), false, f.side);
         m_paragraph = Paragraph();
         m_paragraphStarted = false;
         if (!f.drawing.isEmpty()) {
@@ -837,6 +885,8 @@ void WordprocessingParser::placeFloating()
             addPicture(f.relationshipId, QString(), f.size);
         }
         m_paragraphStarted = false;
+        if (beside)
+            m_builder.endTextBox();
     }
 }
 
@@ -857,7 +907,7 @@ void WordprocessingParser::placeBox(const Floating& box)
     t.cellOpen = true;
     t.cellStarted = true;
     ensureCell();
-    m_builder.beginTextBox(box.width, box.border);
+    m_builder.beginTextBox(box.width, box.border, box.side);
     m_tables.append(t);
     const qsizetype depth = m_tables.size();
     ++m_boxDepth;

@@ -4,6 +4,7 @@
 // definitions, paragraphs, runs, tables and pictures, read into a
 // RichTextBuilder. Elements it does not know are walked for their text.
 #include "platform/text/PageFurniture.h"
+#include "platform/text/RichTextBuilder.h"
 #include "platform/text/word/WordNumbering.h"
 #include "platform/text/word/WordTables_p.h"
 #include "platform/text/word/WordTheme.h"
@@ -57,6 +58,8 @@ public:
         QSizeF size;
         std::optional<PagePlacement> placement;
         QByteArray drawing; // a ShapeDrawing's bytes
+        // The side of the text it stands at when the text runs beside it.
+        BoxFloat side = BoxFloat::None;
     };
     // Makes floating content with a placement a placed story of the body's
     // page furniture; answers its index, or -1 to leave it in the text's

@@ -1,6 +1,7 @@
 // Text boxes and pictures of a DOCX that the text flows over (no wrapping),
-// set at offsets from the page or the margin: printed at that place on the
-// page where their anchor paragraph starts, taking no room in the text.
+// set at offsets from the page, the margin or their paragraph: printed at
+// that place on the page where their anchor paragraph starts, taking no room
+// in the text; and boxes the text wraps around, standing beside its lines.
 #include "platform/text/word/DocxReader.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/LetterPrinting.h"
@@ -33,16 +34,17 @@ struct Anchor {
     QByteArray vertical = offset(400);
     QByteArray verticalFrom = "page";
     double x = 300; // points
+    QByteArray horizontal = {}; // none: at x
 };
 
 // An anchored drawing of graphic (a text box or picture) 200 by 50 points.
 QByteArray anchored(const Anchor& anchor, const QByteArray& graphic)
 {
     return R"(<w:r><w:drawing><wp:anchor simplePos="0" behindDoc="0"><wp:simplePos x="0" y="0"/><wp:positionH relativeFrom=")"
-           + anchor.horizontalFrom + R"("><wp:posOffset>)" + QByteArray::number(qint64(anchor.x * kEmuPerPoint))
-           + R"(</wp:posOffset></wp:positionH><wp:positionV relativeFrom=")" + anchor.verticalFrom + R"(">)"
-           + anchor.vertical + R"(</wp:positionV><wp:extent cx="2540000" cy="635000"/>)" + anchor.wrap
-           + R"(<a:graphic><a:graphicData>)" + graphic + "</a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>";
+        + anchor.horizontalFrom + R"(">)" + (anchor.horizontal.isEmpty() ? offset(anchor.x) : anchor.horizontal)
+        + R"(</wp:positionH><wp:positionV relativeFrom=")" + anchor.verticalFrom + R"(">)" + anchor.vertical
+        + R"(</wp:positionV><wp:extent cx="2540000" cy="635000"/>)" + anchor.wrap + R"(<a:graphic><a:graphicData>)"
+        + graphic + "</a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>";
 }
 
 QByteArray windowBox(const Anchor& anchor)
@@ -107,6 +109,7 @@ TEST_F(PagePlacedBoxTest, BoxesOverTheTextPrintAtTheirPlaceTakingNoRoom)
         {"from the page", {}, {300, 400}},
         {"from the margin", {.horizontalFrom = "margin", .verticalFrom = "margin"}, {kMargin + 300, kMargin + 400}},
         {"from the page across, the margin down", {.verticalFrom = "margin"}, {300, kMargin + 400}},
+        {"from the column", {.horizontalFrom = "column"}, {kMargin + 300, 400}},
         {"off the paper's right edge, moved onto it", {.x = 700}, {kPaperWidth - 200, 400}},
         {"above the paper's top edge, moved onto it", {.vertical = offset(-100)}, {300, 0}},
     };
@@ -158,9 +161,84 @@ TEST_F(PagePlacedBoxTest, PicturesOverTheTextPrintAtTheirPlace)
     EXPECT_EQ(outside, 0);
 }
 
-// Boxes the text wraps around, or placed from anything but the page or the
-// margin, or aligned rather than set at an offset, still print after their
-// anchor paragraph and take their room.
+// Down the page from the top of the anchor paragraph's first line, on the
+// page it starts on.
+TEST_F(PagePlacedBoxTest, BoxesPlacedFromTheirParagraphPrintBelowItsFirstLine)
+{
+    for (const char* from : {"paragraph", "line"}) {
+        SCOPED_TRACE(from);
+        const QString name = QString("%1.pdf").arg(from);
+        const Anchor anchor{.vertical = offset(30), .verticalFrom = from};
+        QByteArray before;
+        for (int i = 0; i < 20; ++i)
+            before += paragraph("Filling words");
+        ASSERT_EQ(print(letter(windowBox(anchor), before + kPageBreak + before), name), 2);
+        const QRectF anchorWords = wordBox(name, 1, "Anchor");
+        const QRectF window = wordBox(name, 1, "Window");
+        ASSERT_FALSE(anchorWords.isNull());
+        ASSERT_FALSE(window.isNull());
+        EXPECT_NEAR(window.top(), anchorWords.top() + 30 + kInsetTop, kNear + 1);
+        EXPECT_NEAR(window.left(), 300 + kInsetLeft, kNear);
+    }
+}
+
+// A box with square or tight wrapping stands at the side of the text its
+// place is nearer, from the anchor paragraph on, and the lines beside it
+// run short of it: no word of the text prints over the box.
+TEST_F(PagePlacedBoxTest, WrappedBoxesStandBesideTheText)
+{
+    QByteArray words;
+    for (int i = 0; i < 60; ++i)
+        words += "Running words beside ";
+    const struct {
+        const char* name;
+        Anchor anchor;
+        bool right;
+        bool first = false; // anchored in the document's first paragraph
+    } cases[] = {
+        {"square at the right", {.wrap = R"(<wp:wrapSquare wrapText="bothSides"/>)", .x = 350}, true},
+        {"tight at the left",
+         {.wrap = R"(<wp:wrapTight wrapText="bothSides"/>)", .horizontalFrom = "margin", .x = 0},
+         false},
+        {"aligned right",
+         {.wrap = R"(<wp:wrapSquare wrapText="bothSides"/>)",
+          .horizontalFrom = "margin",
+          .horizontal = "<wp:align>right</wp:align>"},
+         true},
+        {"in the first paragraph", {.wrap = R"(<wp:wrapSquare wrapText="bothSides"/>)", .x = 350}, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString("%1.pdf").arg(c.name);
+        const QByteArray opening = c.first ? QByteArray() : paragraph("Opening words");
+        ASSERT_EQ(print(opening + paragraph(words, windowBox(c.anchor)) + paragraph("Closing words"), name), 1);
+        const QRectF window = wordBox(name, 0, "Window");
+        ASSERT_FALSE(window.isNull());
+        if (!c.first)
+            EXPECT_GT(window.top(), wordBox(name, 0, "Opening").bottom());
+        else
+            EXPECT_NEAR(window.top(), kMargin + kInsetTop, kNear + 2);
+        // The box is 200 points wide; the lines beside its text's line run
+        // short of it.
+        const double boxLeft = c.right ? kPaperWidth - kMargin - 200 : kMargin;
+        EXPECT_NEAR(window.left(), boxLeft + kInsetLeft, kNear + 1);
+        const QRectF box(boxLeft, window.top(), 200, window.height());
+        int beside = 0;
+        for (const PdfWord& word : pageWords(path(name), 0)) {
+            if (window.adjusted(0, 0, 100, 0).contains(word.box.center()))
+                continue; // the box's own words
+            EXPECT_FALSE(word.box.intersects(box)) << qPrintable(word.text);
+            if (word.box.top() < box.bottom() && word.box.bottom() > box.top())
+                ++beside;
+        }
+        EXPECT_GT(beside, 3);
+        EXPECT_TRUE(foldedPageTexts(path(name)).join(' ').endsWith("Running words beside Closing words"));
+    }
+}
+
+// Boxes with top-and-bottom wrapping, or none named, or aligned down the
+// page rather than set at an offset, still print after their anchor
+// paragraph and take their room.
 TEST_F(PagePlacedBoxTest, OtherBoxesStayInTheFlowAfterTheirParagraph)
 {
     ASSERT_EQ(print(letter({}), "none.pdf"), 1);
@@ -169,12 +247,8 @@ TEST_F(PagePlacedBoxTest, OtherBoxesStayInTheFlowAfterTheirParagraph)
         const char* name;
         Anchor anchor;
     } cases[] = {
-        {"square wrapping", {.wrap = R"(<wp:wrapSquare wrapText="bothSides"/>)"}},
-        {"tight wrapping", {.wrap = R"(<wp:wrapTight wrapText="bothSides"/>)"}},
         {"top and bottom wrapping", {.wrap = "<wp:wrapTopAndBottom/>"}},
         {"no wrapping named", {.wrap = ""}},
-        {"from the column", {.horizontalFrom = "column"}},
-        {"from the paragraph", {.verticalFrom = "paragraph"}},
         {"aligned", {.vertical = "<wp:align>top</wp:align>"}},
     };
     for (const auto& c : cases) {
