@@ -69,6 +69,18 @@ QString symbolFontText(QTextCharFormat& format, const QString& text, const QText
     return platform::text::symbolFontText(families.first(), text);
 }
 
+// About the middle of the paper, A4 or Letter, and of the text between
+// inch margins, in points.
+constexpr double kPaperMiddle = 300;
+constexpr double kTextMiddle = 230;
+
+void addPlacedStories(QTextBlockFormat& format, const QList<int>& indices)
+{
+    QList<int> stories = format.property(kPlacedStoriesProperty).value<QList<int>>();
+    stories.append(indices);
+    format.setProperty(kPlacedStoriesProperty, QVariant::fromValue(stories));
+}
+
 } // namespace
 
 void measureTabsFromLineStart(QTextBlockFormat& format, double origin)
@@ -178,12 +190,19 @@ void RichTextBuilder::insertFreshBlock(const QTextBlockFormat& format, const QTe
         m_complete = false;
 }
 
+BoxFloat sideOfBox(double left, double width, bool fromMargin)
+{
+    return left + width / 2 > (fromMargin ? kTextMiddle : kPaperMiddle) ? BoxFloat::Right : BoxFloat::Left;
+}
+
 void RichTextBuilder::anchorPlacedStory(int index)
 {
+    if (m_fresh) {
+        m_pendingPlaced.append(index);
+        return;
+    }
     QTextBlockFormat format = m_cursor.blockFormat();
-    QList<int> stories = format.property(kPlacedStoriesProperty).value<QList<int>>();
-    stories.append(index);
-    format.setProperty(kPlacedStoriesProperty, QVariant::fromValue(stories));
+    addPlacedStories(format, {index});
     m_cursor.setBlockFormat(format);
 }
 
@@ -209,6 +228,8 @@ void RichTextBuilder::startParagraph(const QTextBlockFormat& format, const QText
     }
     if (m_sectionStart > 0)
         block.setProperty(kSectionProperty, std::exchange(m_sectionStart, 0));
+    if (!m_pendingPlaced.isEmpty())
+        addPlacedStories(block, std::exchange(m_pendingPlaced, {}));
     spaceLinesByFont(block, markFormat);
     insertFreshBlock(block, markFormat);
     m_paragraphOpen = true;

@@ -81,6 +81,10 @@ enum class BoxFloat { None, Left, Right };
 // Room kept between a box the text wraps around and the text beside it, in
 // points: the eighth of an inch word processors default to.
 inline constexpr double kWrapGapPoints = 9.0;
+// The side a box the text wraps around stands at, by where it is set: its
+// left edge left points from the paper's edge (or the text area's,
+// fromMargin) and its width; the side its middle is nearer.
+BoxFloat sideOfBox(double left, double width, bool fromMargin);
 
 // Tab stops measured from the text's left edge plus origin (word processors
 // measure from the edge, or from the paragraph's indent) made into stops
@@ -136,7 +140,8 @@ public:
     // with this index (kSectionProperty).
     void startSection(int index) { m_sectionStart = index; }
     // The current paragraph anchors the placed story of the body's page
-    // furniture with this index (kPlacedStoriesProperty).
+    // furniture with this index (kPlacedStoriesProperty); before any
+    // paragraph, the next one does.
     void anchorPlacedStory(int index);
     // A picture at its display size in points (empty or absurd: its pixel
     // size). source names where its bytes are (a package part, a named
@@ -258,6 +263,7 @@ private:
     bool m_fresh = true; // the cursor's block is empty and still unclaimed
     bool m_paragraphOpen = false;
     int m_sectionStart = 0; // the section the next paragraph starts, if any
+    QList<int> m_pendingPlaced; // placed stories the next paragraph anchors
     // The paragraph before in the same flow, whose spacing meets the next's.
     QTextBlock m_previous;
     int m_skippedTables = 0;

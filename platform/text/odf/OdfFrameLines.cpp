@@ -117,6 +117,13 @@ void FrameLines::read(const QXmlStreamReader& xml)
         arrowAtStart = !start.isEmpty();
     if (hasAttr(xml, QLatin1StringView("marker-end")))
         arrowAtEnd = !end.isEmpty();
+    for (auto [value, name] : {std::pair{&wrap, "wrap"}, {&horizontalPos, "horizontal-pos"},
+                               {&horizontalRel, "horizontal-rel"}, {&verticalPos, "vertical-pos"},
+                               {&verticalRel, "vertical-rel"}}) {
+        const QStringView read = attr(xml, QLatin1StringView(name));
+        if (!read.isEmpty())
+            *value = read.toString();
+    }
 }
 
 void FrameLines::merge(const FrameLines& over)
@@ -130,6 +137,11 @@ void FrameLines::merge(const FrameLines& over)
     mergeValue(fillColor, over.fillColor);
     mergeValue(arrowAtStart, over.arrowAtStart);
     mergeValue(arrowAtEnd, over.arrowAtEnd);
+    for (auto [value, overValue] : {std::pair{&wrap, &over.wrap}, {&horizontalPos, &over.horizontalPos},
+                                    {&horizontalRel, &over.horizontalRel}, {&verticalPos, &over.verticalPos},
+                                    {&verticalRel, &over.verticalRel}})
+        if (!overValue->isEmpty())
+            *value = *overValue;
 }
 
 BoxLines FrameLines::lines(bool shape) const

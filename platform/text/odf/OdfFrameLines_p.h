@@ -3,11 +3,13 @@
 // its graphic style gives them: a frame draws its borders (fo:border,
 // fo:border-top...), a shape its stroke (draw:stroke, svg:stroke-width,
 // svg:stroke-color), and a drawn shape its fill and line ends too, each
-// attribute inherited from the parent style.
+// attribute inherited from the parent style; with how the text runs around
+// the frame and where it is set.
 #include "platform/text/RichTextBuilder.h"
 #include "platform/text/TableLook.h"
 
 #include <QColor>
+#include <QString>
 #include <QStringView>
 
 #include <array>
@@ -32,6 +34,10 @@ struct FrameLines {
     std::optional<bool> filled;
     std::optional<QColor> fillColor;
     std::optional<bool> arrowAtStart, arrowAtEnd;
+    // How the text runs around a frame (style:wrap) and how the frame is set
+    // across and down (style:horizontal-pos and -rel, vertical-pos and
+    // -rel); empty where the style does not say.
+    QString wrap, horizontalPos, horizontalRel, verticalPos, verticalRel;
 
     // Reads the attributes of a graphic-properties element.
     void read(const QXmlStreamReader& xml);

@@ -11,6 +11,7 @@
 #include "platform/text/TextFileBytes.h"
 #include "platform/text/ZipPackage.h"
 #include "platform/text/odf/OdfFrameLines_p.h"
+#include "platform/text/odf/OdfFramePlace_p.h"
 #include "platform/text/odf/OdfShapes_p.h"
 
 #include <QColor>
@@ -146,8 +147,9 @@ private:
     // What floats is placed after the paragraph anchoring it, or at once
     // outside paragraphs.
     void placeFloating();
-    void placeBox(const QByteArray& content, double width, const BoxLines& lines);
-    // The lines around a frame or shape, by the graphic style it names.
+    void placeBox(const QByteArray& content, double width, const BoxLines& lines, BoxFloat side = BoxFloat::None);
+    // The graphic style a frame or shape names, and the lines around it.
+    FrameLines graphicStyle(const QXmlStreamReader& xml);
     BoxLines frameLines(const QXmlStreamReader& xml, bool shape);
     void readUnframedImage(QXmlStreamReader& xml);
     bool placePart(QString href, const QSizeF& size);
@@ -222,8 +224,13 @@ private:
         QString picture;
         QSizeF size;
         QByteArray drawing; // a ShapeDrawing's bytes
+        OdfFramePlace place = {};
     };
     QList<Floating> m_floating;
+    // Makes what is set on the page a placed story of the body's page
+    // furniture, anchored in the paragraph just ended; false to leave it in
+    // the text's flow.
+    bool placeOnPage(const Floating& floating);
     QHash<QString, QString> m_formControls;
     int m_boxDepth = 0;
 };
@@ -713,6 +720,9 @@ void OdtParser::readFrame(QXmlStreamReader& xml)
     const QStringView anchor = attr(xml, QLatin1StringView("anchor-type"));
     const bool floats = !anchor.isEmpty() && anchor != u"as-char";
     const BoxLines lines = frameLines(xml, false);
+    const OdfFramePlace place = odfFramePlace(graphicStyle(xml), anchor, lengthPoints(attr(xml, QLatin1StringView("x"))),
+                                              lengthPoints(attr(xml, QLatin1StringView("y"))), size);
+    const qsizetype floatingBefore = m_floating.size();
     bool placed = false;
     QString text;
     const auto visit = [&](QXmlStreamReader& x) {
@@ -769,6 +779,8 @@ void OdtParser::readFrame(QXmlStreamReader& xml)
             text += QLatin1Char(' ');
         text += trimmed;
     });
+    if (m_floating.size() == floatingBefore + 1)
+        m_floating.last().place = place;
     if (!text.isEmpty()) {
         ensureParagraph();
         m_builder.addText(text, currentFormat());
@@ -844,16 +856,20 @@ void OdtParser::readShape(QXmlStreamReader& xml)
         addRun(xml.readElementText(QXmlStreamReader::IncludeChildElements).simplified());
         return;
     }
-    const bool inText = attr(xml, QLatin1StringView("anchor-type")) == u"as-char";
+    const QStringView anchor = attr(xml, QLatin1StringView("anchor-type"));
+    const bool inText = anchor == u"as-char";
     const bool group = xml.name() == u"g";
     const BoxLines lines = frameLines(xml, true);
+    const QSizeF size(width, lengthPoints(attr(xml, QLatin1StringView("height"))).value_or(0));
+    const OdfFramePlace place = odfFramePlace(graphicStyle(xml), anchor, lengthPoints(attr(xml, QLatin1StringView("x"))),
+                                              lengthPoints(attr(xml, QLatin1StringView("y"))), size);
     const QByteArray content = captureElement(xml);
     // A shape with text is read again as a text box, not as the shape it is.
     static const QRegularExpression paragraph(QStringLiteral("<(p|h)[ >]"));
     if (!group && paragraph.match(QString::fromUtf8(content)).hasMatch()) {
         QXmlStreamReader box(content);
         if (box.readNextStartElement())
-            m_floating.append({captureElement(box, QStringLiteral("text-box")), width, lines, {}, {}, {}});
+            m_floating.append({captureElement(box, QStringLiteral("text-box")), width, lines, {}, size, {}, place});
         return;
     }
     QXmlStreamReader shape(content);
@@ -868,7 +884,7 @@ void OdtParser::readShape(QXmlStreamReader& xml)
         m_builder.addDrawing(*drawing);
         return;
     }
-    m_floating.append({{}, 0, {}, {}, {}, drawing->toBytes()});
+    m_floating.append({{}, 0, {}, {}, drawing->size, drawing->toBytes(), place});
 }
 
 void OdtParser::placeFloating()
@@ -877,31 +893,64 @@ void OdtParser::placeFloating()
     for (const Floating& f : floating) {
         if (!m_builder.isComplete())
             return;
+        if (f.place.placement && placeOnPage(f))
+            continue;
         if (!f.box.isEmpty()) {
-            placeBox(f.box, f.width, f.lines);
-        } else if (!f.drawing.isEmpty()) {
-            m_inParagraph = false;
+            placeBox(f.box, f.width, f.lines, f.place.side);
+            continue;
+        }
+        // A picture or drawing the text runs beside stands in a box without
+        // lines, outside tables.
+        const bool beside = f.place.side != BoxFloat::None && m_tables.isEmpty();
+        if (beside)
+            m_builder.beginTextBox(f.size.width(), false, f.place.side);
+        m_inParagraph = false;
+        if (!f.drawing.isEmpty()) {
             ensureParagraph();
             m_builder.addDrawing(ShapeDrawing::fromBytes(f.drawing));
         } else {
-            m_inParagraph = false;
             placePart(f.picture, f.size);
         }
+        if (beside)
+            m_builder.endTextBox();
         m_inParagraph = false;
     }
 }
 
+bool OdtParser::placeOnPage(const Floating& floating)
+{
+    if (!m_readsStories || m_boxDepth > 0)
+        return false;
+    PageFurniture& furniture = PageFurniture::of(m_builder.document());
+    const int index = furniture.addPlacedStory(*floating.place.placement);
+    if (index < 0)
+        return false;
+    RichTextBuilder builder(furniture.placedText(index), &m_builder.pictures());
+    OdtParser story(*this, builder);
+    Floating inFlow = floating;
+    inFlow.place = {};
+    story.m_floating = {inFlow};
+    story.placeFloating();
+    builder.finish();
+    m_builder.anchorPlacedStory(index);
+    return true;
+}
+
+FrameLines OdtParser::graphicStyle(const QXmlStreamReader& xml)
+{
+    return resolve(QStringLiteral("graphic"), attr(xml, QLatin1StringView("style-name")).toString()).frame;
+}
+
 BoxLines OdtParser::frameLines(const QXmlStreamReader& xml, bool shape)
 {
-    const QString style = attr(xml, QLatin1StringView("style-name")).toString();
-    return resolve(QStringLiteral("graphic"), style).frame.lines(shape);
+    return graphicStyle(xml).lines(shape);
 }
 
 // A one-cell table with the frame's lines around it, the box's content read
 // into it as the body is.
-void OdtParser::placeBox(const QByteArray& content, double width, const BoxLines& lines)
+void OdtParser::placeBox(const QByteArray& content, double width, const BoxLines& lines, BoxFloat side)
 {
-    m_builder.beginTextBox(width, lines);
+    m_builder.beginTextBox(width, lines, side);
     const QList<ListState> lists = std::exchange(m_lists, {});
     const QList<QTextCharFormat> spans = std::exchange(m_spans, {});
     const qsizetype stack = m_stack.size();

@@ -141,12 +141,6 @@ AxisPosition readAxisPlace(QXmlStreamReader& xml, bool vertical)
     return position;
 }
 
-// About the middle of the paper, A4 or Letter, in points: a box whose middle
-// lies past it stands at the right of the text.
-constexpr double kPaperMiddle = 300;
-// About the middle of the text area, in points from the margin.
-constexpr double kTextMiddle = 230;
-
 // How an anchored shape lies: the text flows over it (no wrapping) and it
 // stands at offsets of its own; the text runs beside it (square, tight or
 // through wrapping); or the text goes on below it.
@@ -177,8 +171,7 @@ struct ShapeAnchor {
             return horizontal.align == u"right" || horizontal.align == u"outside" ? BoxFloat::Right : BoxFloat::Left;
         if (!horizontal.place)
             return BoxFloat::Left;
-        const double middle = horizontal.place->offset + size.width() / 2;
-        return middle > (horizontal.place->fromMargin ? kTextMiddle : kPaperMiddle) ? BoxFloat::Right : BoxFloat::Left;
+        return sideOfBox(horizontal.place->offset, size.width(), horizontal.place->fromMargin);
     }
 };
 

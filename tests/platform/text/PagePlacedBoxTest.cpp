@@ -2,6 +2,7 @@
 // set at offsets from the page, the margin or their paragraph: printed at
 // that place on the page where their anchor paragraph starts, taking no room
 // in the text; and boxes the text wraps around, standing beside its lines.
+#include "platform/text/odf/OdtReader.h"
 #include "platform/text/word/DocxReader.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/LetterPrinting.h"
@@ -88,6 +89,10 @@ protected:
         return printOnLetter(document, path(name));
     }
     QRectF wordBox(const QString& name, int page, const QString& word) { return firstWordBox(path(name), page, word); }
+    // The box of "Window words", 200 points wide, stands at the right (or
+    // left) of the text on the first page of name, and the lines of
+    // "Running words beside" beside its line run short of it.
+    void expectBeside(const QString& name, bool right);
 };
 
 // Where a word processor starts a text box's text by default: its insets
@@ -95,6 +100,33 @@ protected:
 constexpr double kInsetLeft = 7.2, kInsetTop = 3.6;
 // Points a printed word may lie from where it is expected.
 constexpr double kNear = 2;
+
+void PagePlacedBoxTest::expectBeside(const QString& name, bool right)
+{
+    const QRectF window = wordBox(name, 0, "Window");
+    ASSERT_FALSE(window.isNull());
+    const double boxLeft = right ? kPaperWidth - kMargin - 200 : kMargin;
+    EXPECT_NEAR(window.left(), boxLeft + kInsetLeft, kNear + 1);
+    const QRectF box(boxLeft, window.top(), 200, window.height());
+    int beside = 0;
+    for (const PdfWord& word : pageWords(path(name), 0)) {
+        if (window.adjusted(0, 0, 100, 0).contains(word.box.center()))
+            continue; // the box's own words
+        EXPECT_FALSE(word.box.intersects(box)) << qPrintable(word.text);
+        if (word.box.top() < box.bottom() && word.box.bottom() > box.top())
+            ++beside;
+    }
+    EXPECT_GT(beside, 3);
+    EXPECT_TRUE(foldedPageTexts(path(name)).join(' ').endsWith("Running words beside Closing words"));
+}
+
+QByteArray runningWords()
+{
+    QByteArray words;
+    for (int i = 0; i < 60; ++i)
+        words += "Running words beside ";
+    return words;
+}
 
 TEST_F(PagePlacedBoxTest, BoxesOverTheTextPrintAtTheirPlaceTakingNoRoom)
 {
@@ -187,9 +219,7 @@ TEST_F(PagePlacedBoxTest, BoxesPlacedFromTheirParagraphPrintBelowItsFirstLine)
 // run short of it: no word of the text prints over the box.
 TEST_F(PagePlacedBoxTest, WrappedBoxesStandBesideTheText)
 {
-    QByteArray words;
-    for (int i = 0; i < 60; ++i)
-        words += "Running words beside ";
+    const QByteArray words = runningWords();
     const struct {
         const char* name;
         Anchor anchor;
@@ -218,21 +248,7 @@ TEST_F(PagePlacedBoxTest, WrappedBoxesStandBesideTheText)
             EXPECT_GT(window.top(), wordBox(name, 0, "Opening").bottom());
         else
             EXPECT_NEAR(window.top(), kMargin + kInsetTop, kNear + 2);
-        // The box is 200 points wide; the lines beside its text's line run
-        // short of it.
-        const double boxLeft = c.right ? kPaperWidth - kMargin - 200 : kMargin;
-        EXPECT_NEAR(window.left(), boxLeft + kInsetLeft, kNear + 1);
-        const QRectF box(boxLeft, window.top(), 200, window.height());
-        int beside = 0;
-        for (const PdfWord& word : pageWords(path(name), 0)) {
-            if (window.adjusted(0, 0, 100, 0).contains(word.box.center()))
-                continue; // the box's own words
-            EXPECT_FALSE(word.box.intersects(box)) << qPrintable(word.text);
-            if (word.box.top() < box.bottom() && word.box.bottom() > box.top())
-                ++beside;
-        }
-        EXPECT_GT(beside, 3);
-        EXPECT_TRUE(foldedPageTexts(path(name)).join(' ').endsWith("Running words beside Closing words"));
+        expectBeside(name, c.right);
     }
 }
 
@@ -258,6 +274,80 @@ TEST_F(PagePlacedBoxTest, OtherBoxesStayInTheFlowAfterTheirParagraph)
         const QString text = foldedPageTexts(path(name)).join(' ');
         EXPECT_TRUE(text.contains("Anchor words Window words Closing words")) << qPrintable(text);
         EXPECT_GT(wordBox(name, 0, "Closing").top(), closing.top() + 10);
+    }
+}
+
+// OpenDocument frames by their graphic style: the text runs beside them
+// (parallel, dynamic, or at one side only) or through them (set on the page
+// at svg:x and svg:y from the page, or from the paragraph's first line).
+TEST_F(PagePlacedBoxTest, OdtFramesStandWhereTheirStyleSetsThem)
+{
+    const auto style = [](const char* name, const QByteArray& properties) {
+        return QByteArray(R"(<style:style style:family="graphic" style:name=")") + name
+               + R"("><style:graphic-properties fo:border="0.5pt solid #000000" fo:padding="0" )" + properties
+               + "/></style:style>";
+    };
+    const QByteArray styles = style("right", R"(style:wrap="parallel" style:horizontal-pos="right")")
+                              + style("textRight", R"(style:wrap="right" style:horizontal-pos="from-left")")
+                              + style("dynamicRight", R"(style:wrap="dynamic" style:horizontal-pos="from-left")")
+                              + style("through", R"(style:wrap="run-through")");
+    const auto frame = [](const char* style, const char* anchor, const QByteArray& x, const QByteArray& y) {
+        return QByteArray(R"(<draw:frame draw:style-name=")") + style + R"(" text:anchor-type=")" + anchor
+               + R"(" svg:width="200pt" svg:height="50pt" svg:x=")" + x + R"(" svg:y=")" + y
+               + R"("><draw:text-box><text:p>Window words</text:p></draw:text-box></draw:frame>)";
+    };
+    const auto print = [&](const QByteArray& body, const QString& name) {
+        QTextDocument document;
+        return readFlatOdtData(flatOdtWithBody(body, styles), document) ? printOnLetter(document, path(name))
+                                                                        : std::optional<int>();
+    };
+    const QByteArray words = runningWords();
+    const struct {
+        const char* name;
+        QByteArray frame;
+        bool right;
+    } beside[] = {
+        {"parallel, aligned right", frame("right", "paragraph", "0pt", "0pt"), true},
+        {"text at the right", frame("textRight", "paragraph", "0pt", "0pt"), false},
+        {"dynamic, set right", frame("dynamicRight", "char", "300pt", "0pt"), true},
+    };
+    for (const auto& c : beside) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString("odt %1.pdf").arg(c.name);
+        ASSERT_EQ(print("<text:p>Opening words</text:p><text:p>" + c.frame + words
+                            + "</text:p><text:p>Closing words</text:p>",
+                        name),
+                  1);
+        expectBeside(name, c.right);
+    }
+
+    // Through the text: on the page, at its place, taking no room.
+    ASSERT_EQ(print("<text:p>Opening words</text:p><text:p>Anchor words</text:p><text:p>Closing words</text:p>",
+                    "odt none.pdf"),
+              1);
+    const QRectF closing = wordBox("odt none.pdf", 0, "Closing");
+    const struct {
+        const char* name;
+        QByteArray frame;
+        bool fromParagraph;
+        QPointF place; // from the paper's corner, or across from it and down from the anchor's line
+    } through[] = {
+        {"anchored to the page", frame("through", "page", "300pt", "400pt"), false, {300, 400}},
+        {"anchored to the paragraph", frame("through", "paragraph", "100pt", "30pt"), true, {kMargin + 100, 30}},
+    };
+    for (const auto& c : through) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString("odt %1.pdf").arg(c.name);
+        ASSERT_EQ(print("<text:p>Opening words</text:p><text:p>" + c.frame
+                            + "Anchor words</text:p><text:p>Closing words</text:p>",
+                        name),
+                  1);
+        const QRectF window = wordBox(name, 0, "Window");
+        ASSERT_FALSE(window.isNull());
+        const double top = c.fromParagraph ? wordBox(name, 0, "Anchor").top() + c.place.y() : c.place.y();
+        EXPECT_NEAR(window.left(), c.place.x() + kInsetLeft, kNear + 1);
+        EXPECT_NEAR(window.top(), top, kNear + 1);
+        EXPECT_NEAR(wordBox(name, 0, "Closing").top(), closing.top(), 0.1);
     }
 }
 

@@ -1,0 +1,83 @@
+#include "platform/text/odf/OdfFramePlace_p.h"
+
+#include "platform/text/DocumentXml_p.h"
+
+namespace platform::text {
+
+namespace {
+
+// A frame set at an offset along one axis (from-left, from-top, or no
+// position named) and what the offset is measured from.
+struct Offset {
+    double value = 0;
+    bool fromMargin = false;
+    bool fromParagraph = false;
+};
+
+std::optional<Offset> horizontalOffset(const FrameLines& style, bool onPage, std::optional<double> x)
+{
+    if (!(style.horizontalPos.isEmpty() || style.horizontalPos == u"from-left"))
+        return std::nullopt;
+    const QString rel = style.horizontalRel.isEmpty() ? (onPage ? QStringLiteral("page") : QString())
+                                                      : style.horizontalRel;
+    return Offset{x.value_or(0), rel != u"page", false};
+}
+
+std::optional<Offset> verticalOffset(const FrameLines& style, bool onPage, std::optional<double> y)
+{
+    if (!(style.verticalPos.isEmpty() || style.verticalPos == u"from-top"))
+        return std::nullopt;
+    const QString rel = style.verticalRel.isEmpty() ? (onPage ? QStringLiteral("page") : QStringLiteral("paragraph"))
+                                                    : style.verticalRel;
+    if (rel == u"page")
+        return Offset{y.value_or(0), false, false};
+    if (rel == u"page-content")
+        return Offset{y.value_or(0), true, false};
+    // From the paragraph, its text area, the character or the line: all
+    // from the paragraph's first line.
+    return Offset{y.value_or(0), false, true};
+}
+
+BoxFloat sideOf(const FrameLines& style, bool onPage, std::optional<double> x, double width)
+{
+    // The text runs at the left of the frame only: the frame stands at the
+    // right; and the other way round.
+    if (style.wrap == u"left")
+        return BoxFloat::Right;
+    if (style.wrap == u"right")
+        return BoxFloat::Left;
+    const QString& pos = style.horizontalPos;
+    if (pos == u"right" || pos == u"outside")
+        return BoxFloat::Right;
+    if (!pos.isEmpty() && pos != u"from-left")
+        return BoxFloat::Left;
+    const std::optional<Offset> offset = horizontalOffset(style, onPage, x);
+    return offset ? sideOfBox(offset->value, width, offset->fromMargin) : BoxFloat::Left;
+}
+
+} // namespace
+
+OdfFramePlace odfFramePlace(const FrameLines& style, QStringView anchorType, std::optional<double> x,
+                            std::optional<double> y, QSizeF size)
+{
+    OdfFramePlace place;
+    if (anchorType.isEmpty() || anchorType == u"as-char" || anchorType == u"frame")
+        return place;
+    const bool onPage = anchorType == u"page";
+    if (style.wrap == u"run-through") {
+        const std::optional<Offset> across = horizontalOffset(style, onPage, x);
+        const std::optional<Offset> down = verticalOffset(style, onPage, y);
+        // Lengths are read within kMaxLengthPoints.
+        if (!across || !down || !(size.width() >= 0) || !(size.height() >= 0))
+            return place;
+        PagePlacement placement{QPointF(across->value, down->value), across->fromMargin, down->fromMargin, size};
+        placement.verticalFromParagraph = down->fromParagraph;
+        place.placement = placement;
+    } else if (style.wrap == u"left" || style.wrap == u"right" || style.wrap == u"parallel"
+               || style.wrap == u"dynamic" || style.wrap == u"biggest") {
+        place.side = sideOf(style, onPage, x, size.width());
+    }
+    return place;
+}
+
+} // namespace platform::text
