@@ -1,5 +1,7 @@
 #include "platform/ChildProcess.h"
 
+#include "platform/ChildOutputRelay_p.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -35,17 +37,18 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
-// The process's environment: ours, but under the address sanitizer its
-// memory is bounded by the sanitizer and its leaks at exit are not ours to
-// report.
+// The process's environment: ours, with its logging written for the relay
+// (our logging rules decide what of it shows), and under the address
+// sanitizer its memory bounded by the sanitizer and its leaks at exit not
+// ours to report.
 std::vector<std::string> childEnvironment(std::uint64_t memoryBytes)
 {
-    std::vector<std::string> entries;
+    std::vector<std::string> entries = ChildOutputRelay::childLoggingEnvironment();
     std::string sanitizer = "ASAN_OPTIONS=";
     for (char** entry = environ; *entry; ++entry) {
         if (kAddressSanitizer && std::strncmp(*entry, "ASAN_OPTIONS=", 13) == 0)
             sanitizer = std::string(*entry) + ":";
-        else
+        else if (std::strncmp(*entry, "QT_LOGGING_RULES=", 17) != 0 && std::strncmp(*entry, "QT_MESSAGE_PATTERN=", 19) != 0)
             entries.emplace_back(*entry);
     }
     if (kAddressSanitizer)
@@ -66,6 +69,13 @@ QString describeEnd(int status)
 }
 
 } // namespace
+
+ChildProcess::ChildProcess(LogCategory log) : m_log(log)
+{
+    // The category is made first, so that it is still there when the
+    // process is ended as the program exits.
+    m_log();
+}
 
 ChildProcess::~ChildProcess() { stop(); }
 
@@ -93,10 +103,18 @@ bool ChildProcess::start(const QString& program, std::uint64_t memoryBytes, QStr
         reason = QStringLiteral("no socket for the process");
         return false;
     }
+    int output[2];
+    if (pipe2(output, O_CLOEXEC) != 0) {
+        close(sockets[0]);
+        close(sockets[1]);
+        reason = QStringLiteral("no pipe for the process's output");
+        return false;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, 2, 1);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 2);
     posix_spawn_file_actions_adddup2(&actions, sockets[1], kSocket);
     posix_spawn_file_actions_addclosefrom_np(&actions, kSocket + 1);
     const std::vector<std::string> environment = childEnvironment(memoryBytes);
@@ -110,13 +128,16 @@ bool ChildProcess::start(const QString& program, std::uint64_t memoryBytes, QStr
     const int failed = posix_spawn(&pid, path.constData(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(sockets[1]);
+    close(output[1]);
     if (failed != 0) {
         close(sockets[0]);
+        close(output[0]);
         reason = QStringLiteral("%1 did not start: %2").arg(program, QString::fromUtf8(strerror(failed)));
         return false;
     }
     m_pid = pid;
     m_socket = sockets[0];
+    m_relay = std::make_unique<ChildOutputRelay>(output[0], program, m_log);
     return true;
 }
 
@@ -125,13 +146,23 @@ QString ChildProcess::stop()
     if (m_socket >= 0)
         close(m_socket);
     m_socket = -1;
-    if (m_pid < 0)
-        return {};
-    kill(m_pid, SIGKILL);
-    int status = 0;
-    while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
-    m_pid = -1;
-    return describeEnd(status);
+    QString end;
+    if (m_pid >= 0) {
+        kill(m_pid, SIGKILL);
+        int status = 0;
+        while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
+        m_pid = -1;
+        end = describeEnd(status);
+    }
+    // What it wrote before it ended is relayed now.
+    m_relay.reset();
+    return end;
+}
+
+void ChildProcess::relayOutput()
+{
+    if (m_relay)
+        m_relay->relayWritten();
 }
 
 void ChildProcess::limitOwnMemory(std::uint64_t memoryBytes)

@@ -49,7 +49,9 @@ QImage DecoderProcess::decode(const QByteArray& bytes, const PictureLimits& limi
     m_process.hasEnded();
     if (!m_process.isRunning() && !start(reason))
         return {};
-    return exchange(bytes, limits, reason, time);
+    QImage image = exchange(bytes, limits, reason, time);
+    m_process.relayOutput();
+    return image;
 }
 
 QImage DecoderProcess::exchange(const QByteArray& bytes, const PictureLimits& limits, QString& reason,

@@ -4,6 +4,7 @@
 // picture that makes it crash, hang past its time or run out of memory ends
 // it; the next picture starts a new one.
 #include "platform/ChildProcess.h"
+#include "platform/image/ImageLog_p.h"
 #include "platform/image/PictureDecoding.h"
 
 #include <QString>
@@ -45,7 +46,7 @@ private:
                     std::chrono::milliseconds time);
 
     std::mutex m_mutex;
-    ChildProcess m_process;
+    ChildProcess m_process{lcImage};
 };
 
 } // namespace platform::image

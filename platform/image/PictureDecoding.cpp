@@ -54,7 +54,7 @@ QImage readInProcess(const QByteArray& bytes, PictureType type, const PictureLim
 {
     switch (type) {
     case PictureType::Png:
-        return readWithQt(bytes, "png", limits);
+        return readPngPicture(bytes, limits);
     case PictureType::Jpeg:
         return readWithQt(bytes, "jpeg", limits);
     case PictureType::Bmp:

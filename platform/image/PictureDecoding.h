@@ -1,9 +1,9 @@
 #pragma once
 // Pictures of untrusted documents, decoded so that a damaged one can fail
-// only itself. PNG, JPEG, BMP and GIF are read in process by Qt's readers
-// (over libpng and libjpeg-turbo), TIFF by libtiff with a bound on its
-// allocations, WebP by libwebp and JPEG 2000 by OpenJPEG once its header is
-// checked. Everything else, and what those refuse, goes to a decoding
+// only itself. JPEG, BMP and GIF are read in process by Qt's readers (over
+// libjpeg-turbo), PNG by libpng (Qt's reader lets libpng print its errors),
+// TIFF by libtiff with a bound on its allocations, WebP by libwebp and JPEG
+// 2000 by OpenJPEG once its header is checked. Everything else, and what those refuse, goes to a decoding
 // process of our own (ImageMagick's coders, libwmf, libvips, Qt's SVG
 // reader), which a crash, a hang or an exhausted memory ends without taking
 // the program with it.

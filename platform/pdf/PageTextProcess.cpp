@@ -172,6 +172,7 @@ std::optional<PageRuns> PageTextProcess::read(int index, const Interruption& can
     if (!receiveAnswer(reader, head, body, deadline, cancelled))
         return failed(std::chrono::steady_clock::now() >= deadline ? "no answer within its time" : "no answer");
     reader.asked = -1;
+    reader.process.relayOutput();
     if (head.status == PageTextStatus::TooLarge) {
         outcome = PageTextOutcome::Refused;
         qCInfo(lcPdf) << "the text of page" << index + 1 << "is larger than a page may hold";

@@ -10,6 +10,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/SocketTransfer.h"
 #include "platform/pdf/PageTextProtocol_p.h"
+#include "platform/pdf/PdfLog_p.h"
 #include "platform/pdf/PdfPage.h"
 #include "platform/pdf/PopplerSource_p.h"
 
@@ -49,7 +50,7 @@ public:
 
 private:
     struct Reader {
-        ChildProcess process;
+        ChildProcess process{lcPdf};
         int asked = -1; // the page asked of it and not answered yet
     };
     // Ends the reader's process after a failure; answers outcome.

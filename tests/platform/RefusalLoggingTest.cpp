@@ -1,4 +1,5 @@
 #include "platform/image/ImageSource.h"
+#include "platform/image/PictureDecoding.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
 #include "platform/text/TextReader.h"
@@ -84,8 +85,10 @@ TEST_F(RefusalLoggingTest, RefusedDocxPackagesSayWhy)
     }
 }
 
-// The messages of the libraries under each area: Poppler's in the program
-// and in the page text process, libvips's.
+// The messages of the libraries under each area, in the program and in its
+// processes: Poppler's as a page is drawn here and as its text is read by
+// the page text process, libvips's and libpng's as pictures are decoded
+// here, libwmf's in the picture decoding process.
 class LibraryMessagesTest : public RefusalLoggingTest {
 protected:
     // A page Poppler complains of: an operator it does not know.
@@ -109,44 +112,52 @@ protected:
         return png;
     }
 
-    // The Qt messages of this process under rules while the page is drawn
-    // and the picture decoded here.
+    static void readDamagedInputs()
+    {
+        {
+            const auto document = platform::pdf::PdfDocument::fromData(pdfWithUnknownOperator());
+            EXPECT_TRUE(document);
+            if (document) {
+                EXPECT_FALSE(document->page(0).render(QRectF(0, 0, 100, 100), 1).isNull());
+                EXPECT_TRUE(document->page(0).attributedText());
+            }
+        }
+        const auto source = platform::image::ImageSource::fromData(damagedPng());
+        EXPECT_TRUE(!source || source->image(0).isNull());
+        const platform::image::PictureLimits limits{1 << 20, 4096};
+        EXPECT_TRUE(platform::image::decodePicture(damagedPng(), limits).isNull());
+        EXPECT_TRUE(platform::image::decodePicture(testsupport::wmfBytes({1440, 1440}).left(40), limits).isNull());
+    }
+
+    // The Qt messages of the program under rules while the inputs are read.
     static QStringList messagesLogged(const QString& rules)
     {
         QLoggingCategory::setFilterRules(rules);
         g_messages.clear();
         const QtMessageHandler previous = qInstallMessageHandler(collect);
-        const auto document = platform::pdf::PdfDocument::fromData(pdfWithUnknownOperator());
-        EXPECT_TRUE(document);
-        if (document) {
-            EXPECT_FALSE(document->page(0).render(QRectF(0, 0, 100, 100), 1).isNull());
-        }
-        const auto source = platform::image::ImageSource::fromData(damagedPng());
-        EXPECT_TRUE(!source || source->image(0).isNull());
+        readDamagedInputs();
         qInstallMessageHandler(previous);
         QLoggingCategory::setFilterRules(QString());
         return g_messages;
     }
 
-    // What the page text process wrote to standard error, started under
-    // QT_LOGGING_RULES=rules, while it read the page.
-    static QByteArray pageTextProcessSaid(const QByteArray& rules)
+    // What reached standard error under rules, through Qt's own handler,
+    // while the inputs were read.
+    static QByteArray standardErrorUnder(const QString& rules)
     {
-        const QByteArray before = qgetenv("QT_LOGGING_RULES");
-        qputenv("QT_LOGGING_RULES", rules);
+        QLoggingCategory::setFilterRules(rules);
         QTemporaryFile said;
         EXPECT_TRUE(said.open());
         std::fflush(stderr);
         const int standardError = dup(2);
         dup2(said.handle(), 2);
-        {
-            const auto document = platform::pdf::PdfDocument::fromData(pdfWithUnknownOperator());
-            EXPECT_TRUE(document && document->page(0).attributedText());
-        }
+        const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+        readDamagedInputs();
+        qInstallMessageHandler(previous);
         std::fflush(stderr);
         dup2(standardError, 2);
         close(standardError);
-        qputenv("QT_LOGGING_RULES", before);
+        QLoggingCategory::setFilterRules(QString());
         said.seek(0);
         return said.readAll();
     }
@@ -154,18 +165,28 @@ protected:
 
 TEST_F(LibraryMessagesTest, GoToTheirAreasCategoryQuietByDefault)
 {
-    EXPECT_EQ(messagesLogged(QString()).join(u'\n').toStdString(), "");
+    const char* const libraries[] = {"scribora.platform.pdf: Poppler: Error: Unknown operator 'unknownop'",
+                                     "scribora.platform.pdf: scribora-page-text: Poppler:",
+                                     "scribora.platform.image: libvips:",
+                                     "scribora.platform.image: PNG does not decode: IDAT: invalid",
+                                     "scribora.platform.image: scribora-picture-decoder: ERROR: player.c"};
+    const QString quiet = messagesLogged(QString()).join('\n');
     const QString logged = messagesLogged("scribora.*=true").join('\n');
-    EXPECT_TRUE(logged.contains("scribora.platform.pdf: Poppler: Error: Unknown operator 'unknownop'"))
-        << logged.toStdString();
-    EXPECT_TRUE(logged.contains("scribora.platform.image: libvips:")) << logged.toStdString();
+    for (const char* said : libraries) {
+        EXPECT_FALSE(quiet.contains(QLatin1String(said))) << said << "\n" << quiet.toStdString();
+        EXPECT_TRUE(logged.contains(QLatin1String(said))) << said << "\n" << logged.toStdString();
+    }
     const QString pdfOnly = messagesLogged("scribora.platform.pdf.info=true").join('\n');
     EXPECT_TRUE(pdfOnly.contains("Poppler:")) << pdfOnly.toStdString();
-    EXPECT_FALSE(pdfOnly.contains("libvips:")) << pdfOnly.toStdString();
+    EXPECT_FALSE(pdfOnly.contains("scribora.platform.image")) << pdfOnly.toStdString();
+}
 
-    EXPECT_FALSE(pageTextProcessSaid("").contains("Poppler"));
-    const QByteArray said = pageTextProcessSaid("scribora.platform.pdf.info=true");
-    EXPECT_TRUE(said.contains("scribora.platform.pdf: Poppler:") && said.contains("unknownop")) << said.toStdString();
+TEST_F(LibraryMessagesTest, NothingReachesStandardErrorWithTheRulesOff)
+{
+    EXPECT_EQ(standardErrorUnder("*=false").toStdString(), "");
+    const QByteArray said = standardErrorUnder("scribora.platform.image=true\nscribora.platform.pdf=true");
+    for (const char* message : {"unknownop", "IDAT: invalid", "player.c"})
+        EXPECT_TRUE(said.contains(message)) << message << "\n" << said.toStdString();
 }
 
 } // namespace
