@@ -149,8 +149,8 @@ QByteArray docShapeAnchors(const QList<DocShapeAnchor>& anchors)
     QByteArray positions, spas;
     for (const DocShapeAnchor& a : anchors) {
         positions += le32(a.cp);
-        spas += le32(a.shape) + le32(0) + le32(0) + le32(quint32(a.width)) + le32(quint32(a.height)) + le16(0)
-                + le32(0);
+        spas += le32(a.shape) + le32(quint32(a.x)) + le32(quint32(a.y)) + le32(quint32(a.x + a.width))
+                + le32(quint32(a.y + a.height)) + le16(a.flags) + le32(0);
     }
     return positions + le32(anchors.isEmpty() ? 0 : anchors.last().cp + 1) + spas;
 }

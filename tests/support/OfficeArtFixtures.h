@@ -101,12 +101,26 @@ QByteArray officeArtDelayedStoreEntry(quint32 offset, quint32 size);
 QByteArray officeArtContent(const QList<QByteArray>& storeEntries, const QList<QByteArray>& shapes,
                             const QList<QByteArray>& headerShapes = {});
 
+// How the text runs around an anchored shape: it goes on below it, runs
+// beside it (square), or over it.
+inline constexpr quint16 kDocWrapTopAndBottom = 1 << 5;
+inline constexpr quint16 kDocWrapSquare = 2 << 5;
+inline constexpr quint16 kDocWrapNone = 3 << 5;
+// What its offsets are from: across the page (else the margin), down the
+// page or the paragraph (else the margin).
+inline constexpr quint16 kDocAcrossFromPage = 1 << 1;
+inline constexpr quint16 kDocDownFromPage = 1 << 3;
+inline constexpr quint16 kDocDownFromParagraph = 2 << 3;
+
 // Where shapes are anchored in the main text: the anchor's character
-// position, the shape's identifier and its size in twips.
+// position, the shape's identifier, its size in twips, how the text runs
+// around it and its top-left corner in twips from what flags say.
 struct DocShapeAnchor {
     quint32 cp;
     quint32 shape;
     qint32 width, height;
+    quint16 flags = kDocWrapTopAndBottom;
+    qint32 x = 0, y = 0;
 };
 QByteArray docShapeAnchors(const QList<DocShapeAnchor>& anchors);
 

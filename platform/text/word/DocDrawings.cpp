@@ -20,6 +20,9 @@ constexpr quint8 kHeadersDrawing = 1;
 // the work of a picture named again and again.
 constexpr qsizetype kMaxInlinePictureRecords = 16;
 
+// Offsets past this many points (ten times the widest paper) are damage.
+constexpr double kMaxPlacedOffset = 14400;
+
 // A member's share of its group's size, the group's being share.
 QSizeF shareIn(const OfficeArtShape& member, const std::optional<QRectF>& frame, QSizeF share)
 {
@@ -58,8 +61,9 @@ void DocDrawings::readAnchors(Location anchors, Shapes& place)
         const qint64 width = qint64(t.s32(at + 12)) - t.s32(at + 4);
         const qint64 height = qint64(t.s32(at + 16)) - t.s32(at + 8);
         const qint64 cp = t.u32(anchors.fc + 4 * i);
+        const QPointF corner(std::min(t.s32(at + 4), t.s32(at + 12)) / 20.0, std::min(t.s32(at + 8), t.s32(at + 16)) / 20.0);
         if (!place.anchors.contains(cp))
-            place.anchors.insert(cp, {t.u32(at), QSizeF(std::abs(width), std::abs(height)) / 20.0});
+            place.anchors.insert(cp, {t.u32(at), corner, QSizeF(std::abs(width), std::abs(height)) / 20.0, t.u16(at + 20)});
     }
 }
 
@@ -121,8 +125,11 @@ void DocDrawings::readDrawing(const OfficeArtRecord& drawing, Shapes& place)
                     continue;
                 addShown(shape, QSizeF(1, 1), place, shown);
                 id = shape.id;
+                m_positions.insert(id, shape);
             } else if (r.type == GroupRecord) {
-                id = readGroup(r, std::nullopt, QSizeF(1, 1), 1, place, shown);
+                const OfficeArtShape group = readGroup(r, std::nullopt, QSizeF(1, 1), 1, place, shown);
+                id = group.id;
+                m_positions.insert(id, group);
             }
             if (id && !shown.isEmpty() && !place.shown.contains(id))
                 place.shown.insert(id, shown);
@@ -130,12 +137,12 @@ void DocDrawings::readDrawing(const OfficeArtRecord& drawing, Shapes& place)
     }
 }
 
-quint32 DocDrawings::readGroup(const OfficeArtRecord& group, const std::optional<QRectF>& frame, QSizeF share,
+OfficeArtShape DocDrawings::readGroup(const OfficeArtRecord& group, const std::optional<QRectF>& frame, QSizeF share,
                                int depth, const Shapes& place, QList<Shown>& shown) const
 {
     const QList<OfficeArtRecord> members = officeArtChildren(m_table, group);
     if (members.isEmpty() || members[0].type != ShapeContainerRecord)
-        return 0;
+        return {};
     const OfficeArtShape self = readOfficeArtShape(m_table, members[0]);
     const QSizeF own = shareIn(self, frame, share);
     for (qsizetype i = 1; i < members.size(); ++i) {
@@ -147,7 +154,7 @@ quint32 DocDrawings::readGroup(const OfficeArtRecord& group, const std::optional
             readGroup(members[i], self.groupFrame, own, depth + 1, place, shown);
         }
     }
-    return self.id;
+    return self;
 }
 
 void DocDrawings::addShown(const OfficeArtShape& shape, QSizeF share, const Shapes& place, QList<Shown>& shown) const
@@ -191,7 +198,41 @@ QList<DocFloating> DocDrawings::take(DocDrawingPlace where, qint64 cp)
         }
         floating.append(f);
     }
+    // A group's members have places within the group, which are not read:
+    // only a shape showing one box or picture is set on the page.
+    if (where == DocDrawingPlace::MainText && floating.size() == 1)
+        setPlace(floating.first(), *anchor);
     return floating;
+}
+
+// The anchor's flags: the reference across (bits 1-2: margin, page,
+// column), down (bits 3-4: margin, page, paragraph) and how the text wraps
+// (bits 5-8); the shape's own position properties, where set, name the
+// references instead (across: margin, page, column, character; down:
+// margin, page, paragraph, line) or an alignment.
+void DocDrawings::setPlace(DocFloating& f, const Anchor& anchor) const
+{
+    enum Wrap { Around = 0, TopAndBottom = 1, Square = 2, OverText = 3, Tight = 4, Through = 5 };
+    const int wrap = (anchor.flags >> 5) & 0xF;
+    const OfficeArtShape position = m_positions.value(anchor.shape);
+    const quint32 across = position.horizontalFrom.value_or((anchor.flags >> 1) & 3);
+    const quint32 down = position.verticalFrom.value_or((anchor.flags >> 3) & 3);
+    const bool acrossFromPage = across == 1;
+    const quint32 align = position.horizontalAlign.value_or(0);
+    if (wrap == OverText) {
+        if (align != 0 || position.verticalAlign.value_or(0) != 0 || std::abs(anchor.at.x()) > kMaxPlacedOffset
+            || std::abs(anchor.at.y()) > kMaxPlacedOffset)
+            return;
+        PagePlacement placement{anchor.at, !acrossFromPage, down == 0, f.size};
+        placement.verticalFromParagraph = down >= 2;
+        f.placement = placement;
+    } else if (wrap == Around || wrap == Square || wrap == Tight || wrap == Through) {
+        // Aligned right or outside; else left, centred or inside.
+        if (align != 0)
+            f.side = align == 3 || align == 5 ? BoxFloat::Right : BoxFloat::Left;
+        else
+            f.side = sideOfBox(anchor.at.x(), f.size.width(), !acrossFromPage);
+    }
 }
 
 std::optional<QByteArray> DocDrawings::pictureFile(int picture) const

@@ -4,6 +4,8 @@
 // stories and pictures it shows (found through the anchor tables, the
 // drawing records and the text-box story tables), and the inline pictures
 // of the Data stream.
+#include "platform/text/PageFurniture.h"
+#include "platform/text/RichTextBuilder.h"
 #include "platform/text/word/OfficeArtPictures_p.h"
 
 #include <QHash>
@@ -23,7 +25,8 @@ enum class DocDrawingPlace { MainText, Headers };
 
 // One thing a shape shows, placed after its anchor's paragraph: a text box
 // (its story's characters in the text-box document of its place) or a
-// picture.
+// picture; set on the page instead where the text runs over it, or beside
+// the text where the text wraps around it.
 struct DocFloating {
     DocDrawingPlace place = DocDrawingPlace::MainText;
     bool isTextBox = false;
@@ -32,6 +35,8 @@ struct DocFloating {
     int picture = 0;   // the picture store entry, from 1
     QSizeF size;       // points; empty: none known
     QMarginsF crop;    // shares of the picture cut off at its edges
+    std::optional<PagePlacement> placement;
+    BoxFloat side = BoxFloat::None;
 };
 
 class DocDrawings {
@@ -70,8 +75,16 @@ private:
     };
     struct Anchor {
         quint32 shape = 0;
+        QPointF at;  // the top-left corner, points from what flags name
         QSizeF size; // points
+        quint16 flags = 0;
     };
+    // Where the shapes anchored in the main text are set: the position
+    // properties of each anchored shape, by its identifier.
+    QHash<quint32, OfficeArtShape> m_positions;
+    // Sets f on the page or beside the text as anchor and the shape's own
+    // position properties say.
+    void setPlace(DocFloating& f, const Anchor& anchor) const;
     struct Story {
         qint64 from = 0, to = 0;
     };
@@ -88,8 +101,8 @@ private:
     void readDrawings(Location drawings);
     void readDrawing(const OfficeArtRecord& drawing, Shapes& place);
     // A group's members, its first shape being the group itself; answers
-    // the group's identifier.
-    quint32 readGroup(const OfficeArtRecord& group, const std::optional<QRectF>& frame, QSizeF share, int depth,
+    // the group's own shape.
+    OfficeArtShape readGroup(const OfficeArtRecord& group, const std::optional<QRectF>& frame, QSizeF share, int depth,
                       const Shapes& place, QList<Shown>& shown) const;
     void addShown(const OfficeArtShape& shape, QSizeF share, const Shapes& place, QList<Shown>& shown) const;
 

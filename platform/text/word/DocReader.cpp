@@ -194,6 +194,8 @@ private:
     void emitInner(qsizetype from, qsizetype to);
     // What floats beside the paragraph just written, placed after it.
     void placeFloating();
+    void placeInText(const DocFloating& f);
+    bool placeOnPage(const DocFloating& f);
     void readSectionFurniture(quint32 fcSed, quint32 lcbSed);
     void readHeaders(quint32 fc, quint32 lcb, qsizetype start, qsizetype length);
     bool readNotes(Note::Kind kind, quint32 fcRef, quint32 lcbRef, quint32 fcTxt, quint32 lcbTxt, qsizetype start,
@@ -1358,24 +1360,58 @@ void DocParser::emitInner(qsizetype from, qsizetype to)
     m_floating = floating;
 }
 
-// Text boxes as framed one-cell tables, pictures in paragraphs of their own.
 void DocParser::placeFloating()
 {
     const QList<DocFloating> floating = std::exchange(m_floating, {});
     for (const DocFloating& f : floating) {
         if (!m_builder->isComplete())
             return;
-        if (f.isTextBox) {
-            m_builder->beginTextBox(f.size.width(), f.line);
-            const qsizetype start = f.place == DocDrawingPlace::Headers ? m_headerTextBoxStart : m_textBoxStart;
-            emitInner(start + f.storyFrom, start + f.storyTo);
-            m_builder->endTextBox();
-        } else {
-            m_builder->startParagraph(QTextBlockFormat());
-            m_builder->addImage(QStringLiteral("store:%1").arg(f.picture),
-                                [&] { return m_drawings->pictureFile(f.picture); }, f.size, f.crop);
-        }
+        if (!f.placement || !placeOnPage(f))
+            placeInText(f);
     }
+}
+
+// Text boxes as framed one-cell tables, pictures in paragraphs of their own,
+// those the text wraps around in a box beside it.
+void DocParser::placeInText(const DocFloating& f)
+{
+    if (f.isTextBox) {
+        m_builder->beginTextBox(f.size.width(), f.line, f.side);
+        const qsizetype start = f.place == DocDrawingPlace::Headers ? m_headerTextBoxStart : m_textBoxStart;
+        emitInner(start + f.storyFrom, start + f.storyTo);
+        m_builder->endTextBox();
+        return;
+    }
+    const bool beside = f.side != BoxFloat::None && !m_builder->inTable();
+    if (beside)
+        m_builder->beginTextBox(f.size.width(), false, f.side);
+    m_builder->startParagraph(QTextBlockFormat());
+    m_builder->addImage(QStringLiteral("store:%1").arg(f.picture), [&] { return m_drawings->pictureFile(f.picture); },
+                        f.size, f.crop);
+    if (beside)
+        m_builder->endTextBox();
+}
+
+// A box or picture the text runs over, as a placed story of the body's page
+// furniture anchored in the paragraph just ended; false to leave it in the
+// text.
+bool DocParser::placeOnPage(const DocFloating& f)
+{
+    if (m_inNote || f.place != DocDrawingPlace::MainText)
+        return false;
+    PageFurniture& furniture = PageFurniture::of(m_builder->document());
+    const int index = furniture.addPlacedStory(*f.placement);
+    if (index < 0)
+        return false;
+    RichTextBuilder builder(furniture.placedText(index), &m_builder->pictures());
+    RichTextBuilder* const body = std::exchange(m_builder, &builder);
+    DocFloating inText = f;
+    inText.placement.reset();
+    placeInText(inText);
+    builder.finish();
+    m_builder = body;
+    m_builder->anchorPlacedStory(index);
+    return true;
 }
 
 // The header stories of each section (six a section in Word 97), from the header

@@ -25,6 +25,10 @@ enum : quint16 {
     FillPictureProperty = 0x0186,
     FillFlagsProperty = 0x01BF,
     LineFlagsProperty = 0x01FF,
+    HorizontalAlignProperty = 0x038F,
+    HorizontalFromProperty = 0x0390,
+    VerticalAlignProperty = 0x0391,
+    VerticalFromProperty = 0x0392,
 };
 constexpr quint32 kFillPicture = 3;
 
@@ -130,6 +134,10 @@ OfficeArtShape readOfficeArtShape(const QByteArray& data, const OfficeArtRecord&
     if (!shape.picture && value(FillTypeProperty) == kFillPicture && flag(value(FillFlagsProperty), 4, true))
         shape.picture = properties.value(FillPictureProperty);
     shape.line = flag(value(LineFlagsProperty), 3, true);
+    shape.horizontalAlign = value(HorizontalAlignProperty);
+    shape.horizontalFrom = value(HorizontalFromProperty);
+    shape.verticalAlign = value(VerticalAlignProperty);
+    shape.verticalFrom = value(VerticalFromProperty);
     // Shares in sixteenths of sixteen bits.
     const auto share = [&](quint16 id) { return qint32(properties.value(id)) / 65536.0; };
     shape.crop = QMarginsF(share(CropFromLeftProperty), share(CropFromTopProperty), share(CropFromRightProperty),

@@ -80,6 +80,9 @@ struct OfficeArtShape {
     quint32 picture = 0; // the picture store's entry shown, from 1; 0: none
     QMarginsF crop;      // shares of the picture cut off at its edges
     bool line = true;
+    // Where a shape anchored in the text is set (posh, posrelh, posv,
+    // posrelv): aligned (non-zero) or at its anchor's offset, from what.
+    std::optional<quint32> horizontalAlign, horizontalFrom, verticalAlign, verticalFrom;
     std::optional<QRectF> childAnchor; // a group member's bounds in its group
     std::optional<QRectF> groupFrame;  // a group's: the bounds its members are given in
     bool isGroup() const { return flags & 0x0001; }

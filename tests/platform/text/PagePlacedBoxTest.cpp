@@ -3,9 +3,11 @@
 // that place on the page where their anchor paragraph starts, taking no room
 // in the text; and boxes the text wraps around, standing beside its lines.
 #include "platform/text/odf/OdtReader.h"
+#include "platform/text/word/DocReader.h"
 #include "platform/text/word/DocxReader.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/LetterPrinting.h"
+#include "tests/support/OfficeArtFixtures.h"
 #include "tests/support/PdfInspection.h"
 #include "tests/support/TemporaryFolderTest.h"
 #include "tests/support/WordDocumentFixtures.h"
@@ -348,6 +350,75 @@ TEST_F(PagePlacedBoxTest, OdtFramesStandWhereTheirStyleSetsThem)
         EXPECT_NEAR(window.left(), c.place.x() + kInsetLeft, kNear + 1);
         EXPECT_NEAR(window.top(), top, kNear + 1);
         EXPECT_NEAR(wordBox(name, 0, "Closing").top(), closing.top(), 0.1);
+    }
+}
+
+// Word 97 text boxes by their anchors: beside the text where it wraps
+// around them, at the side their place is nearer; over the text at their
+// offsets from the page, the margin or the paragraph's first line.
+TEST_F(PagePlacedBoxTest, Word97BoxesStandWhereTheirAnchorSetsThem)
+{
+    const auto print = [&](const DocShapeAnchor& anchor, const QString& name) {
+        DocDrawingsFile file;
+        file.drawings = [](quint32) { return officeArtContent({}, {officeArtTextBox(kDocShapeId)}); };
+        file.anchors = {anchor};
+        QTextDocument document;
+        return readDocData(file.build(), document) ? printOnLetter(document, path(name)) : std::optional<int>();
+    };
+    constexpr double kBoxWidth = 144;
+    const struct {
+        const char* name;
+        DocShapeAnchor anchor;
+        bool right;
+    } beside[] = {
+        {"square at the right", {13, kDocShapeId, 2880, 1440, kDocWrapSquare, 5040, 0}, true},
+        {"square at the left", {13, kDocShapeId, 2880, 1440, kDocWrapSquare, 0, 0}, false},
+        {"around, set on the page at the right", {13, kDocShapeId, 2880, 1440, kDocAcrossFromPage, 7200, 0}, true},
+    };
+    for (const auto& c : beside) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString("doc %1.pdf").arg(c.name);
+        ASSERT_EQ(print(c.anchor, name), 1);
+        const QRectF box = wordBox(name, 0, "Box");
+        const QRectF anchorWords = wordBox(name, 0, "Anchor");
+        ASSERT_FALSE(box.isNull());
+        ASSERT_FALSE(anchorWords.isNull());
+        const double boxLeft = c.right ? kPaperWidth - kMargin - kBoxWidth : kMargin;
+        EXPECT_NEAR(box.left(), boxLeft + kInsetLeft, kNear + 1);
+        // The anchor paragraph's line runs beside the box, short of it.
+        EXPECT_LT(std::abs(anchorWords.top() - box.top()), 3);
+        if (c.right)
+            EXPECT_LT(wordBox(name, 0, "end").right(), boxLeft);
+        else
+            EXPECT_GT(anchorWords.left(), boxLeft + kBoxWidth);
+    }
+
+    const struct {
+        const char* name;
+        DocShapeAnchor anchor;
+        bool fromParagraph;
+        QPointF place; // from the paper's corner, or across from it and down from the anchor's line
+    } over[] = {
+        {"over the text, from the page",
+         {13, kDocShapeId, 2880, 1440, kDocWrapNone | kDocAcrossFromPage | kDocDownFromPage, 6000, 8000}, false,
+         {300, 400}},
+        {"over the text, from the margin",
+         {13, kDocShapeId, 2880, 1440, kDocWrapNone, 2000, 4000}, false, {kMargin + 100, kMargin + 200}},
+        {"over the text, from the paragraph",
+         {13, kDocShapeId, 2880, 1440, kDocWrapNone | kDocDownFromParagraph, 2000, 600}, true, {kMargin + 100, 30}},
+    };
+    for (const auto& c : over) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString("doc %1.pdf").arg(c.name);
+        ASSERT_EQ(print(c.anchor, name), 1);
+        const QRectF box = wordBox(name, 0, "Box");
+        const QRectF anchorWords = wordBox(name, 0, "Anchor");
+        ASSERT_FALSE(box.isNull());
+        const double top = c.fromParagraph ? anchorWords.top() + c.place.y() : c.place.y();
+        EXPECT_NEAR(box.left(), c.place.x() + kInsetLeft, kNear + 1);
+        EXPECT_NEAR(box.top(), top + kInsetTop, kNear + 1);
+        // The box takes no room: the closing paragraph follows the anchor's.
+        EXPECT_LT(wordBox(name, 0, "Closing").top() - anchorWords.top(), 30);
     }
 }
 
