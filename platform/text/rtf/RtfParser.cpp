@@ -17,8 +17,6 @@ namespace {
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-int clampTwips(int value) { return std::clamp(value, -kMaxTwips, kMaxTwips); }
-
 void appendCodePoint(QString& text, qint64 codePoint)
 {
     if (codePoint < 0 || codePoint > 0x10FFFF)
@@ -346,62 +344,130 @@ void RtfParser::fontTableKeyword(Kw kw, int param)
 
 void RtfParser::textKeyword(const Keyword& entry, bool hasParam, int param)
 {
+    if (characterKeyword(entry, param))
+        return;
+    flushText();
+    if (destinationKeyword(entry.kw) || documentKeyword(entry, hasParam, param)
+        || characterFormatKeyword(entry, hasParam, param) || paragraphFormatKeyword(entry, hasParam, param))
+        return;
+    tableKeyword(entry, param);
+}
+
+bool RtfParser::characterKeyword(const Keyword& entry, int param)
+{
     Group& g = cur();
-    const bool on = !hasParam || param != 0;
     switch (entry.kw) {
     case Kw::Unknown:
-        return;
-    // Characters: part of the pending text.
+        return true;
     case Kw::Char:
         textChar(entry.value);
-        return;
+        return true;
     case Kw::U:
         textChar(param < 0 ? qint64(param) + 65536 : param);
         m_ucSkip = g.uc;
-        return;
+        return true;
     case Kw::Tab:
         textChar('\t');
-        return;
+        return true;
     case Kw::Line:
         textChar(QChar::LineSeparator);
-        return;
+        return true;
     case Kw::NestCell:
         textChar('\t');
-        return;
+        return true;
     case Kw::NestRow:
         textChar(QChar::LineSeparator);
-        return;
+        return true;
     case Kw::Uc:
         g.uc = std::clamp(param, 0, 16);
-        return;
+        return true;
     case Kw::Bin:
         skipBinary(param);
-        return;
+        return true;
     default:
-        break;
+        return false;
     }
+}
 
-    flushText();
-    switch (entry.kw) {
+bool RtfParser::destinationKeyword(Kw kw)
+{
+    Group& g = cur();
+    switch (kw) {
     case Kw::FontTable:
         g.dest = Dest::FontTable;
         m_fontDefinition = FontDefinition{};
-        break;
+        return true;
     case Kw::ColorTable:
         g.dest = Dest::ColorTable;
         m_colorDefinition = ColorDefinition{};
-        break;
+        return true;
     case Kw::Pict:
         g.dest = Dest::Picture;
         m_picture = Picture{};
-        break;
+        return true;
     case Kw::Attachment:
         g.dest = Dest::Attachment;
         m_attachment = Attachment{};
-        break;
+        return true;
     case Kw::Footnote:
         startNote();
-        break;
+        return true;
+    case Kw::Upr:
+        g.beforeUpr = g.dest;
+        g.dest = Dest::Upr;
+        return true;
+    case Kw::SkipDest:
+        g.dest = Dest::Skip;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool RtfParser::documentKeyword(const Keyword& entry, bool hasParam, int param)
+{
+    switch (entry.kw) {
+    case Kw::Ansi:
+        m_documentCodePage = 1252;
+        return true;
+    case Kw::Mac:
+        m_documentCodePage = 10000;
+        return true;
+    case Kw::Pc:
+        m_documentCodePage = 437;
+        return true;
+    case Kw::Pca:
+        m_documentCodePage = 850;
+        return true;
+    case Kw::AnsiCpg:
+        if (param > 0)
+            m_documentCodePage = param;
+        return true;
+    case Kw::Deff:
+        m_defaultFont = param;
+        m_charFormatValid = false;
+        return true;
+    case Kw::WidowCtrl:
+        m_widowControl = !hasParam || param != 0;
+        return true;
+    case Kw::Par:
+        paragraphBreak();
+        return true;
+    case Kw::Sect:
+        sectionBreak();
+        return true;
+    case Kw::Page:
+        pageBreak();
+        return true;
+    case Kw::Sectd:
+    case Kw::SbkPage:
+    case Kw::SbkOdd:
+    case Kw::SbkEven:
+    case Kw::SbkNone:
+    case Kw::PgnRestart:
+    case Kw::PgnStarts:
+        sectionKeyword(entry.kw, hasParam ? param : 1);
+        return true;
     case Kw::HeaderFooter:
     case Kw::FtnAlt:
     case Kw::Chftn:
@@ -413,194 +479,9 @@ void RtfParser::textKeyword(const Keyword& entry, bool hasParam, int param)
     case Kw::FooterY:
     case Kw::NoteNumbering:
         furnitureKeyword(entry, param);
-        break;
-    case Kw::Upr:
-        g.beforeUpr = g.dest;
-        g.dest = Dest::Upr;
-        break;
-    case Kw::SkipDest:
-        g.dest = Dest::Skip;
-        break;
-    case Kw::Ansi:
-        m_documentCodePage = 1252;
-        break;
-    case Kw::Mac:
-        m_documentCodePage = 10000;
-        break;
-    case Kw::Pc:
-        m_documentCodePage = 437;
-        break;
-    case Kw::Pca:
-        m_documentCodePage = 850;
-        break;
-    case Kw::AnsiCpg:
-        if (param > 0)
-            m_documentCodePage = param;
-        break;
-    case Kw::Deff:
-        m_defaultFont = param;
-        m_charFormatValid = false;
-        break;
-    case Kw::Par:
-        paragraphBreak();
-        break;
-    case Kw::Sect:
-        sectionBreak();
-        break;
-    case Kw::Sectd:
-    case Kw::SbkPage:
-    case Kw::SbkOdd:
-    case Kw::SbkEven:
-    case Kw::SbkNone:
-    case Kw::PgnRestart:
-    case Kw::PgnStarts:
-        sectionKeyword(entry.kw, hasParam ? param : 1);
-        break;
-    case Kw::Page:
-        pageBreak();
-        break;
-    case Kw::Plain:
-        g.chr = CharState{};
-        break;
-    case Kw::F:
-        g.chr.font = hasParam ? param : 0;
-        break;
-    case Kw::Fs:
-        g.chr.halfPoints = hasParam && param > 0 ? std::min(param, 3276) : 24;
-        break;
-    case Kw::B:
-        g.chr.bold = on;
-        break;
-    case Kw::I:
-        g.chr.italic = on;
-        break;
-    case Kw::Ul:
-        g.chr.underline = on ? static_cast<uint8_t>(entry.value)
-                             : static_cast<uint8_t>(QTextCharFormat::NoUnderline);
-        break;
-    case Kw::UlNone:
-        g.chr.underline = QTextCharFormat::NoUnderline;
-        break;
-    case Kw::Strike:
-        g.chr.strike = on;
-        break;
-    case Kw::Cf:
-        g.chr.foreground = param;
-        break;
-    case Kw::Cb:
-        g.chr.background = param;
-        break;
-    case Kw::Super:
-        g.chr.valign = on ? 1 : 0;
-        break;
-    case Kw::Sub:
-        g.chr.valign = on ? 2 : 0;
-        break;
-    case Kw::NoSuperSub:
-        g.chr.valign = 0;
-        break;
-    case Kw::V:
-        g.chr.hidden = on;
-        break;
-    case Kw::Caps:
-        g.chr.caps = on ? 1 : 0;
-        break;
-    case Kw::Scaps:
-        g.chr.caps = on ? 2 : 0;
-        break;
-    case Kw::Pard:
-        g.para = ParaState{};
-        break;
-    case Kw::Ql:
-        g.para.alignment = Qt::AlignLeft;
-        break;
-    case Kw::Qc:
-        g.para.alignment = Qt::AlignHCenter;
-        break;
-    case Kw::Qr:
-        g.para.alignment = Qt::AlignRight;
-        break;
-    case Kw::Qj:
-        g.para.alignment = Qt::AlignJustify;
-        break;
-    case Kw::Li:
-        g.para.left = clampTwips(param);
-        break;
-    case Kw::Ri:
-        g.para.right = clampTwips(param);
-        break;
-    case Kw::Fi:
-        g.para.first = clampTwips(param);
-        break;
-    case Kw::Sb:
-        g.para.before = std::clamp(param, 0, kMaxTwips);
-        break;
-    case Kw::Sa:
-        g.para.after = std::clamp(param, 0, kMaxTwips);
-        break;
-    case Kw::Sl:
-        g.para.line = clampTwips(param);
-        break;
-    case Kw::SlMult:
-        g.para.lineMultiple = on;
-        break;
-    case Kw::Tqr:
-        g.para.nextTab = QTextOption::RightTab;
-        break;
-    case Kw::Tqc:
-        g.para.nextTab = QTextOption::CenterTab;
-        break;
-    case Kw::Tqdec:
-        g.para.nextTab = QTextOption::DelimiterTab;
-        break;
-    case Kw::Tx:
-    case Kw::Tb:
-        if (g.para.tabs.size() < kMaxTabStops)
-            g.para.tabs.append(TabStop{std::clamp(param, 0, kMaxTwips),
-                                       entry.kw == Kw::Tb ? QTextOption::LeftTab
-                                                          : g.para.nextTab});
-        g.para.nextTab = QTextOption::LeftTab;
-        break;
-    case Kw::PageBb:
-        g.para.pageBreakBefore = on;
-        break;
-    case Kw::KeepN:
-        g.para.keepNext = on;
-        break;
-    case Kw::Keep:
-        g.para.keepLines = on;
-        break;
-    case Kw::WidCtlPar:
-        g.para.widowControl = entry.value;
-        break;
-    case Kw::WidowCtrl:
-        m_widowControl = on;
-        break;
-    case Kw::Intbl:
-        g.para.inTable = on;
-        break;
-    case Kw::Trowd:
-    case Kw::Cellx:
-    case Kw::Border:
-    case Kw::BrdrNone:
-    case Kw::BrdrW:
-    case Kw::BrdrCf:
-    case Kw::ClBrdr:
-    case Kw::TrBrdr:
-    case Kw::ClCbPat:
-    case Kw::ClVertAl:
-    case Kw::TrGaph:
-    case Kw::TrKeep:
-        rowDefinitionKeyword(entry, param);
-        break;
-    case Kw::Cell:
-        cellEnd();
-        break;
-    case Kw::Row:
-        rowEnd();
-        break;
+        return true;
     default:
-        break;
+        return false;
     }
 }
 

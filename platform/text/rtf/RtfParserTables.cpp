@@ -11,6 +11,34 @@
 
 namespace platform::text::rtf {
 
+void RtfParser::tableKeyword(const Keyword& entry, int param)
+{
+    switch (entry.kw) {
+    case Kw::Trowd:
+    case Kw::Cellx:
+    case Kw::Border:
+    case Kw::BrdrNone:
+    case Kw::BrdrW:
+    case Kw::BrdrCf:
+    case Kw::ClBrdr:
+    case Kw::TrBrdr:
+    case Kw::ClCbPat:
+    case Kw::ClVertAl:
+    case Kw::TrGaph:
+    case Kw::TrKeep:
+        rowDefinitionKeyword(entry, param);
+        break;
+    case Kw::Cell:
+        cellEnd();
+        break;
+    case Kw::Row:
+        rowEnd();
+        break;
+    default:
+        break;
+    }
+}
+
 void RtfParser::prepareInsert(bool cell)
 {
     if (m_tablesOff || m_story)

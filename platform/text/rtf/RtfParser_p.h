@@ -181,7 +181,18 @@ private:
     void controlWord();
     void controlSymbol(char c);
     void keyword(std::string_view name, bool hasParam, int param);
+    // A keyword of the text, by group; each group's handler answers whether
+    // the keyword is one of its own.
     void textKeyword(const Keyword& entry, bool hasParam, int param);
+    // Characters of the pending text: read without ending it.
+    bool characterKeyword(const Keyword& entry, int param);
+    bool destinationKeyword(Kw kw);
+    // Code pages, the default font, breaks, sections and page furniture.
+    bool documentKeyword(const Keyword& entry, bool hasParam, int param);
+    bool characterFormatKeyword(const Keyword& entry, bool hasParam, int param);
+    bool paragraphFormatKeyword(const Keyword& entry, bool hasParam, int param);
+    // Row definitions and the ends of cells and rows.
+    void tableKeyword(const Keyword& entry, int param);
     void fontTableKeyword(Kw kw, int param);
     void pictureKeyword(Kw kw, int param);
     void pictureData();
