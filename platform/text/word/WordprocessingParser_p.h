@@ -163,6 +163,21 @@ private:
     // mc:AlternateContent: whether its choice (or fallback) is taken.
     bool takeAlternative(QXmlStreamReader& xml);
     bool readBody(QXmlStreamReader& xml);
+    // An element of the body starts or ends. The handlers of each group of
+    // elements answer whether the element is one of theirs.
+    void startElement(QXmlStreamReader& xml);
+    bool startParagraphElement(QXmlStreamReader& xml);
+    bool startRunElement(QXmlStreamReader& xml);
+    // A run starts or ends: its own formatting is dropped.
+    void resetRun();
+    void emitSymbol(const QXmlStreamReader& xml);
+    // Drawings, pictures, formulas and markup compatibility alternatives.
+    bool startObjectElement(QXmlStreamReader& xml);
+    bool startTableElement(QXmlStreamReader& xml);
+    // Styles, fonts, lists, annotations and section properties in the body.
+    bool startDocumentElement(QXmlStreamReader& xml);
+    void endElement(QStringView name);
+    void endParagraph();
     // Page number and count fields, and note references; false for other
     // elements.
     bool readFieldOrNote(QXmlStreamReader& xml);
