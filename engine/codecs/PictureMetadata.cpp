@@ -1,5 +1,7 @@
 #include "engine/codecs/PictureMetadata.h"
 
+#include "platform/HexDigits.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,17 +48,6 @@ int malformed(char found)
 {
     std::fprintf(stderr, "Malformed raw profile, expected '\\n' got '\\x%.2X'\n", unsigned(std::uint8_t(found)));
     return 0;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool isSpace(char c)
@@ -110,7 +101,7 @@ int ParseRawProfileText(const char* text, std::size_t length, MetadataPayload* p
         }
         if (end - p < 2)
             break;
-        const int high = hexValue(p[0]), low = hexValue(p[1]);
+        const int high = platform::hexValue(p[0]), low = platform::hexValue(p[1]);
         if (high < 0 || low < 0)
             break;
         bytes[produced++] = std::uint8_t(high << 4 | low);

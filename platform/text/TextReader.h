@@ -1,7 +1,7 @@
 #pragma once
 // The text system's readers: each turns one family of files into a rich text
 // document. Adding a format is adding a reader file and its line in
-// TextReaders.cpp.
+// TextReader.cpp.
 #include <QString>
 #include <QStringList>
 

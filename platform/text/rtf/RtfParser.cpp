@@ -1,5 +1,6 @@
 #include "platform/text/rtf/RtfParser_p.h"
 
+#include "platform/HexDigits.h"
 #include "platform/text/FontFamilies.h"
 #include "platform/text/PageBreakRules.h"
 #include "platform/text/SymbolFonts.h"

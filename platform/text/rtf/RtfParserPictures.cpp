@@ -2,6 +2,7 @@
 // take (PNG, JPEG, metafiles, bitmaps...) and RTFD attachments.
 #include "platform/text/rtf/RtfParser_p.h"
 
+#include "platform/HexDigits.h"
 #include "platform/text/TextFileBytes.h"
 
 #include <QDir>

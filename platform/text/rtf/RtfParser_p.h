@@ -142,17 +142,6 @@ struct Attachment {
     int height = 0;
 };
 
-inline int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 class RtfParser {
 public:
     RtfParser(QTextDocument& document, const QString& attachmentFolder, double unitsPerPoint)
