@@ -1,5 +1,7 @@
 #include "engine/codecs/DecodedImageWriters.h"
 
+#include "engine/codecs/CodecLog.h"
+
 #include <png.h>
 
 #include <csetjmp>
@@ -337,14 +339,14 @@ int SaveDecodedImage(const WebPDecBuffer* buffer, int format, const char* path)
     const bool toStdout = std::strcmp(path, "-") == 0;
     if (format < DecodedImagePNG || format > DecodedImageAlphaPlane
         || !DecodedBufferSuitsFormat(buffer, format)) {
-        std::fprintf(stderr, "Error writing %s: the image cannot be written in format %d\n",
-                     toStdout ? "to stdout" : path, format);
+        qCWarning(lcCodecs, "Error writing %s: the image cannot be written in format %d", toStdout ? "to stdout" : path,
+                  format);
         return 0;
     }
     char* temp = nullptr;
     FILE* file = toStdout ? stdout : openBeside(path, &temp);
     if (!file) {
-        std::fprintf(stderr, "Error opening output file %s\n", path);
+        qCWarning(lcCodecs, "Error opening output file %s", path);
         return 0;
     }
     bool ok = writeFormat(file, buffer, format) != 0;
@@ -359,14 +361,14 @@ int SaveDecodedImage(const WebPDecBuffer* buffer, int format, const char* path)
     }
     if (!ok) {
         if (toStdout)
-            std::fprintf(stderr, "Error writing to stdout !!\n");
+            qCWarning(lcCodecs, "Error writing to stdout !!");
         else
-            std::fprintf(stderr, "Error writing file %s !!\n", path);
+            qCWarning(lcCodecs, "Error writing file %s !!", path);
         return 0;
     }
     if (toStdout)
-        std::fprintf(stderr, "Saved to stdout\n");
+        qCWarning(lcCodecs, "Saved to stdout");
     else
-        std::fprintf(stderr, "Saved file %s\n", path);
+        qCWarning(lcCodecs, "Saved file %s", path);
     return 1;
 }

@@ -2,6 +2,8 @@
 // whose size is already set.
 #include "engine/codecs/ImageFileReaders.h"
 
+#include "engine/codecs/CodecLog.h"
+
 #include <cstdlib>
 
 int CompareICCSegments(const void* a, const void* b)
@@ -55,7 +57,7 @@ int LoadPictureFromImageFile(const char* path, WebPPicture* picture, int keepAlp
         return 0;
     FILE* file = std::fopen(path, "rb");
     if (!file) {
-        std::fprintf(stderr, "Error! Cannot open input file '%s'\n", path);
+        qCWarning(lcCodecs, "Error! Cannot open input file '%s'", path);
         return 0;
     }
     int ok = 0;
@@ -73,7 +75,7 @@ int LoadPictureFromImageFile(const char* path, WebPPicture* picture, int keepAlp
         }
     }
     if (!ok)
-        std::fprintf(stderr, "Error! Could not process file %s\n", path);
+        qCWarning(lcCodecs, "Error! Could not process file %s", path);
     std::fclose(file);
     return ok;
 }

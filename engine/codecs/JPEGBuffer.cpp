@@ -1,5 +1,6 @@
 #include "engine/codecs/JPEGBuffer.h"
 
+#include "engine/codecs/CodecLog.h"
 #include "platform/image/ImageSource.h"
 
 #include <cmath>
@@ -128,6 +129,7 @@ int DecodeJPEGBuffer(const std::uint8_t* data, std::size_t size, int* colourCode
     DecodeWork work{};
     work.info.err = jpeg_std_error(&work.error.manager);
     work.error.manager.error_exit = JPEGBufferErrorExit;
+    work.error.manager.output_message = LogJPEGMessage;
     if (setjmp(work.error.recovery)) {
         jpeg_destroy_decompress(&work.info);
         std::free(work.samples);
@@ -184,6 +186,7 @@ void EncodeJPEGBuffer(std::uint32_t width, std::uint32_t height, const std::uint
     EncodeWork work{};
     work.info.err = jpeg_std_error(&work.error.manager);
     work.error.manager.error_exit = JPEGBufferErrorExit;
+    work.error.manager.output_message = LogJPEGMessage;
     if (setjmp(work.error.recovery)) {
         jpeg_destroy_compress(&work.info);
         std::free(work.buffer);

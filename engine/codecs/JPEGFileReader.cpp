@@ -1,5 +1,6 @@
 // The JPEG reader of the WebP encoder, over libjpeg: RGB rows, the ICC
 // profile of the APP2 markers and the EXIF and XMP of the APP1 markers.
+#include "engine/codecs/CodecLog.h"
 #include "engine/codecs/ImageFileReaders.h"
 
 #include <jerror.h>
@@ -66,19 +67,19 @@ bool extractICCProfile(jpeg_decompress_struct* cinfo, MetadataPayload* iccp)
         const int count = marker->data[13];
         const std::uint64_t size = marker->data_length - kICCHeaderSize;
         if (count == 0 || sequence == 0) {
-            std::fprintf(stderr, "[ICCP] size (%d) / count (%d) / sequence number (%d) cannot be 0!\n", int(size),
+            qCWarning(lcCodecs, "[ICCP] size (%d) / count (%d) / sequence number (%d) cannot be 0!", int(size),
                          count, sequence);
             return false;
         }
         if (expectedCount == 0) {
             expectedCount = count;
         } else if (count != expectedCount) {
-            std::fprintf(stderr, "[ICCP] Inconsistent segment count (%d / %d)!\n", expectedCount, count);
+            qCWarning(lcCodecs, "[ICCP] Inconsistent segment count (%d / %d)!", expectedCount, count);
             return false;
         }
         ICCSegment& segment = segments[sequence - 1];
         if (segment.size != 0) {
-            std::fprintf(stderr, "[ICCP] Duplicate segment number (%d)!\n", sequence);
+            qCWarning(lcCodecs, "[ICCP] Duplicate segment number (%d)!", sequence);
             return false;
         }
         segment = {marker->data + kICCHeaderSize, size, sequence};
@@ -90,11 +91,11 @@ bool extractICCProfile(jpeg_decompress_struct* cinfo, MetadataPayload* iccp)
     if (found == 0)
         return true;
     if (highest != found) {
-        std::fprintf(stderr, "[ICCP] Discontinuous segments, expected: %d actual: %d!\n", found, highest);
+        qCWarning(lcCodecs, "[ICCP] Discontinuous segments, expected: %d actual: %d!", found, highest);
         return false;
     }
     if (expectedCount != found) {
-        std::fprintf(stderr, "[ICCP] Segment count: %d does not match expected: %d!\n", found, expectedCount);
+        qCWarning(lcCodecs, "[ICCP] Segment count: %d does not match expected: %d!", found, expectedCount);
         return false;
     }
     std::qsort(segments, std::size_t(found), sizeof(ICCSegment), CompareICCSegments);
@@ -121,7 +122,7 @@ bool extractMetadata(jpeg_decompress_struct* cinfo, PictureMetadata* metadata)
                 continue;
             MetadataPayload* payload = &(metadata->*row.payload);
             if (payload->bytes) {
-                std::fprintf(stderr, "Ignoring additional '%s' marker\n", row.signature);
+                qCWarning(lcCodecs, "Ignoring additional '%s' marker", row.signature);
                 continue;
             }
             if (!PictureMetadataCopy(marker->data + row.signatureLength, marker->data_length - row.signatureLength,
@@ -154,7 +155,7 @@ int readImage(JPEGRead* read, FILE* file, PictureMetadata* metadata)
     }
     jpeg_read_header(cinfo, TRUE);
     if (cinfo->image_width > unsigned(kMaxPictureSide) || cinfo->image_height > unsigned(kMaxPictureSide)) {
-        std::fprintf(stderr, "Error! JPEG image %ux%u exceeds the largest WebP picture.\n", cinfo->image_width,
+        qCWarning(lcCodecs, "Error! JPEG image %ux%u exceeds the largest WebP picture.", cinfo->image_width,
                      cinfo->image_height);
         return 0;
     }
@@ -174,7 +175,7 @@ int readImage(JPEGRead* read, FILE* file, PictureMetadata* metadata)
     if (read->error.endOfFile)
         return 0;
     if (metadata && !extractMetadata(cinfo, metadata)) {
-        std::fprintf(stderr, "Error extracting JPEG metadata!\n");
+        qCWarning(lcCodecs, "Error extracting JPEG metadata!");
         return 0;
     }
     read->width = int(cinfo->output_width);
@@ -193,6 +194,7 @@ int LoadPictureFromJPEGFile(FILE* file, WebPPicture* picture, PictureMetadata* m
     JPEGRead read;
     read.cinfo.err = jpeg_std_error(&read.error.manager);
     read.error.manager.error_exit = JPEGFileErrorExit;
+    read.error.manager.output_message = LogJPEGMessage;
     read.error.emitMessage = read.error.manager.emit_message;
     read.error.manager.emit_message = noteEndOfFile;
     int ok = readImage(&read, file, metadata);

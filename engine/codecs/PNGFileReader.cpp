@@ -1,5 +1,6 @@
 // The PNG reader of the WebP encoder, over libpng: 8-bit RGB or RGBA rows,
 // and the EXIF, XMP and ICC profile of the text and iCCP chunks.
+#include "engine/codecs/CodecLog.h"
 #include "engine/codecs/ImageFileReaders.h"
 
 #include <png.h>
@@ -38,7 +39,7 @@ const PNGMetadataRow kPNGMetadataMap[] = {
 void PNGFileErrorHandler(png_structp png, png_const_charp message)
 {
     if (message)
-        std::fprintf(stderr, "libpng error: %s\n", message);
+        qCWarning(lcCodecs, "libpng error: %s", message);
     longjmp(png_jmpbuf(png), 1);
 }
 
@@ -46,7 +47,7 @@ void PNGFileErrorHandler(png_structp png, png_const_charp message)
 // it all the same: that warning ends the read.
 void PNGFileWarningHandler(png_structp png, png_const_charp message)
 {
-    std::fprintf(stderr, "libpng warning: %s\n", message ? message : "");
+    qCWarning(lcCodecs, "libpng warning: %s", message ? message : "");
     if (message && std::strstr(message, "chunk data is too large"))
         longjmp(png_jmpbuf(png), 1);
 }
@@ -62,14 +63,14 @@ bool extractMetadata(png_structp png, png_infop info, PictureMetadata* metadata)
                 continue;
             MetadataPayload* payload = &(metadata->*row.payload);
             if (payload->bytes) {
-                std::fprintf(stderr, "Ignoring additional '%s'\n", row.keyword);
+                qCWarning(lcCodecs, "Ignoring additional '%s'", row.keyword);
                 continue;
             }
             const bool international = text.compression == PNG_ITXT_COMPRESSION_NONE
                                        || text.compression == PNG_ITXT_COMPRESSION_zTXt;
             const std::size_t length = international ? text.itxt_length : text.text_length;
             if (!row.handle(text.text, length, payload)) {
-                std::fprintf(stderr, "Failed to process: '%s'\n", row.keyword);
+                qCWarning(lcCodecs, "Failed to process: '%s'", row.keyword);
                 return false;
             }
         }
@@ -146,7 +147,7 @@ int readImage(PNGRead* read, FILE* file, int keepAlpha, PictureMetadata* metadat
     png_read_end(png, read->endInfo);
     if (metadata
         && (!extractMetadata(png, read->info, metadata) || !extractMetadata(png, read->endInfo, metadata))) {
-        std::fprintf(stderr, "Error extracting PNG metadata!\n");
+        qCWarning(lcCodecs, "Error extracting PNG metadata!");
         return 0;
     }
     read->width = int(width);

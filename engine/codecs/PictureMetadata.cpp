@@ -1,8 +1,8 @@
 #include "engine/codecs/PictureMetadata.h"
 
+#include "engine/codecs/CodecLog.h"
 #include "platform/HexDigits.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -46,7 +46,7 @@ namespace {
 
 int malformed(char found)
 {
-    std::fprintf(stderr, "Malformed raw profile, expected '\\n' got '\\x%.2X'\n", unsigned(std::uint8_t(found)));
+    qCWarning(lcCodecs, "Malformed raw profile, expected '\\n' got '\\x%.2X'", unsigned(std::uint8_t(found)));
     return 0;
 }
 
@@ -86,8 +86,8 @@ int ParseRawProfileText(const char* text, std::size_t length, MetadataPayload* p
         return malformed(p < end ? *p : '\0');
     ++p;
     if (stated == 0 || stated > std::uint64_t(end - p) / 2) {
-        std::fprintf(stderr, "Malformed raw profile, length %llu exceeds its text\n",
-                     static_cast<unsigned long long>(stated));
+        qCWarning(lcCodecs, "Malformed raw profile, length %llu exceeds its text",
+                  static_cast<unsigned long long>(stated));
         return 0;
     }
     auto* bytes = static_cast<std::uint8_t*>(std::malloc(std::size_t(stated)));

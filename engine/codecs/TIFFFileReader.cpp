@@ -1,5 +1,6 @@
 // The TIFF reader of the WebP encoder, over libtiff's RGBA interface: the
 // first page in straight RGBA, its ICC profile and XMP packet.
+#include "engine/codecs/CodecLog.h"
 #include "engine/codecs/ImageFileReaders.h"
 
 #include <tiffio.h>
@@ -52,25 +53,25 @@ int readFirstPage(TIFF* tif, WebPPicture* picture, int keepAlpha, PictureMetadat
 {
     const int directories = TIFFNumberOfDirectories(tif);
     if (directories > 1)
-        std::fprintf(stderr,
-                     "Warning: multi-directory TIFF files are not supported.\n"
-                     "Only the first will be used, %d will be ignored.\n",
-                     directories - 1);
+        qCWarning(lcCodecs,
+                  "Warning: multi-directory TIFF files are not supported.\n"
+                  "Only the first will be used, %d will be ignored.",
+                  directories - 1);
     std::uint32_t width = 0, height = 0;
     if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height)) {
-        std::fprintf(stderr, "Error! Cannot retrieve TIFF image dimensions.\n");
+        qCWarning(lcCodecs, "Error! Cannot retrieve TIFF image dimensions.");
         return 0;
     }
     // WebP holds no larger picture: refused before the raster is made.
     if (width == 0 || height == 0 || width > std::uint32_t(kMaxPictureSide)
         || height > std::uint32_t(kMaxPictureSide)) {
-        std::fprintf(stderr, "Error! TIFF image %ux%u cannot be a WebP picture.\n", width, height);
+        qCWarning(lcCodecs, "Error! TIFF image %ux%u cannot be a WebP picture.", width, height);
         return 0;
     }
     const std::uint64_t count = std::uint64_t(width) * height;
     auto* raster = static_cast<std::uint32_t*>(std::malloc(std::size_t(count) * sizeof(std::uint32_t)));
     if (!raster) {
-        std::fprintf(stderr, "Error allocating TIFF RGBA memory!\n");
+        qCWarning(lcCodecs, "Error allocating TIFF RGBA memory!");
         return 0;
     }
     int ok = TIFFReadRGBAImageOriented(tif, width, height, raster, ORIENTATION_TOPLEFT, 1);
@@ -86,14 +87,14 @@ int readFirstPage(TIFF* tif, WebPPicture* picture, int keepAlpha, PictureMetadat
     std::free(raster);
     if (ok && metadata) {
         if (!extractMetadata(tif, metadata)) {
-            std::fprintf(stderr, "Error extracting TIFF metadata!\n");
+            qCWarning(lcCodecs, "Error extracting TIFF metadata!");
             PictureMetadataFree(metadata);
             WebPPictureFree(picture);
             return 0;
         }
         std::uint64_t exifOffset = 0;
         if (TIFFGetField(tif, TIFFTAG_EXIFIFD, &exifOffset))
-            std::fprintf(stderr, "Warning: EXIF extraction from TIFF is unsupported.\n");
+            qCWarning(lcCodecs, "Warning: EXIF extraction from TIFF is unsupported.");
     }
     return ok;
 }
@@ -106,7 +107,7 @@ int LoadPictureFromTIFFFile(const char* path, WebPPicture* picture, int keepAlph
         return 0;
     TIFF* tif = TIFFOpen(path, "r");
     if (!tif) {
-        std::fprintf(stderr, "Error! Cannot open TIFF file '%s'\n", path);
+        qCWarning(lcCodecs, "Error! Cannot open TIFF file '%s'", path);
         return 0;
     }
     const int ok = readFirstPage(tif, picture, keepAlpha, metadata);

@@ -1,8 +1,8 @@
 #include "engine/codecs/WebPDecoder.h"
 
+#include "engine/codecs/CodecLog.h"
 #include "engine/codecs/DecodedImageWriters.h"
 
-#include <cstdio>
 
 namespace {
 
@@ -12,9 +12,9 @@ bool readFeatures(const std::uint8_t* data, std::size_t size, WebPDecoderConfig*
     if (!data || !config || WebPGetFeatures(data, size, &config->input) != VP8_STATUS_OK)
         return false;
     if (config->input.has_animation)
-        std::fprintf(stderr, "Error! Decoding of an animated WebP file is not supported.\n"
-                             "       Use webpmux to extract the individual frames or\n"
-                             "       vwebp to view this image.\n");
+        qCWarning(lcCodecs, "Error! Decoding of an animated WebP file is not supported.\n"
+                            "       Use webpmux to extract the individual frames or\n"
+                            "       vwebp to view this image.");
     return true;
 }
 

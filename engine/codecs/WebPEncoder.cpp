@@ -1,5 +1,6 @@
 #include "engine/codecs/WebPEncoder.h"
 
+#include "engine/codecs/CodecLog.h"
 #include "engine/codecs/ImageFileReaders.h"
 
 #include <cerrno>
@@ -102,7 +103,7 @@ int WriteWebPFileWithMetadata(FILE* out, const WebPPicture* picture, const WebPM
     const bool hasVP8X = std::memcmp(webp + kRiffHeaderSize, "VP8X", 4) == 0;
     const std::uint64_t addedVP8X = flags != 0 && !hasVP8X ? kVP8XChunkSize : 0;
     if (size - 8 + metadataSize + addedVP8X > kMaxRiffSize) {
-        std::fprintf(stderr, "Error! Addition of metadata would exceed container size limit.\n");
+        qCWarning(lcCodecs, "Error! Addition of metadata would exceed container size limit.");
         return 0;
     }
     if (flags == 0)

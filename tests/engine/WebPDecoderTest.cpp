@@ -401,14 +401,14 @@ TEST_F(DecodedWritersTest, StandardOutputAndUnopenableFiles)
     EXPECT_EQ(SaveDecodedImage(&buffer.b, DecodedImagePPM, "-"), 1);
     const std::string err = testing::internal::GetCapturedStderr();
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(err, "Saved to stdout\n");
+    EXPECT_EQ(err, "scribora.engine.codecs: Saved to stdout\n");
     EXPECT_EQ(out, std::string("P6\n1 1\n255\n\x0a\x0b\x0c"));
 
     const QByteArray missing = QFile::encodeName(path("no/such/folder/x.ppm"));
     testing::internal::CaptureStderr();
     EXPECT_EQ(SaveDecodedImage(&buffer.b, DecodedImagePPM, missing), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Error opening output file " + missing.toStdString() + "\n");
+              "scribora.engine.codecs: Error opening output file " + missing.toStdString() + "\n");
 }
 
 } // namespace

@@ -6,18 +6,16 @@
 #include "platform/text/word/DocxReader.h"
 #include "tests/support/HandWrittenPdf.h"
 #include "tests/support/ImageFixtures.h"
+#include "tests/support/StandardError.h"
 #include "tests/support/WordDocumentFixtures.h"
 #include "tests/support/TemporaryFolderTest.h"
 
 #include <QImage>
 #include <QLoggingCategory>
-#include <QTemporaryFile>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
-#include <unistd.h>
 
 namespace {
 
@@ -141,25 +139,13 @@ protected:
         return g_messages;
     }
 
-    // What reached standard error under rules, through Qt's own handler,
-    // while the inputs were read.
+    // What reached standard error under rules while the inputs were read.
     static QByteArray standardErrorUnder(const QString& rules)
     {
         QLoggingCategory::setFilterRules(rules);
-        QTemporaryFile said;
-        EXPECT_TRUE(said.open());
-        std::fflush(stderr);
-        const int standardError = dup(2);
-        dup2(said.handle(), 2);
-        const QtMessageHandler previous = qInstallMessageHandler(nullptr);
-        readDamagedInputs();
-        qInstallMessageHandler(previous);
-        std::fflush(stderr);
-        dup2(standardError, 2);
-        close(standardError);
+        const QByteArray said = testsupport::standardErrorWhile(readDamagedInputs);
         QLoggingCategory::setFilterRules(QString());
-        said.seek(0);
-        return said.readAll();
+        return said;
     }
 };
 
