@@ -97,6 +97,8 @@ struct PagePlacement {
     // The vertical offset is from the top of the anchor paragraph's first
     // line instead.
     bool verticalFromParagraph = false;
+    // Drawn under the body's text instead of over it.
+    bool behindText = false;
 };
 
 struct PlacedStory {

@@ -490,13 +490,15 @@ void PrintedFurniture::drawPage(QPainter& painter, int page, const PageFrame& fr
         return;
     drawHeaderAndFooter(painter, page, frame, devicePerPoint);
     drawFootnotes(painter, page, frame, devicePerPoint);
-    drawPlacedStories(painter, page, frame, devicePerPoint);
+    drawPlacedStories(painter, page, frame, devicePerPoint, false);
 }
 
 void PrintedFurniture::drawBehindText(QPainter& painter, int page, const PageFrame& frame, double devicePerPoint)
 {
-    if (m_furniture)
-        drawSetShapes(painter, page, frame, devicePerPoint, true);
+    if (!m_furniture)
+        return;
+    drawSetShapes(painter, page, frame, devicePerPoint, true);
+    drawPlacedStories(painter, page, frame, devicePerPoint, true);
 }
 
 void PrintedFurniture::drawSetShapes(QPainter& painter, int page, const PageFrame& frame, double devicePerPoint,
@@ -553,13 +555,16 @@ void PrintedFurniture::drawFootnotes(QPainter& painter, int page, const PageFram
     }
 }
 
-void PrintedFurniture::drawPlacedStories(QPainter& painter, int page, const PageFrame& frame, double devicePerPoint)
+void PrintedFurniture::drawPlacedStories(QPainter& painter, int page, const PageFrame& frame, double devicePerPoint,
+                                         bool behindText)
 {
     const auto placed = m_placedOnPage.find(bodyPageOf(page));
     if (placed == m_placedOnPage.end())
         return;
     for (int index : placed->second) {
         const PlacedStory& story = m_furniture->placedStories()[std::size_t(index)];
+        if (story.placement.behindText != behindText)
+            continue;
         drawDocument(painter, *story.text, placedAt(story.placement, frame, m_anchorTops[std::size_t(index)]),
                      devicePerPoint);
     }

@@ -87,7 +87,9 @@ private:
     void drawHeaderAndFooter(QPainter& painter, int page, const PageFrame& frame, double devicePerPoint);
     void drawSetShapes(QPainter& painter, int page, const PageFrame& frame, double devicePerPoint, bool behindText);
     void drawFootnotes(QPainter& painter, int page, const PageFrame& frame, double devicePerPoint);
-    void drawPlacedStories(QPainter& painter, int page, const PageFrame& frame, double devicePerPoint);
+    // Those behind the body's text, or the others.
+    void drawPlacedStories(QPainter& painter, int page, const PageFrame& frame, double devicePerPoint,
+                           bool behindText);
 
     QTextDocument& m_body;
     PageFurniture* m_furniture = nullptr;

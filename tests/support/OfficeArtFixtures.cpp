@@ -53,7 +53,7 @@ QByteArray officeArtShape(const OfficeArtShapeSpec& shape)
         QByteArray table;
         for (const OfficeArtProperty& p : shape.properties)
             table += le16(p.id) + le32(p.value);
-        body += officeArtRecord(kOfficeArtProperties, table, quint16(shape.properties.size()), 3);
+        body += officeArtRecord(kOfficeArtProperties, table + shape.complexData, quint16(shape.properties.size()), 3);
     }
     if (shape.childAnchor)
         body += officeArtRecord(kOfficeArtChildAnchor, rectangle(*shape.childAnchor));

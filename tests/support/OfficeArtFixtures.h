@@ -71,6 +71,7 @@ struct OfficeArtShapeSpec {
     quint32 textId = 0;      // written as a client text box record when set
     std::optional<QRect> childAnchor = {}; // a group member's bounds in its group
     std::optional<QRect> groupFrame = {};  // a group's: its members' coordinates
+    QByteArray complexData = {};           // after the properties: the complex ones' data
 };
 // A shape container.
 QByteArray officeArtShape(const OfficeArtShapeSpec& shape);

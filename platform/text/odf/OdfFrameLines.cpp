@@ -119,7 +119,7 @@ void FrameLines::read(const QXmlStreamReader& xml)
         arrowAtEnd = !end.isEmpty();
     for (auto [value, name] : {std::pair{&wrap, "wrap"}, {&horizontalPos, "horizontal-pos"},
                                {&horizontalRel, "horizontal-rel"}, {&verticalPos, "vertical-pos"},
-                               {&verticalRel, "vertical-rel"}}) {
+                               {&verticalRel, "vertical-rel"}, {&runThrough, "run-through"}}) {
         const QStringView read = attr(xml, QLatin1StringView(name));
         if (!read.isEmpty())
             *value = read.toString();
@@ -139,7 +139,7 @@ void FrameLines::merge(const FrameLines& over)
     mergeValue(arrowAtEnd, over.arrowAtEnd);
     for (auto [value, overValue] : {std::pair{&wrap, &over.wrap}, {&horizontalPos, &over.horizontalPos},
                                     {&horizontalRel, &over.horizontalRel}, {&verticalPos, &over.verticalPos},
-                                    {&verticalRel, &over.verticalRel}})
+                                    {&verticalRel, &over.verticalRel}, {&runThrough, &over.runThrough}})
         if (!overValue->isEmpty())
             *value = *overValue;
 }

@@ -38,6 +38,8 @@ struct FrameLines {
     // across and down (style:horizontal-pos and -rel, vertical-pos and
     // -rel); empty where the style does not say.
     QString wrap, horizontalPos, horizontalRel, verticalPos, verticalRel;
+    // style:run-through: "background" for a frame behind the text.
+    QString runThrough;
 
     // Reads the attributes of a graphic-properties element.
     void read(const QXmlStreamReader& xml);

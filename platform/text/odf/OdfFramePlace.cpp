@@ -72,6 +72,7 @@ OdfFramePlace odfFramePlace(const FrameLines& style, QStringView anchorType, std
             return place;
         PagePlacement placement{QPointF(across->value, down->value), across->fromMargin, down->fromMargin, size};
         placement.verticalFromParagraph = down->fromParagraph;
+        placement.behindText = style.runThrough == u"background";
         place.placement = placement;
     } else if (style.wrap == u"left" || style.wrap == u"right" || style.wrap == u"parallel"
                || style.wrap == u"dynamic" || style.wrap == u"biggest") {

@@ -1,6 +1,7 @@
 #include "platform/text/word/DocDrawings_p.h"
 
 #include "platform/text/BoundedImage.h"
+#include "platform/text/word/OfficeArtDrawing_p.h"
 #include "platform/text/word/WordBytes_p.h"
 
 #include <climits>
@@ -22,6 +23,21 @@ constexpr qsizetype kMaxInlinePictureRecords = 16;
 
 // Offsets past this many points (ten times the widest paper) are damage.
 constexpr double kMaxPlacedOffset = 14400;
+
+// The whole of an anchored shape's box, as a unit square.
+const QRectF kWholeBox(0, 0, 1, 1);
+
+// Where a member lies in the anchored shape's box: its bounds in its
+// group's frame, that frame lying over unit.
+QRectF unitIn(const OfficeArtShape& member, const std::optional<QRectF>& frame, const QRectF& unit)
+{
+    if (!member.childAnchor || !frame || frame->width() == 0 || frame->height() == 0)
+        return unit;
+    const QRectF child = member.childAnchor->normalized();
+    const double across = unit.width() / frame->width(), down = unit.height() / frame->height();
+    return QRectF(unit.left() + (child.left() - frame->left()) * across, unit.top() + (child.top() - frame->top()) * down,
+                  child.width() * across, child.height() * down);
+}
 
 // A member's share of its group's size, the group's being share.
 QSizeF shareIn(const OfficeArtShape& member, const std::optional<QRectF>& frame, QSizeF share)
@@ -118,52 +134,76 @@ void DocDrawings::readDrawing(const OfficeArtRecord& drawing, Shapes& place)
             continue;
         for (const OfficeArtRecord& r : officeArtChildren(m_table, top)) {
             QList<Shown> shown;
+            QList<Drawn> drawn;
             quint32 id = 0;
             if (r.type == ShapeContainerRecord) {
                 const OfficeArtShape shape = readOfficeArtShape(m_table, r);
                 if (shape.isPatriarch() || shape.isDeleted())
                     continue;
-                addShown(shape, QSizeF(1, 1), place, shown);
+                addShown(shape, QSizeF(1, 1), kWholeBox, place, shown, drawn);
                 id = shape.id;
                 m_positions.insert(id, shape);
             } else if (r.type == GroupRecord) {
-                const OfficeArtShape group = readGroup(r, std::nullopt, QSizeF(1, 1), 1, place, shown);
+                const OfficeArtShape group =
+                    readGroup(r, std::nullopt, QSizeF(1, 1), kWholeBox, 1, place, shown, drawn);
                 id = group.id;
                 m_positions.insert(id, group);
             }
             if (id && !shown.isEmpty() && !place.shown.contains(id))
                 place.shown.insert(id, shown);
+            if (id && !drawn.isEmpty() && !place.drawn.contains(id))
+                place.drawn.insert(id, drawn);
         }
     }
 }
 
 OfficeArtShape DocDrawings::readGroup(const OfficeArtRecord& group, const std::optional<QRectF>& frame, QSizeF share,
-                               int depth, const Shapes& place, QList<Shown>& shown) const
+                                      const QRectF& unit, int depth, const Shapes& place, QList<Shown>& shown,
+                                      QList<Drawn>& drawn) const
 {
     const QList<OfficeArtRecord> members = officeArtChildren(m_table, group);
     if (members.isEmpty() || members[0].type != ShapeContainerRecord)
         return {};
     const OfficeArtShape self = readOfficeArtShape(m_table, members[0]);
     const QSizeF own = shareIn(self, frame, share);
+    const QRectF ownUnit = unitIn(self, frame, unit);
     for (qsizetype i = 1; i < members.size(); ++i) {
         if (members[i].type == ShapeContainerRecord) {
             const OfficeArtShape member = readOfficeArtShape(m_table, members[i]);
             if (!member.isDeleted())
-                addShown(member, shareIn(member, self.groupFrame, own), place, shown);
+                addShown(member, shareIn(member, self.groupFrame, own), unitIn(member, self.groupFrame, ownUnit), place,
+                         shown, drawn);
         } else if (members[i].type == GroupRecord && depth < kMaxOfficeArtDepth) {
-            readGroup(members[i], self.groupFrame, own, depth + 1, place, shown);
+            readGroup(members[i], self.groupFrame, own, ownUnit, depth + 1, place, shown, drawn);
         }
     }
     return self;
 }
 
-void DocDrawings::addShown(const OfficeArtShape& shape, QSizeF share, const Shapes& place, QList<Shown>& shown) const
+void DocDrawings::addShown(const OfficeArtShape& shape, QSizeF share, const QRectF& unit, const Shapes& place,
+                           QList<Shown>& shown, QList<Drawn>& drawn) const
 {
+    const qsizetype before = shown.size();
     if (shape.picture)
         shown.append({-1, int(std::min<quint32>(shape.picture, INT_MAX)), false, share, shape.crop});
     const qint64 story = shape.textId ? qint64(shape.textId >> 16) - 1 : place.storyOfShape.value(shape.id, -1);
     if (story >= 0 && story < place.stories.size())
         shown.append({int(story), 0, shape.line, share, {}});
+    if (shown.size() == before && drawn.size() < kMaxDrawnShapes)
+        drawn.append({shape, unit});
+}
+
+QByteArray DocDrawings::drawingOf(const QList<Drawn>& drawn, QSizeF size)
+{
+    ShapeDrawing drawing;
+    drawing.size = size;
+    for (const Drawn& d : drawn) {
+        const QRectF box(d.unit.left() * size.width(), d.unit.top() * size.height(), d.unit.width() * size.width(),
+                         d.unit.height() * size.height());
+        if (const std::optional<DrawnShape> shape = officeArtDrawnShape(d.shape, box))
+            drawing.shapes.append(*shape);
+    }
+    return drawing.isEmpty() ? QByteArray() : drawing.toBytes();
 }
 
 QList<DocFloating> DocDrawings::take(DocDrawingPlace where, qint64 cp)
@@ -198,16 +238,25 @@ QList<DocFloating> DocDrawings::take(DocDrawingPlace where, qint64 cp)
         }
         floating.append(f);
     }
+    if (const QByteArray drawing = drawingOf(place.drawn.value(anchor->shape), boundedPictureSize(anchor->size));
+        !drawing.isEmpty()) {
+        DocFloating f;
+        f.place = where;
+        f.size = boundedPictureSize(anchor->size);
+        f.drawing = drawing;
+        floating.append(f);
+    }
     // A group's members have places within the group, which are not read:
-    // only a shape showing one box or picture is set on the page.
+    // only a shape showing one box or picture, or a drawing, is set on the
+    // page.
     if (where == DocDrawingPlace::MainText && floating.size() == 1)
         setPlace(floating.first(), *anchor);
     return floating;
 }
 
 // The anchor's flags: the reference across (bits 1-2: margin, page,
-// column), down (bits 3-4: margin, page, paragraph) and how the text wraps
-// (bits 5-8); the shape's own position properties, where set, name the
+// column), down (bits 3-4: margin, page, paragraph), how the text wraps
+// (bits 5-8) and whether the shape lies behind it (bit 14); the shape's own position properties, where set, name the
 // references instead (across: margin, page, column, character; down:
 // margin, page, paragraph, line) or an alignment.
 void DocDrawings::setPlace(DocFloating& f, const Anchor& anchor) const
@@ -225,6 +274,7 @@ void DocDrawings::setPlace(DocFloating& f, const Anchor& anchor) const
             return;
         PagePlacement placement{anchor.at, !acrossFromPage, down == 0, f.size};
         placement.verticalFromParagraph = down >= 2;
+        placement.behindText = anchor.flags & 0x4000;
         f.placement = placement;
     } else if (wrap == Around || wrap == Square || wrap == Tight || wrap == Through) {
         // Aligned right or outside; else left, centred or inside.

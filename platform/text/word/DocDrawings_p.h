@@ -8,7 +8,9 @@
 #include "platform/text/RichTextBuilder.h"
 #include "platform/text/word/OfficeArtPictures_p.h"
 
+#include <QByteArray>
 #include <QHash>
+#include <QRectF>
 #include <QList>
 #include <QSet>
 #include <QSizeF>
@@ -37,6 +39,7 @@ struct DocFloating {
     QMarginsF crop;    // shares of the picture cut off at its edges
     std::optional<PagePlacement> placement;
     BoxFloat side = BoxFloat::None;
+    QByteArray drawing; // a ShapeDrawing's bytes: shapes showing neither
 };
 
 class DocDrawings {
@@ -88,12 +91,19 @@ private:
     struct Story {
         qint64 from = 0, to = 0;
     };
+    // A shape drawn for what it is, within the anchored shape's box: where
+    // it lies there, the box being a unit square.
+    struct Drawn {
+        OfficeArtShape shape;
+        QRectF unit;
+    };
     // What is read of each place.
     struct Shapes {
         QHash<qint64, Anchor> anchors; // by character position
         QList<Story> stories;          // by place in the story table
         QHash<quint32, int> storyOfShape;
         QHash<quint32, QList<Shown>> shown; // by anchored shape
+        QHash<quint32, QList<Drawn>> drawn; // by anchored shape
         QSet<int> placedStories;
     };
     void readAnchors(Location anchors, Shapes& place);
@@ -102,9 +112,16 @@ private:
     void readDrawing(const OfficeArtRecord& drawing, Shapes& place);
     // A group's members, its first shape being the group itself; answers
     // the group's own shape.
-    OfficeArtShape readGroup(const OfficeArtRecord& group, const std::optional<QRectF>& frame, QSizeF share, int depth,
-                      const Shapes& place, QList<Shown>& shown) const;
-    void addShown(const OfficeArtShape& shape, QSizeF share, const Shapes& place, QList<Shown>& shown) const;
+    // frame and unit: the bounds the group's own place is given in, and
+    // where they lie in the anchored shape's box.
+    OfficeArtShape readGroup(const OfficeArtRecord& group, const std::optional<QRectF>& frame, QSizeF share,
+                             const QRectF& unit, int depth, const Shapes& place, QList<Shown>& shown,
+                             QList<Drawn>& drawn) const;
+    // What a shape shows (a text box, a picture) else the shape itself.
+    void addShown(const OfficeArtShape& shape, QSizeF share, const QRectF& unit, const Shapes& place,
+                  QList<Shown>& shown, QList<Drawn>& drawn) const;
+    // The shapes drawn for what they are, as a drawing of size.
+    static QByteArray drawingOf(const QList<Drawn>& drawn, QSizeF size);
 
     const QByteArray& m_word;
     const QByteArray& m_table;

@@ -1371,8 +1371,8 @@ void DocParser::placeFloating()
     }
 }
 
-// Text boxes as framed one-cell tables, pictures in paragraphs of their own,
-// those the text wraps around in a box beside it.
+// Text boxes as framed one-cell tables, pictures and drawings in paragraphs
+// of their own, those the text wraps around in a box beside it.
 void DocParser::placeInText(const DocFloating& f)
 {
     if (f.isTextBox) {
@@ -1386,8 +1386,11 @@ void DocParser::placeInText(const DocFloating& f)
     if (beside)
         m_builder->beginTextBox(f.size.width(), false, f.side);
     m_builder->startParagraph(QTextBlockFormat());
-    m_builder->addImage(QStringLiteral("store:%1").arg(f.picture), [&] { return m_drawings->pictureFile(f.picture); },
-                        f.size, f.crop);
+    if (!f.drawing.isEmpty())
+        m_builder->addDrawing(ShapeDrawing::fromBytes(f.drawing));
+    else
+        m_builder->addImage(QStringLiteral("store:%1").arg(f.picture),
+                            [&] { return m_drawings->pictureFile(f.picture); }, f.size, f.crop);
     if (beside)
         m_builder->endTextBox();
 }

@@ -4,6 +4,9 @@
 
 #include <QHash>
 
+#include <algorithm>
+#include <array>
+
 namespace platform::text {
 
 namespace {
@@ -31,6 +34,9 @@ enum : quint16 {
     VerticalFromProperty = 0x0392,
 };
 constexpr quint32 kFillPicture = 3;
+// The complex properties whose data is kept: a free form's vertices and
+// segments.
+constexpr std::array<quint16, 2> kComplexPropertiesKept = {0x0145, 0x0146};
 
 // Each flag of a boolean property has a "used" bit 16 places above it: a
 // flag without it keeps its default.
@@ -47,16 +53,29 @@ QRectF rectangleAt(const WordBytes& b, qint64 at)
     return QRectF(double(left), double(top), double(right - left), double(bottom - top));
 }
 
-// The simple properties of a property table, by identifier; the data of
-// complex ones follows the table and is not read.
-void readProperties(const WordBytes& b, const OfficeArtRecord& record, QHash<quint16, quint32>& properties)
+// The properties of a property table, by identifier: the simple ones'
+// values, and the data of the complex ones (a free form's vertices and
+// segments), which follows the table in the order of their entries, each
+// as long as its value says.
+void readProperties(const WordBytes& b, const OfficeArtRecord& record, QHash<quint16, quint32>& properties,
+                    QHash<quint16, QByteArray>& complex)
 {
     const qint64 count = std::min<qint64>(record.instance, record.length / 6);
+    qint64 data = record.body + 6 * count;
     for (qint64 i = 0; i < count; ++i) {
         const qint64 at = record.body + 6 * i;
         const quint16 id = b.u16(at);
-        if (!(id & 0x8000))
-            properties.insert(id & 0x3FFF, b.u32(at + 2));
+        const quint32 value = b.u32(at + 2);
+        if (!(id & 0x8000)) {
+            properties.insert(id & 0x3FFF, value);
+            continue;
+        }
+        if (value > record.end() - data)
+            break; // the rest lies past the record
+        if (std::find(kComplexPropertiesKept.begin(), kComplexPropertiesKept.end(), id & 0x3FFF)
+            != kComplexPropertiesKept.end())
+            complex.insert(id & 0x3FFF, b.d.mid(data, value));
+        data += value;
     }
 }
 
@@ -108,7 +127,7 @@ OfficeArtShape readOfficeArtShape(const QByteArray& data, const OfficeArtRecord&
             break;
         case PropertiesRecord:
         case SecondaryPropertiesRecord:
-        case TertiaryPropertiesRecord: readProperties(b, r, properties); break;
+        case TertiaryPropertiesRecord: readProperties(b, r, properties, shape.complex); break;
         case TextBoxRecord:
             if (r.length >= 4)
                 shape.textId = b.u32(r.body);
@@ -134,6 +153,7 @@ OfficeArtShape readOfficeArtShape(const QByteArray& data, const OfficeArtRecord&
     if (!shape.picture && value(FillTypeProperty) == kFillPicture && flag(value(FillFlagsProperty), 4, true))
         shape.picture = properties.value(FillPictureProperty);
     shape.line = flag(value(LineFlagsProperty), 3, true);
+    shape.properties = properties;
     shape.horizontalAlign = value(HorizontalAlignProperty);
     shape.horizontalFrom = value(HorizontalFromProperty);
     shape.verticalAlign = value(VerticalAlignProperty);

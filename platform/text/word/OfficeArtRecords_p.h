@@ -4,6 +4,7 @@
 // bytes it stands in, so that a damaged record ends the walk of its
 // container and nothing is read past it.
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMarginsF>
 #include <QRectF>
@@ -83,11 +84,17 @@ struct OfficeArtShape {
     // Where a shape anchored in the text is set (posh, posrelh, posv,
     // posrelv): aligned (non-zero) or at its anchor's offset, from what.
     std::optional<quint32> horizontalAlign, horizontalFrom, verticalAlign, verticalFrom;
+    // All its simple properties by identifier, and the data of the complex
+    // ones kept (a free form's vertices and segments), for its drawing.
+    QHash<quint16, quint32> properties;
+    QHash<quint16, QByteArray> complex;
     std::optional<QRectF> childAnchor; // a group member's bounds in its group
     std::optional<QRectF> groupFrame;  // a group's: the bounds its members are given in
     bool isGroup() const { return flags & 0x0001; }
     bool isPatriarch() const { return flags & 0x0004; }
     bool isDeleted() const { return flags & 0x0008; }
+    bool isFlippedAcross() const { return flags & 0x0040; }
+    bool isFlippedDown() const { return flags & 0x0080; }
 };
 
 OfficeArtShape readOfficeArtShape(const QByteArray& data, const OfficeArtRecord& container);

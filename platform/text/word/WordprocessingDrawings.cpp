@@ -80,6 +80,7 @@ struct ShapeAnchor {
     enum class Wrap { TopAndBottom, None, Beside };
     bool anchored = false;
     bool simplePosition = false; // placed by wp:simplePos, which is not read
+    bool behindText = false;
     Wrap wrap = Wrap::TopAndBottom;
     AxisPosition horizontal, vertical;
 
@@ -92,6 +93,7 @@ struct ShapeAnchor {
         PagePlacement p{QPointF(horizontal.place->offset, vertical.place->offset), horizontal.place->fromMargin,
                         vertical.place->fromMargin, size};
         p.verticalFromParagraph = vertical.place->fromParagraph;
+        p.behindText = behindText;
         return p;
     }
 
@@ -154,6 +156,8 @@ void WordprocessingParser::readDrawing(QXmlStreamReader& xml)
             anchor.anchored = true;
             const QStringView simple = attr(x, QLatin1StringView("simplePos"));
             anchor.simplePosition = simple == u"1" || simple == u"true";
+            const QStringView behind = attr(x, QLatin1StringView("behindDoc"));
+            anchor.behindText = behind == u"1" || behind == u"true";
         } else if (n == u"positionH" || n == u"positionV") {
             const bool vertical = n == u"positionV";
             (vertical ? anchor.vertical : anchor.horizontal) = readAxisPlace(x, vertical);

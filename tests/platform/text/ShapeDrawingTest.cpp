@@ -2,8 +2,10 @@
 // DrawingML shapes, groups and free forms, checked on the rendered page.
 #include "platform/text/ShapeDrawing.h"
 #include "platform/text/odf/OdtReader.h"
+#include "platform/text/word/DocReader.h"
 #include "platform/text/word/DocxReader.h"
 #include "tests/support/LetterPrinting.h"
+#include "tests/support/OfficeArtFixtures.h"
 #include "tests/support/PdfInspection.h"
 #include "tests/support/TemporaryFolderTest.h"
 #include "tests/support/WordDocumentFixtures.h"
@@ -51,10 +53,11 @@ QByteArray extent(int w, int h)
 }
 
 // A drawing placed on the page at x, y (points from the paper's corner),
-// the text flowing over it.
-QByteArray anchored(int x, int y, int w, int h, const QByteArray& graphic)
+// the text flowing over it, or under it.
+QByteArray anchored(int x, int y, int w, int h, const QByteArray& graphic, bool behind = false)
 {
-    return "<w:p><w:r><w:t>Anchor</w:t></w:r><w:r><w:drawing><wp:anchor simplePos=\"0\" behindDoc=\"0\">"
+    return "<w:p><w:r><w:t>Anchor</w:t></w:r><w:r><w:drawing><wp:anchor simplePos=\"0\" behindDoc=\""
+           + QByteArray(behind ? "1" : "0") + "\">"
            "<wp:simplePos x=\"0\" y=\"0\"/><wp:positionH relativeFrom=\"page\"><wp:posOffset>"
            + QByteArray::number(x * kEmu) + "</wp:posOffset></wp:positionH><wp:positionV relativeFrom=\"page\">"
            "<wp:posOffset>" + QByteArray::number(y * kEmu) + "</wp:posOffset></wp:positionV>" + extent(w, h)
@@ -139,6 +142,116 @@ TEST_F(ShapeDrawingTest, ShapesAreDrawnWhereTheDocumentPutsThem)
     EXPECT_NEAR(triangle.width(), 40, 2);
     EXPECT_GT(triangle.left(), firstWordBox(path("out.pdf"), 0, "Before").right());
     EXPECT_LT(triangle.right(), firstWordBox(path("out.pdf"), 0, "after").left());
+}
+
+// A shape behind the text is drawn under it: the text over it shows.
+TEST_F(ShapeDrawingTest, ShapesBehindTheTextAreDrawnUnderIt)
+{
+    for (const bool behind : {false, true}) {
+        SCOPED_TRACE(behind ? "behind" : "in front");
+        const QImage page = printBody(anchored(
+            60, 60, 200, 40, shape(0, 0, 200, 40, preset("rect"), fill("FF0000") + outline(nullptr)), behind));
+        ASSERT_FALSE(page.isNull());
+        const QRect word = firstWordBox(path("out.pdf"), 0, "Anchor").toAlignedRect();
+        ASSERT_FALSE(word.isEmpty());
+        int dark = 0, red = 0;
+        for (int y = word.top(); y <= word.bottom(); ++y)
+            for (int x = word.left(); x <= word.right(); ++x) {
+                const QColor c = page.pixelColor(x, y);
+                dark += c.red() < 100 && c.green() < 100;
+                red += c.red() > 200 && c.green() < 80;
+            }
+        EXPECT_GT(red, 0);
+        if (behind)
+            EXPECT_GT(dark, 10);
+        else
+            EXPECT_EQ(dark, 0);
+    }
+}
+
+// Word 97 shapes that show no text or picture are drawn for what they are,
+// with their fill and line: a group's members at their places in it, a
+// shape alone over its anchor's box, flipped as it says.
+TEST_F(ShapeDrawingTest, Word97ShapesAreDrawnWhereTheirAnchorsSetThem)
+{
+    enum : quint16 {
+        kFillColor = 0x0181,
+        kLineColor = 0x01C0,
+        kLineWidth = 0x01CB,
+        kEndArrow = 0x01D1,
+        kLineFlags = 0x01FF,
+        kGeometryRight = 0x0142,
+        kGeometryBottom = 0x0143,
+        kVertices = 0x8145, // complex
+        kSegments = 0x8146,
+    };
+    // Colours as red, green and blue bytes from the lowest.
+    const auto rgb = [](int r, int g, int b) { return quint32(r | g << 8 | b << 16); };
+    const quint32 noLine = 0x00080000; // the line flag's "used" bit, the flag off
+    // A free-form triangle: three vertices of two 16-bit values, then a
+    // move, two lines, a close and the end.
+    const QByteArray vertices = le16(3) + le16(3) + le16(0xFFF0) + le16(0) + le16(1000) + le16(500) + le16(0)
+                                + le16(1000) + le16(1000);
+    const QByteArray segments = le16(5) + le16(5) + le16(2) + le16(0x4000) + le16(0x0002) + le16(0x6001) + le16(0x8000);
+    const auto member = [](quint32 id, quint16 kind, const QList<OfficeArtProperty>& properties, int column,
+                           const QByteArray& complex = {}) {
+        return officeArtShape({.id = id, .kind = kind, .properties = properties,
+                               .childAnchor = QRect(column * 1000, 0, 1000, 1000), .complexData = complex});
+    };
+    const QByteArray group = officeArtGroup(
+        {.id = kDocShapeId, .kind = 0, .groupFrame = QRect(0, 0, 4000, 1000)},
+        {member(3001, 1, {{kFillColor, rgb(255, 0, 0)}, {kLineColor, rgb(0, 0, 0)}}, 0),
+         member(3002, 3, {{kFillColor, rgb(0, 0, 255)}, {kLineFlags, noLine}}, 1),
+         member(3003, 20, {{kLineColor, rgb(0, 160, 0)}, {kLineWidth, 3 * 12700}, {kEndArrow, 1}}, 2),
+         member(3004, 0,
+                {{kGeometryRight, 1000}, {kGeometryBottom, 1000}, {kVertices, quint32(vertices.size())},
+                 {kSegments, quint32(segments.size())}, {kFillColor, rgb(128, 0, 128)}, {kLineFlags, noLine}},
+                3, vertices + segments)});
+    // A line alone, flipped down: from the bottom-left corner to the top
+    // right.
+    const QByteArray line = officeArtShape(
+        {.id = 3010, .kind = 20, .flags = 0x0A80, .properties = {{kLineColor, rgb(255, 128, 0)}, {kLineWidth, 2 * 12700}}});
+    DocDrawingsFile file;
+    file.drawings = [=](quint32) { return officeArtContent({}, {group, line}); };
+    file.stories.clear();
+    file.storyTable = docTextBoxStories({});
+    const quint16 onPage = kDocWrapNone | kDocAcrossFromPage | kDocDownFromPage;
+    // The group 288 by 72 points at (72, 400), the line 72 square at (400, 400).
+    file.anchors = {{13, kDocShapeId, 5760, 1440, onPage, 1440, 8000}, {14, 3010, 1440, 1440, onPage, 8000, 8000}};
+    QTextDocument document;
+    ASSERT_TRUE(platform::text::readDocData(file.build(), document));
+    ASSERT_EQ(printOnLetter(document, path("doc.pdf")), 1);
+    const QImage page = renderPdfPage(path("doc.pdf"), 0, 72);
+    const struct {
+        const char* name;
+        QColor colour;
+        QRect where; // points on the paper
+    } cases[] = {
+        {"rectangle", Qt::red, QRect(72, 400, 72, 72)},
+        {"ellipse", Qt::blue, QRect(144, 400, 72, 72)},
+        {"line with its arrow", QColor(0, 160, 0), QRect(216, 400, 72, 72)},
+        {"free form", QColor(128, 0, 128), QRect(288, 400, 72, 72)},
+        {"flipped line", QColor(255, 128, 0), QRect(400, 400, 72, 72)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect drawn = pixelsNear(page, c.colour);
+        ASSERT_FALSE(drawn.isNull());
+        EXPECT_NEAR(drawn.left(), c.where.left(), 3);
+        EXPECT_NEAR(drawn.top(), c.where.top(), 3);
+        EXPECT_NEAR(drawn.right() + 1, c.where.right() + 1, 3);
+        EXPECT_NEAR(drawn.bottom() + 1, c.where.bottom() + 1, 3);
+    }
+    // Each drawn as the kind it is: the ellipse leaves its box's corners
+    // white, the triangle its top corners, the lines run corner to corner.
+    const auto colourAt = [&](int x, int y) { return page.pixelColor(x, y); };
+    EXPECT_EQ(colourAt(147, 403), QColor(Qt::white));
+    EXPECT_EQ(colourAt(180, 436), QColor(Qt::blue));
+    EXPECT_EQ(colourAt(292, 404), QColor(Qt::white));
+    EXPECT_EQ(colourAt(324, 460), QColor(128, 0, 128));
+    EXPECT_EQ(colourAt(404, 410), QColor(Qt::white));
+    EXPECT_EQ(colourAt(420, 452), QColor(255, 128, 0));
+    EXPECT_EQ(colourAt(236, 420), QColor(0, 160, 0));
 }
 
 // VML shapes in the text, and a header's watermark: text set as a shape,
