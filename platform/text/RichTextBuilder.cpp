@@ -69,6 +69,9 @@ QString symbolFontText(QTextCharFormat& format, const QString& text, const QText
     return platform::text::symbolFontText(families.first(), text);
 }
 
+// A box taller than this many points (ten times the tallest paper) is damage.
+constexpr double kMaxBoxPoints = 14400;
+
 // About the middle of the paper, A4 or Letter, and of the text between
 // inch margins, in points.
 constexpr double kPaperMiddle = 300;
@@ -451,7 +454,8 @@ bool RichTextBuilder::addDrawing(const ShapeDrawing& drawing, const std::optiona
     return true;
 }
 
-void RichTextBuilder::beginTable(const QList<double>& columnWidths, const TableLook& look, BoxFloat side)
+void RichTextBuilder::beginTable(const QList<double>& columnWidths, const TableLook& look, BoxFloat side,
+                                 double heightPoints)
 {
     ensureCell();
     const int columns = std::clamp(int(columnWidths.size()), 1, kMaxTableColumns);
@@ -470,6 +474,8 @@ void RichTextBuilder::beginTable(const QList<double>& columnWidths, const TableL
     if (table.floating) {
         table.fresh = m_fresh;
         table.paragraphOpen = m_paragraphOpen;
+        if (heightPoints > 0 && heightPoints <= kMaxBoxPoints)
+            format.setProperty(kBoxHeightProperty, points(heightPoints));
         table.table = insertFloatingTable(format, side);
         table.previous = m_previous;
     } else {
@@ -532,12 +538,12 @@ QTextTable* RichTextBuilder::insertFloatingTable(QTextTableFormat format, BoxFlo
     return table;
 }
 
-void RichTextBuilder::beginTextBox(double widthPoints, const BoxLines& lines, BoxFloat side)
+void RichTextBuilder::beginTextBox(double widthPoints, const BoxLines& lines, BoxFloat side, double heightPoints)
 {
     TableLook look;
     for (int edge = 0; edge < 4; ++edge)
         look.whole.borders[edge] = lines[edge];
-    beginTable(widthPoints > 0 ? QList<double>{widthPoints} : QList<double>{}, look, side);
+    beginTable(widthPoints > 0 ? QList<double>{widthPoints} : QList<double>{}, look, side, heightPoints);
     beginRow();
     beginCell();
 }

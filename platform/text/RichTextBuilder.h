@@ -81,6 +81,10 @@ enum class BoxFloat { None, Left, Right };
 // Room kept between a box the text wraps around and the text beside it, in
 // points: the eighth of an inch word processors default to.
 inline constexpr double kWrapGapPoints = 9.0;
+// Frame format property of a box the text wraps around: the height (layout
+// units) it takes at least, its content's being shorter; the printer grows
+// it once the content is laid out.
+inline constexpr int kBoxHeightProperty = QTextFormat::UserProperty + 0x67;
 // The side a box the text wraps around stands at, by where it is set: its
 // left edge left points from the paper's edge (or the text area's,
 // fromMargin) and its width; the side its middle is nearer.
@@ -164,7 +168,7 @@ public:
     // come from look and the cells' own looks, laid on when the table ends.
     void beginTable(const QList<double>& columnWidths, const TableLook& look = {})
     {
-        beginTable(columnWidths, look, BoxFloat::None);
+        beginTable(columnWidths, look, BoxFloat::None, 0);
     }
     // The look and column widths (points) of the table being written, for
     // readers that learn them late.
@@ -192,10 +196,12 @@ public:
     // paragraph just written, at the side given, and that paragraph's lines
     // and the next ones' run beside it; within a table, or with no paragraph
     // before it, it goes after the text as any box.
-    void beginTextBox(double widthPoints, const BoxLines& lines, BoxFloat side = BoxFloat::None);
-    void beginTextBox(double widthPoints, bool border, BoxFloat side = BoxFloat::None)
+    // heightPoints: the least height of a box the text wraps around.
+    void beginTextBox(double widthPoints, const BoxLines& lines, BoxFloat side = BoxFloat::None,
+                      double heightPoints = 0);
+    void beginTextBox(double widthPoints, bool border, BoxFloat side = BoxFloat::None, double heightPoints = 0)
     {
-        beginTextBox(widthPoints, textBoxLines(border), side);
+        beginTextBox(widthPoints, textBoxLines(border), side, heightPoints);
     }
     void endTextBox();
 
@@ -240,7 +246,7 @@ private:
         QString name; // empty: no picture
         QSize pixels;
     };
-    void beginTable(const QList<double>& columnWidths, const TableLook& look, BoxFloat side);
+    void beginTable(const QList<double>& columnWidths, const TableLook& look, BoxFloat side, double heightPoints);
     // Takes count characters of the budget; false when it is spent.
     bool take(qint64 count);
     void ensureParagraph();

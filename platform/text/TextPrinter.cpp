@@ -9,6 +9,7 @@
 #include "platform/text/PrintLayout_p.h"
 #include "platform/text/PrintedPdf_p.h"
 #include "platform/text/PrintedFurniture_p.h"
+#include "platform/text/RichTextBuilder.h"
 #include "platform/text/ShapeDrawing.h"
 #include "platform/text/TextDefaults.h"
 #include "platform/text/TextLog_p.h"
@@ -82,6 +83,27 @@ bool hasLineAcrossPageFoot(const QTextDocument& document, double pageHeight)
     return false;
 }
 
+// A box the text wraps around takes the height its document gives it even
+// where its content is shorter, so that the lines beside it run short of
+// all of it; its content decides only where it is taller.
+void growFloatingBoxes(QTextDocument& document)
+{
+    for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+        auto* box = qobject_cast<QTextTable*>(frame);
+        const double least = frame->frameFormat().doubleProperty(kBoxHeightProperty);
+        if (!box || frame->frameFormat().position() == QTextFrameFormat::InFlow || !(least > 0))
+            continue;
+        const double height = document.documentLayout()->frameBoundingRect(frame).height();
+        if (height < least) {
+            // The cell grows at its foot, its lines with it.
+            const QTextTableCell cell = box->cellAt(0, 0);
+            QTextTableCellFormat format = cell.format().toTableCellFormat();
+            format.setBottomPadding(format.bottomPadding() + least - height);
+            box->cellAt(0, 0).setFormat(format);
+        }
+    }
+}
+
 // Lays the document out at the text area's width; content still wider than
 // that once fitted to it (a table of more columns than their least widths
 // find room for) is laid out at its own width and the whole scaled down.
@@ -102,6 +124,7 @@ Pagination paginate(QTextDocument& document, const QSizeF& area, double pointsPe
     }
     if (result.scale < 1)
         qCInfo(lcText) << "content wider than the text area: printed at" << result.scale;
+    growFloatingBoxes(document);
     // Laid out again from the start as the flow goes on: a change to a
     // document laid out whole lays out all that follows it again.
     document.setPageSize(result.page);

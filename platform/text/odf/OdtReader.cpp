@@ -147,7 +147,10 @@ private:
     // What floats is placed after the paragraph anchoring it, or at once
     // outside paragraphs.
     void placeFloating();
-    void placeBox(const QByteArray& content, double width, const BoxLines& lines, BoxFloat side = BoxFloat::None);
+    // side and height: where the box stands beside the text, and its least
+    // height there.
+    void placeBox(const QByteArray& content, double width, const BoxLines& lines, BoxFloat side = BoxFloat::None,
+                  double height = 0);
     // The graphic style a frame or shape names, and the lines around it.
     FrameLines graphicStyle(const QXmlStreamReader& xml);
     BoxLines frameLines(const QXmlStreamReader& xml, bool shape);
@@ -731,7 +734,7 @@ void OdtParser::readFrame(QXmlStreamReader& xml)
             return true;
         }
         if (x.name() == u"text-box" && m_boxDepth < kMaxTextBoxDepth) {
-            m_floating.append({captureElement(x), size.width(), lines, {}, {}, {}});
+            m_floating.append({captureElement(x), size.width(), lines, {}, size, {}});
             return true;
         }
         if (x.name() == u"object") {
@@ -896,7 +899,7 @@ void OdtParser::placeFloating()
         if (f.place.placement && placeOnPage(f))
             continue;
         if (!f.box.isEmpty()) {
-            placeBox(f.box, f.width, f.lines, f.place.side);
+            placeBox(f.box, f.width, f.lines, f.place.side, f.size.height());
             continue;
         }
         // A picture or drawing the text runs beside stands in a box without
@@ -948,9 +951,9 @@ BoxLines OdtParser::frameLines(const QXmlStreamReader& xml, bool shape)
 
 // A one-cell table with the frame's lines around it, the box's content read
 // into it as the body is.
-void OdtParser::placeBox(const QByteArray& content, double width, const BoxLines& lines, BoxFloat side)
+void OdtParser::placeBox(const QByteArray& content, double width, const BoxLines& lines, BoxFloat side, double height)
 {
-    m_builder.beginTextBox(width, lines, side);
+    m_builder.beginTextBox(width, lines, side, height);
     const QList<ListState> lists = std::exchange(m_lists, {});
     const QList<QTextCharFormat> spans = std::exchange(m_spans, {});
     const qsizetype stack = m_stack.size();

@@ -1376,7 +1376,7 @@ void DocParser::placeFloating()
 void DocParser::placeInText(const DocFloating& f)
 {
     if (f.isTextBox) {
-        m_builder->beginTextBox(f.size.width(), f.line, f.side);
+        m_builder->beginTextBox(f.size.width(), f.line, f.side, f.size.height());
         const qsizetype start = f.place == DocDrawingPlace::Headers ? m_headerTextBoxStart : m_textBoxStart;
         emitInner(start + f.storyFrom, start + f.storyTo);
         m_builder->endTextBox();

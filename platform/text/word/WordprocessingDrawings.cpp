@@ -230,9 +230,12 @@ void WordprocessingParser::readDrawing(QXmlStreamReader& xml)
         Floating& one = m_floating.last();
         one.placement = anchor.placement(size);
         one.side = anchor.side(size);
-        // A box that gives no width of its own is as wide as its drawing.
+        // A box that gives no width of its own is as wide as its drawing,
+        // and as tall at least where the text runs beside it.
         if (!one.boxContent.isEmpty() && !(one.width > 0) && size.width() > 0 && size.width() <= kMaxLengthPoints)
             one.width = size.width();
+        if (!one.boxContent.isEmpty() && one.size.isEmpty())
+            one.size = size;
     }
     if (!boxed && !text.trimmed().isEmpty())
         emitText(text.trimmed());
@@ -390,7 +393,7 @@ void WordprocessingParser::placeBox(const Floating& box)
     t.cellOpen = true;
     t.cellStarted = true;
     ensureCell();
-    m_builder.beginTextBox(box.width, box.border, box.side);
+    m_builder.beginTextBox(box.width, box.border, box.side, box.size.height());
     m_tables.append(t);
     const qsizetype depth = m_tables.size();
     ++m_boxDepth;

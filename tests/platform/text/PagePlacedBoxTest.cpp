@@ -12,6 +12,7 @@
 #include "tests/support/TemporaryFolderTest.h"
 #include "tests/support/WordDocumentFixtures.h"
 
+#include <QSet>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
@@ -109,16 +110,18 @@ void PagePlacedBoxTest::expectBeside(const QString& name, bool right)
     ASSERT_FALSE(window.isNull());
     const double boxLeft = right ? kPaperWidth - kMargin - 200 : kMargin;
     EXPECT_NEAR(window.left(), boxLeft + kInsetLeft, kNear + 1);
-    const QRectF box(boxLeft, window.top(), 200, window.height());
-    int beside = 0;
+    // The box is 50 points tall, though its text takes one line: the lines
+    // beside all of it run short of it.
+    const QRectF box(boxLeft, window.top(), 200, 50 - 2 * kInsetTop);
+    QSet<int> linesBeside;
     for (const PdfWord& word : pageWords(path(name), 0)) {
         if (window.adjusted(0, 0, 100, 0).contains(word.box.center()))
             continue; // the box's own words
-        EXPECT_FALSE(word.box.intersects(box)) << qPrintable(word.text);
+        EXPECT_FALSE(word.box.intersects(box)) << qPrintable(word.text) << " at " << word.box.top();
         if (word.box.top() < box.bottom() && word.box.bottom() > box.top())
-            ++beside;
+            linesBeside.insert(qRound(word.box.top()));
     }
-    EXPECT_GT(beside, 3);
+    EXPECT_GE(linesBeside.size(), 3);
     EXPECT_TRUE(foldedPageTexts(path(name)).join(' ').endsWith("Running words beside Closing words"));
 }
 
