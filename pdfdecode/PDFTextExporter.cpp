@@ -62,7 +62,8 @@ bool endsWithLineBreak(const QTextDocument& text)
 // One file for all pages: the page's text goes straight to the end of the
 // text collected so far, on a line of its own, and is taken out again when
 // it is not kept. False when it is not.
-bool appendKeptPage(std::unique_ptr<QTextDocument>& collected, const platform::pdf::PdfAttributedText& page)
+bool appendKeptPage(std::unique_ptr<QTextDocument>& collected, const platform::pdf::PdfAttributedText& page,
+                    platform::pdf::TextLooks looks)
 {
     const bool first = !collected;
     if (first) {
@@ -75,7 +76,7 @@ bool appendKeptPage(std::unique_ptr<QTextDocument>& collected, const platform::p
     if (!first && !endsWithLineBreak(*collected))
         cursor.insertBlock();
     const int start = cursor.position();
-    page.insertAt(cursor);
+    page.insertAt(cursor, looks);
     cursor.setPosition(start);
     cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     if (IsPageTextKept(cursor.selectedText()))
@@ -169,6 +170,9 @@ bool ExportPDFText(PDFTextExporter* exporter)
     const QString baseName = baseNameOf(options);
     const int digits = int(QString::number(count).size());
     const bool perPage = options.oneFilePerPage != 0;
+    const platform::pdf::TextLooks looks = options.format == TextExportPlainUTF8 || options.format == TextExportPlainUTF16
+        ? platform::pdf::TextLooks::Dropped
+        : platform::pdf::TextLooks::Kept;
 
     bool kept = false;
     bool writeFailed = false;
@@ -197,12 +201,12 @@ bool ExportPDFText(PDFTextExporter* exporter)
         if (!text)
             continue;
         if (perPage) {
-            const std::unique_ptr<QTextDocument> pageText = text->document();
+            const std::unique_ptr<QTextDocument> pageText = text->document(looks);
             if (!IsPageTextKept(pageText->toRawText()))
                 continue;
             if (!WriteAttributedText(exporter, file, *pageText))
                 writeFailed = true;
-        } else if (!appendKeptPage(collected, *text)) {
+        } else if (!appendKeptPage(collected, *text, looks)) {
             continue;
         }
         kept = true;
