@@ -79,6 +79,7 @@ QImage decodePicture(const QByteArray& bytes, const PictureLimits& limits)
 {
     if (bytes.isEmpty())
         return {};
+    governQtImageReaderLogging();
     const QImage image = readInProcess(bytes, typeOf(bytes), limits);
     if (!image.isNull())
         return image;

@@ -125,6 +125,7 @@ protected:
         const platform::image::PictureLimits limits{1 << 20, 4096};
         EXPECT_TRUE(platform::image::decodePicture(damagedPng(), limits).isNull());
         EXPECT_TRUE(platform::image::decodePicture(testsupport::wmfBytes({1440, 1440}).left(40), limits).isNull());
+        platform::image::decodePicture(testsupport::jpegBytes({160, 120}, 3).chopped(40), limits);
     }
 
     // The Qt messages of the program under rules while the inputs are read.
@@ -170,8 +171,9 @@ TEST_F(LibraryMessagesTest, GoToTheirAreasCategoryQuietByDefault)
 TEST_F(LibraryMessagesTest, NothingReachesStandardErrorWithTheRulesOff)
 {
     EXPECT_EQ(standardErrorUnder("*=false").toStdString(), "");
-    const QByteArray said = standardErrorUnder("scribora.platform.image=true\nscribora.platform.pdf=true");
-    for (const char* message : {"unknownop", "IDAT: invalid", "player.c"})
+    // Qt's JPEG reader says what it says as the area's rules have it.
+    const QByteArray said = standardErrorUnder("*=false\nscribora.platform.image=true\nscribora.platform.pdf=true");
+    for (const char* message : {"unknownop", "IDAT: invalid", "player.c", "qt.gui.imageio.jpeg: "})
         EXPECT_TRUE(said.contains(message)) << message << "\n" << said.toStdString();
 }
 

@@ -72,6 +72,7 @@ QImage decodeWithQt(const QByteArray& bytes, const PictureLimits& limits, QStrin
 
 QImage decodeWithLibraries(const QByteArray& bytes, const PictureLimits& limits, QString& reason)
 {
+    governQtImageReaderLogging();
     // An enhanced metafile no library here reads: drawn from the SVG it makes.
     if (isEnhancedMetafile(bytes)) {
         const QByteArray svg = enhancedMetafileSvg(bytes, limits.side);
