@@ -57,6 +57,15 @@ int main(int argc, char** argv)
         {QStringLiteral("FlatOdt"), testsupport::sampleFlatOdt()},
         {QStringLiteral("WordML"), testsupport::sampleWordML()},
         {QStringLiteral("Doc"), testsupport::sampleDoc()},
+        {QStringLiteral("Rtf"),
+         QByteArray(
+             "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman Times;}{\\f1\\fswiss\\fcharset238 Arial;}}"
+             "{\\colortbl;\\red255\\green0\\blue0;}{\\header\\pard\\qc Page \\chpgn\\par}"
+             "\\pard\\li720\\sb120\\tx2880\\b Bold\\b0 , \\cf1\\ul red\\ulnone , \\f1 \\'e8\\u269?\\f0 "
+             "{\\super 1}{\\footnote\\pard\\chftn  A note.}\\tab end\\par"
+             "\\trowd\\trgaph108\\clbrdrt\\brdrs\\brdrw10\\cellx2000\\clcbpat1\\cellx4000"
+             "\\pard\\intbl one\\cell two\\cell\\row"
+             "\\pard{\\pict\\pngblip\\picwgoal200\\pichgoal100 89504e470d0a1a0a}\\page After\\par}")},
         {QStringLiteral("Doc/word6"), testsupport::sampleWord6()},
         {QStringLiteral("WordStream/word6"), testsupport::sampleWord6Stream()},
         {QStringLiteral("WordStream/fast-saved"), fastSavedWord6Stream()},
