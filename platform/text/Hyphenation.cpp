@@ -1,5 +1,6 @@
 #include "platform/text/Hyphenation_p.h"
 
+#include "platform/text/HyphenPatterns_p.h"
 #include "platform/text/TextLog_p.h"
 
 #include <QDir>
@@ -9,8 +10,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-
-#include <hyphen.h>
 
 #include <cstdlib>
 #include <memory>
@@ -55,7 +54,7 @@ HyphenDict* patternsFor(const QString& tag)
         const QString path = folder.filePath(file);
         if (!QFile::exists(path))
             continue;
-        patterns.reset(hnj_hyphen_load(QFile::encodeName(path).constData()), FreeDictionary());
+        patterns.reset(loadHyphenPatterns(path), FreeDictionary());
         if (patterns)
             break;
     }
