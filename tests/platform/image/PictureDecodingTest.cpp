@@ -76,6 +76,35 @@ TEST(PictureDecodingTest, SafeLibrariesDecodeInProcessAndTheRestInTheDecodingPro
     }
 }
 
+TEST(PictureDecodingTest, PngOfEveryKindReadsAsQtReadsIt)
+{
+    // A picture with a gradient and, where the kind has one, graded alpha.
+    QImage picture(37, 23, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixelColor(x, y, QColor(x * 7, y * 11, (x * y) % 256, 255 - y * 10));
+    const QImage::Format kinds[] = {QImage::Format_Mono,       QImage::Format_Indexed8, QImage::Format_Grayscale8,
+                                    QImage::Format_Grayscale16, QImage::Format_RGB32,    QImage::Format_ARGB32,
+                                    QImage::Format_RGBX64,      QImage::Format_RGBA64};
+    for (const QImage::Format kind : kinds) {
+        SCOPED_TRACE(int(kind));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(picture.convertToFormat(kind).save(&buffer, "PNG"));
+        const QImage expected = QImage::fromData(png, "PNG").convertToFormat(QImage::Format_ARGB32);
+        const QImage image = decodePicture(png, kLimits).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(image.size(), expected.size());
+        int largest = 0; // 16-bit samples round to 8 bits a step apart at most
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                for (const int shift : {0, 8, 16, 24})
+                    largest = std::max(largest, std::abs(int((image.pixel(x, y) >> shift) & 0xFF)
+                                                         - int((expected.pixel(x, y) >> shift) & 0xFF)));
+        EXPECT_LE(largest, 1);
+    }
+}
+
 TEST(PictureDecodingTest, DamagedPicturesFailAloneAndTheNextOneDecodes)
 {
     const QByteArray png = testsupport::pngBytes({40, 40}, Qt::blue);
