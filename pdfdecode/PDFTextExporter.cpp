@@ -1,6 +1,7 @@
 #include "pdfdecode/PDFTextExporter.h"
 
 #include "Common UI Code/KLVUtil.h"
+#include "pdfdecode/CollectedPageText.h"
 #include "platform/ObjectMessaging.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
@@ -12,7 +13,6 @@
 #include "platform/text/word/DocxWriter.h"
 
 #include <QFileInfo>
-#include <QTextCursor>
 #include <QTextDocument>
 
 namespace {
@@ -47,48 +47,6 @@ QString baseNameOf(const PDFTextExportOptions& options)
     if (!options.baseName.isEmpty())
         return options.baseName;
     return QFileInfo(options.source.toLocalFile()).completeBaseName();
-}
-
-// Whether the next page's text would join the last line of text.
-bool endsWithLineBreak(const QTextDocument& text)
-{
-    const int count = text.characterCount();
-    if (count < 2)
-        return true;
-    const QChar last = text.characterAt(count - 2);
-    return last == QChar::ParagraphSeparator || last == QChar::LineSeparator || last == QLatin1Char('\n');
-}
-
-// One file for all pages: the page's text goes straight to the end of the
-// text collected so far, on a line of its own, and is taken out again when
-// it is not kept. False when it is not.
-bool appendKeptPage(std::unique_ptr<QTextDocument>& collected, const platform::pdf::PdfAttributedText& page,
-                    platform::pdf::TextLooks looks)
-{
-    const bool first = !collected;
-    if (first) {
-        collected = std::make_unique<QTextDocument>();
-        collected->setUndoRedoEnabled(false);
-    }
-    QTextCursor cursor(collected.get());
-    cursor.movePosition(QTextCursor::End);
-    const int before = cursor.position();
-    if (!first && !endsWithLineBreak(*collected))
-        cursor.insertBlock();
-    const int start = cursor.position();
-    page.insertAt(cursor, looks);
-    cursor.setPosition(start);
-    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    if (IsPageTextKept(cursor.selectedText()))
-        return true;
-    if (first) {
-        collected.reset();
-    } else {
-        cursor.setPosition(before);
-        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-    }
-    return false;
 }
 
 bool isCancelled(const PDFTextExportOptions& options)
@@ -132,6 +90,17 @@ std::optional<platform::pdf::PdfAttributedText> readPageText(const platform::pdf
     return page.attributedText([&] { return !cancelledBefore && isCancelled(options); }, &outcome);
 }
 
+// Plain text goes out as gathered, anything else through its document.
+bool writeCollectedText(PDFTextExporter* exporter, const QUrl& file, const CollectedPageText& text)
+{
+    if (!text.isPlain())
+        return text.document() && WriteAttributedText(exporter, file, *text.document());
+    const QString path = file.toLocalFile();
+    const auto encoding = exporter->options()->format == TextExportPlainUTF16 ? platform::text::PlainTextEncoding::Utf16
+                                                                                : platform::text::PlainTextEncoding::Utf8;
+    return !path.isEmpty() && platform::text::writePlainText(text.rawText(), path, encoding);
+}
+
 } // namespace
 
 PDFTextExporter::PDFTextExporter(PDFTextExportOptions* options) : m_options(options)
@@ -170,9 +139,7 @@ bool ExportPDFText(PDFTextExporter* exporter)
     const QString baseName = baseNameOf(options);
     const int digits = int(QString::number(count).size());
     const bool perPage = options.oneFilePerPage != 0;
-    const platform::pdf::TextLooks looks = options.format == TextExportPlainUTF8 || options.format == TextExportPlainUTF16
-        ? platform::pdf::TextLooks::Dropped
-        : platform::pdf::TextLooks::Kept;
+    const bool plain = options.format == TextExportPlainUTF8 || options.format == TextExportPlainUTF16;
 
     bool kept = false;
     bool writeFailed = false;
@@ -181,7 +148,7 @@ bool ExportPDFText(PDFTextExporter* exporter)
     // document is not exported.
     bool refused = false;
 
-    std::unique_ptr<QTextDocument> collected;
+    CollectedPageText collected(plain);
     for (qint64 index = selection.start; index < selection.end; ++index) {
         const qint64 pageNumber = index + 1;
         if (!reportPage(options, pageNumber)) {
@@ -201,12 +168,12 @@ bool ExportPDFText(PDFTextExporter* exporter)
         if (!text)
             continue;
         if (perPage) {
-            const std::unique_ptr<QTextDocument> pageText = text->document(looks);
-            if (!IsPageTextKept(pageText->toRawText()))
+            CollectedPageText pageText(plain);
+            if (!pageText.append(*text))
                 continue;
-            if (!WriteAttributedText(exporter, file, *pageText))
+            if (!writeCollectedText(exporter, file, pageText))
                 writeFailed = true;
-        } else if (!appendKeptPage(collected, *text, looks)) {
+        } else if (!collected.append(*text)) {
             continue;
         }
         kept = true;
@@ -215,8 +182,8 @@ bool ExportPDFText(PDFTextExporter* exporter)
     if (refused)
         return false;
     if (!perPage && kept) {
-        if (!WriteAttributedText(exporter, GetUniqueFileURL(options.destination, baseName, options.extension, false),
-                                 *collected))
+        if (!writeCollectedText(exporter, GetUniqueFileURL(options.destination, baseName, options.extension, false),
+                                collected))
             writeFailed = true;
         // The file holds only part of the selection.
         if (cancelled)

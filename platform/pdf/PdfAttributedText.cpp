@@ -54,22 +54,23 @@ private:
 
 PdfAttributedText::PdfAttributedText(std::shared_ptr<const PageRuns> page) : m_page(std::move(page)) { }
 
-std::unique_ptr<QTextDocument> PdfAttributedText::document(TextLooks looks) const
+QString PdfAttributedText::text() const
+{
+    return QString::fromUtf8(m_page->text);
+}
+
+std::unique_ptr<QTextDocument> PdfAttributedText::document() const
 {
     auto document = std::make_unique<QTextDocument>();
     document->setUndoRedoEnabled(false);
     QTextCursor cursor(document.get());
-    insertAt(cursor, looks);
+    insertAt(cursor);
     return document;
 }
 
-void PdfAttributedText::insertAt(QTextCursor& cursor, TextLooks looks) const
+void PdfAttributedText::insertAt(QTextCursor& cursor) const
 {
-    const QString text = QString::fromUtf8(m_page->text);
-    if (looks == TextLooks::Dropped) {
-        cursor.insertText(text, QTextCharFormat());
-        return;
-    }
+    const QString text = this->text();
     // Runs count characters (code points), ends included; the text is
     // UTF-16, so each code point's position is looked up.
     QList<qsizetype> offsets;
@@ -89,13 +90,13 @@ void PdfAttributedText::insertAt(QTextCursor& cursor, TextLooks looks) const
         cursor.insertText(text.mid(offsets[done], offsets[upTo] - offsets[done]), format);
         done = upTo;
     };
-    RunLooks runLooks;
+    RunLooks looks;
     cursor.beginEditBlock();
     for (const TextRun& run : m_page->runs) {
         const qsizetype start = std::clamp<qsizetype>(run.start, 0, characters);
         const qsizetype end = std::clamp<qsizetype>(qsizetype(run.end) + 1, 0, characters);
         insert(start, QTextCharFormat());
-        insert(end, runLooks.format(run));
+        insert(end, looks.format(run));
     }
     insert(characters, QTextCharFormat());
     cursor.endEditBlock();

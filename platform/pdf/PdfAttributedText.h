@@ -14,19 +14,16 @@ namespace platform::pdf {
 
 struct PageRuns;
 
-// Whether the text takes its looks along: an output of the text alone
-// (plain text) has no use for them, and setting them costs more than the
-// text does.
-enum class TextLooks { Kept, Dropped };
-
 class PdfAttributedText {
 public:
     explicit PdfAttributedText(std::shared_ptr<const PageRuns> page);
 
+    // The page's text alone, in reading order, lines ended by line feeds.
+    QString text() const;
     // The page's text in reading order, lines as paragraphs.
-    std::unique_ptr<QTextDocument> document(TextLooks looks = TextLooks::Kept) const;
-    // The same text (and looks) inserted at cursor, in one edit.
-    void insertAt(QTextCursor& cursor, TextLooks looks = TextLooks::Kept) const;
+    std::unique_ptr<QTextDocument> document() const;
+    // The same text and looks inserted at cursor, in one edit.
+    void insertAt(QTextCursor& cursor) const;
 
 private:
     std::shared_ptr<const PageRuns> m_page;

@@ -77,25 +77,6 @@ TEST_F(PdfAttributedTextTest, GivesEachRunItsFontSizeAndColour)
     }
 }
 
-TEST_F(PdfAttributedTextTest, WithoutLooksGivesTheSameTextInOneLook)
-{
-    ASSERT_TRUE(testsupport::writeStyledTextPdf(path("styled.pdf"), 1));
-    const auto document = PdfDocument::open(url("styled.pdf"));
-    ASSERT_TRUE(document);
-    const auto read = document->page(0).attributedText();
-    ASSERT_TRUE(read);
-    const std::unique_ptr<QTextDocument> kept = read->document();
-    const std::unique_ptr<QTextDocument> dropped = read->document(platform::pdf::TextLooks::Dropped);
-    EXPECT_EQ(dropped->toRawText(), kept->toRawText());
-    for (const testsupport::StyledRun& run : testsupport::styledPageRuns(1)) {
-        if (run.text.trimmed().size() < 4)
-            continue;
-        const QTextCharFormat format = testsupport::formatOf(*dropped, run.text.trimmed());
-        EXPECT_FALSE(format.hasProperty(QTextFormat::FontWeight)) << qPrintable(run.text);
-        EXPECT_FALSE(format.hasProperty(QTextFormat::ForegroundBrush)) << qPrintable(run.text);
-    }
-}
-
 TEST_F(PdfAttributedTextTest, ReadsAPageOfDataAndNothingOfANullPage)
 {
     const auto document = PdfDocument::fromData(pdftest::makeNumberedPdf(1));

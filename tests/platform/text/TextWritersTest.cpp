@@ -213,6 +213,32 @@ TEST_F(TextWritersTest, OpenDocumentStartsWithItsStoredMimeType)
     EXPECT_EQ(odt->mid(38, 39), QByteArray("application/vnd.oasis.opendocument.text"));
 }
 
+// Text gathered without a document writes as the document it would have
+// made: each kind of line end one line feed, no-break spaces and line
+// separators as a document keeps them.
+TEST(PlainTextWriterTest, RawTextWritesAsItsDocument)
+{
+    const QString cases[] = {
+        QStringLiteral("one line"),
+        QStringLiteral("a\nb\n"),
+        QStringLiteral("a\r\nb\rc\n\rd"),
+        QStringLiteral("\r\r\n\n"),
+        QStringLiteral("a") + QChar(QChar::ParagraphSeparator) + QStringLiteral("b") + QChar(QChar::LineSeparator)
+            + QStringLiteral("c"),
+        QStringLiteral("x") + QChar(0xFDD0) + QStringLiteral("y") + QChar(0xFDD1),
+        QStringLiteral("no\u00A0break, \U0001F600 and \uFFFC"),
+        QString(),
+    };
+    for (const QString& text : cases) {
+        QTextDocument document;
+        QTextCursor(&document).insertText(text);
+        for (const auto encoding : {text::PlainTextEncoding::Utf8, text::PlainTextEncoding::Utf16})
+            EXPECT_EQ(text::plainTextData(text::insertedRawText(text), encoding),
+                      text::plainTextData(document, encoding))
+                << qPrintable(text);
+    }
+}
+
 TEST(CompoundFileWriterTest, EveryStreamIsFoundByName)
 {
     // Sizes around the sector and mini-stream bounds, and one stream large
