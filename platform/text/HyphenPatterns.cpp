@@ -50,13 +50,24 @@ private:
     qsizetype m_at = 0;
 };
 
+// The German patterns make some 280,000 states, four in five without a
+// match: a state holds indexes only, its texts and transitions lie in
+// lists of the level.
 struct State {
-    std::optional<std::string> match;
-    std::optional<std::string> replacement;
+    int match = -1;
+    int replacement = -1;
     signed char replacementIndex = 0;
     signed char replacementCut = 0;
     int fallback = -1;
-    std::vector<HyphenTrans> transitions;
+    int firstTransition = -1;
+    int lastTransition = -1;
+    int transitionCount = 0;
+};
+
+struct Transition {
+    char letter;
+    int target;
+    int next = -1;
 };
 
 bool startsWith(const std::string& line, std::string_view word) { return std::string_view(line).starts_with(word); }
@@ -87,16 +98,35 @@ private:
     // The state the letter leads to from a state; -1 for none.
     int next(int state, char letter) const
     {
-        for (const HyphenTrans& transition : m_states[size_t(state)].transitions)
-            if (transition.ch == letter)
-                return transition.new_state;
+        for (int at = m_states[size_t(state)].firstTransition; at >= 0; at = m_transitions[size_t(at)].next)
+            if (m_transitions[size_t(at)].letter == letter)
+                return m_transitions[size_t(at)].target;
         return -1;
+    }
+    void addTransition(int from, char letter, int to)
+    {
+        State& state = m_states[size_t(from)];
+        const int added = int(m_transitions.size());
+        m_transitions.push_back({letter, to});
+        if (state.lastTransition >= 0)
+            m_transitions[size_t(state.lastTransition)].next = added;
+        else
+            state.firstTransition = added;
+        state.lastTransition = added;
+        ++state.transitionCount;
+    }
+    int addText(std::string text)
+    {
+        m_texts.push_back(std::move(text));
+        return int(m_texts.size() - 1);
     }
     int stateOf(const std::string& letters);
     void setNoHyphen(const std::string& line);
     void addPattern(std::string text, bool utf8);
 
     std::vector<State> m_states;
+    std::vector<Transition> m_transitions;
+    std::vector<std::string> m_texts;
     // The characters that are never broken at, separated by zero bytes.
     std::optional<std::string> m_noHyphen;
     int m_noHyphenCount = 0;
@@ -201,9 +231,12 @@ void PatternLevel::addPattern(std::string text, bool utf8)
         }
     }
 
-    State& pattern = m_states[size_t(stateOf(letters))];
-    pattern.match = digits.substr(start);
-    pattern.replacement = std::move(replacement);
+    const int state = stateOf(letters);
+    const int match = addText(digits.substr(start));
+    const int replacementText = replacement ? addText(std::move(*replacement)) : -1;
+    State& pattern = m_states[size_t(state)];
+    pattern.match = match;
+    pattern.replacement = replacementText;
     pattern.replacementIndex = index;
     pattern.replacementCut = cut ? cut : static_cast<signed char>(letters.size());
 }
@@ -223,10 +256,10 @@ int PatternLevel::stateOf(const std::string& letters)
     m_states.emplace_back();
     for (size_t prefix = letters.size() - 1; prefix > length; --prefix) {
         m_states.emplace_back();
-        m_states.back().transitions.push_back({letters[prefix], following});
+        addTransition(int(m_states.size() - 1), letters[prefix], following);
         following = int(m_states.size() - 1);
     }
-    m_states[size_t(known)].transitions.push_back({letters[length], following});
+    addTransition(known, letters[length], following);
     return whole;
 }
 
@@ -238,15 +271,17 @@ void PatternLevel::setFallbacks()
     std::vector<int> queue{0};
     for (size_t at = 0; at < queue.size(); ++at) {
         const int parent = queue[at];
-        for (const HyphenTrans& transition : m_states[size_t(parent)].transitions) {
+        for (int child = m_states[size_t(parent)].firstTransition; child >= 0;
+             child = m_transitions[size_t(child)].next) {
+            const Transition& transition = m_transitions[size_t(child)];
             int fallback = 0;
             for (int suffix = m_states[size_t(parent)].fallback; suffix >= 0; suffix = m_states[size_t(suffix)].fallback)
-                if (const int state = next(suffix, transition.ch); state >= 0) {
+                if (const int state = next(suffix, transition.letter); state >= 0) {
                     fallback = state;
                     break;
                 }
-            m_states[size_t(transition.new_state)].fallback = fallback;
-            queue.push_back(transition.new_state);
+            m_states[size_t(transition.target)].fallback = fallback;
+            queue.push_back(transition.target);
         }
     }
 }
@@ -284,20 +319,19 @@ HyphenDict* PatternLevel::dictionary(const std::string& charset, bool utf8) cons
     for (size_t i = 0; i < m_states.size(); ++i) {
         const State& state = m_states[i];
         HyphenState& target = dict->states[i];
-        target.match = state.match ? copied(*state.match, ok) : nullptr;
-        target.repl = state.replacement ? copied(*state.replacement, ok) : nullptr;
+        target.match = state.match >= 0 ? copied(m_texts[size_t(state.match)], ok) : nullptr;
+        target.repl = state.replacement >= 0 ? copied(m_texts[size_t(state.replacement)], ok) : nullptr;
         target.replindex = state.replacementIndex;
         target.replcut = state.replacementCut;
         target.fallback_state = state.fallback;
-        if (!state.transitions.empty()) {
-            const size_t bytes = state.transitions.size() * sizeof(HyphenTrans);
-            target.trans = static_cast<HyphenTrans*>(std::malloc(bytes));
-            if (target.trans) {
-                std::memcpy(target.trans, state.transitions.data(), bytes);
-                target.num_trans = int(state.transitions.size());
-            } else {
+        if (state.transitionCount > 0) {
+            target.trans = static_cast<HyphenTrans*>(std::malloc(size_t(state.transitionCount) * sizeof(HyphenTrans)));
+            if (!target.trans) {
                 ok = false;
+                continue;
             }
+            for (int at = state.firstTransition; at >= 0; at = m_transitions[size_t(at)].next)
+                target.trans[target.num_trans++] = {m_transitions[size_t(at)].letter, m_transitions[size_t(at)].target};
         }
     }
     if (m_noHyphen) {
