@@ -18,17 +18,13 @@ enum : quint16 {
     GeometryBottomProperty = 0x0143,
     VerticesProperty = 0x0145,
     SegmentsProperty = 0x0146,
-    FillTypeProperty = 0x0180,
     FillColorProperty = 0x0181,
-    FillFlagsProperty = 0x01BF,
     LineColorProperty = 0x01C0,
     LineWidthProperty = 0x01CB,
     LineDashingProperty = 0x01CE,
     LineStartArrowProperty = 0x01D0,
     LineEndArrowProperty = 0x01D1,
-    LineFlagsProperty = 0x01FF,
 };
-constexpr quint32 kFillPicture = 3;
 // A free form's coordinates span this by default.
 constexpr qint32 kDefaultGeometry = 21600;
 constexpr double kEmuPerPoint = 12700;
@@ -74,15 +70,6 @@ const char* presetOf(quint16 kind)
     case 187: return "star4";
     default: return nullptr;
     }
-}
-
-// Each flag of a boolean property has a "used" bit 16 places above it.
-bool flag(const OfficeArtShape& shape, quint16 id, int bit, bool byDefault)
-{
-    const auto it = shape.properties.constFind(id);
-    if (it == shape.properties.cend() || !(*it & (1u << (bit + 16))))
-        return byDefault;
-    return *it & (1u << bit);
 }
 
 // A colour as red, green and blue bytes; one from the palette, the scheme
@@ -233,11 +220,11 @@ std::optional<DrawnShape> officeArtDrawnShape(const OfficeArtShape& shape, const
     DrawnShape drawn;
     drawn.path = *path;
     const bool lineKind = shape.kind == 20 || (shape.kind >= 32 && shape.kind <= 40);
-    const bool filled = flag(shape, FillFlagsProperty, 4, true) && !lineKind
-        && shape.properties.value(FillTypeProperty) != kFillPicture;
+    const bool filled = shape.flag(kOfficeArtFillFlags, 4, true) && !lineKind
+        && shape.properties.value(kOfficeArtFillType) != kOfficeArtPictureFill;
     if (filled)
         drawn.fill = colorOf(shape, FillColorProperty, Qt::white);
-    if (flag(shape, LineFlagsProperty, 3, true)) {
+    if (shape.flag(kOfficeArtLineFlags, 3, true)) {
         drawn.line = colorOf(shape, LineColorProperty, Qt::black);
         if (shape.properties.contains(LineWidthProperty))
             drawn.lineWidth = std::clamp(shape.properties.value(LineWidthProperty) / kEmuPerPoint, 0.0, kMaxLinePoints);

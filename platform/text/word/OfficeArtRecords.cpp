@@ -24,28 +24,15 @@ enum : quint16 {
     CropFromLeftProperty = 0x0102,
     CropFromRightProperty = 0x0103,
     PictureProperty = 0x0104,
-    FillTypeProperty = 0x0180,
     FillPictureProperty = 0x0186,
-    FillFlagsProperty = 0x01BF,
-    LineFlagsProperty = 0x01FF,
     HorizontalAlignProperty = 0x038F,
     HorizontalFromProperty = 0x0390,
     VerticalAlignProperty = 0x0391,
     VerticalFromProperty = 0x0392,
 };
-constexpr quint32 kFillPicture = 3;
 // The complex properties whose data is kept: a free form's vertices and
 // segments.
 constexpr std::array<quint16, 2> kComplexPropertiesKept = {0x0145, 0x0146};
-
-// Each flag of a boolean property has a "used" bit 16 places above it: a
-// flag without it keeps its default.
-bool flag(std::optional<quint32> flags, int bit, bool byDefault)
-{
-    if (!flags || !(*flags & (1u << (bit + 16))))
-        return byDefault;
-    return *flags & (1u << bit);
-}
 
 QRectF rectangleAt(const WordBytes& b, qint64 at)
 {
@@ -149,11 +136,12 @@ OfficeArtShape readOfficeArtShape(const QByteArray& data, const OfficeArtRecord&
         const auto it = properties.constFind(id);
         return it == properties.cend() ? std::nullopt : std::optional<quint32>(*it);
     };
-    shape.picture = properties.value(PictureProperty);
-    if (!shape.picture && value(FillTypeProperty) == kFillPicture && flag(value(FillFlagsProperty), 4, true))
-        shape.picture = properties.value(FillPictureProperty);
-    shape.line = flag(value(LineFlagsProperty), 3, true);
     shape.properties = properties;
+    shape.picture = properties.value(PictureProperty);
+    if (!shape.picture && value(kOfficeArtFillType) == kOfficeArtPictureFill
+        && shape.flag(kOfficeArtFillFlags, 4, true))
+        shape.picture = properties.value(FillPictureProperty);
+    shape.line = shape.flag(kOfficeArtLineFlags, 3, true);
     shape.horizontalAlign = value(HorizontalAlignProperty);
     shape.horizontalFrom = value(HorizontalFromProperty);
     shape.verticalAlign = value(VerticalAlignProperty);

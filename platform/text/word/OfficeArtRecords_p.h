@@ -70,6 +70,15 @@ inline QList<OfficeArtRecord> officeArtChildren(const QByteArray& data, const Of
                                    : QList<OfficeArtRecord>();
 }
 
+// Shape properties both the records and the shapes' drawing read: the
+// fill's kind (a picture fill among them) and flags, the line's flags.
+enum : quint16 {
+    kOfficeArtFillType = 0x0180,
+    kOfficeArtFillFlags = 0x01BF,
+    kOfficeArtLineFlags = 0x01FF,
+};
+inline constexpr quint32 kOfficeArtPictureFill = 3;
+
 // What a shape container says of its shape.
 struct OfficeArtShape {
     quint32 id = 0;
@@ -95,6 +104,15 @@ struct OfficeArtShape {
     bool isDeleted() const { return flags & 0x0008; }
     bool isFlippedAcross() const { return flags & 0x0040; }
     bool isFlippedDown() const { return flags & 0x0080; }
+    // A flag of a boolean property; each has a "used" bit 16 places above
+    // it, and one without it keeps its default.
+    bool flag(quint16 property, int bit, bool byDefault) const
+    {
+        const auto it = properties.constFind(property);
+        if (it == properties.cend() || !(*it & (1u << (bit + 16))))
+            return byDefault;
+        return *it & (1u << bit);
+    }
 };
 
 OfficeArtShape readOfficeArtShape(const QByteArray& data, const OfficeArtRecord& container);

@@ -78,6 +78,18 @@ QRect pixelsNear(const QImage& page, QColor colour)
     return box;
 }
 
+// The pixels near colour on page (72 dpi) span where, each edge within its
+// tolerance in points (a line's width, an arrow's head).
+void expectDrawnOver(const QImage& page, QColor colour, QRect where, QMargins tolerance)
+{
+    const QRect drawn = pixelsNear(page, colour);
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_NEAR(drawn.left(), where.left(), tolerance.left());
+    EXPECT_NEAR(drawn.top(), where.top(), tolerance.top());
+    EXPECT_NEAR(drawn.right() + 1, where.right() + 1, tolerance.right());
+    EXPECT_NEAR(drawn.bottom() + 1, where.bottom() + 1, tolerance.bottom());
+}
+
 class ShapeDrawingTest : public TemporaryFolderTest {
 protected:
     QImage printBody(const QByteArray& body)
@@ -130,12 +142,7 @@ TEST_F(ShapeDrawingTest, ShapesAreDrawnWhereTheDocumentPutsThem)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QRect drawn = pixelsNear(page, c.colour);
-        ASSERT_FALSE(drawn.isNull());
-        EXPECT_NEAR(drawn.left(), c.where.left(), 2);
-        EXPECT_NEAR(drawn.top(), c.where.top(), 3);
-        EXPECT_NEAR(drawn.right() + 1, c.where.right() + 1, 6);
-        EXPECT_NEAR(drawn.bottom() + 1, c.where.bottom() + 1, 3);
+        expectDrawnOver(page, c.colour, c.where, QMargins(2, 3, 6, 3));
     }
     const QRect triangle = pixelsNear(page, QColor(255, 128, 0));
     ASSERT_FALSE(triangle.isNull());
@@ -235,12 +242,7 @@ TEST_F(ShapeDrawingTest, Word97ShapesAreDrawnWhereTheirAnchorsSetThem)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QRect drawn = pixelsNear(page, c.colour);
-        ASSERT_FALSE(drawn.isNull());
-        EXPECT_NEAR(drawn.left(), c.where.left(), 3);
-        EXPECT_NEAR(drawn.top(), c.where.top(), 3);
-        EXPECT_NEAR(drawn.right() + 1, c.where.right() + 1, 3);
-        EXPECT_NEAR(drawn.bottom() + 1, c.where.bottom() + 1, 3);
+        expectDrawnOver(page, c.colour, c.where, QMargins(3, 3, 3, 3));
     }
     // Each drawn as the kind it is: the ellipse leaves its box's corners
     // white, the triangle its top corners, the lines run corner to corner.
