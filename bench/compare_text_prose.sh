@@ -95,13 +95,14 @@ done
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 column_median() { cut -d' ' -f"$2" "$out/times/$1" | median; }
 pages() { [ -f "$1" ] && pdfinfo "$1" 2>/dev/null | awk '/^Pages:/ { print $2 }' || echo "-"; }
+output_mb() { [ -f "$1" ] && stat -c %s "$1" | awk '{ printf "%.2f", $1 / 1048576 }' || echo "-"; }
 
-printf "%-28s %8s %8s %8s %7s\n" "input and tool" "wall s" "CPU s" "peak MB" "pages"
+printf "%-28s %8s %8s %8s %7s %9s\n" "input and tool" "wall s" "CPU s" "peak MB" "pages" "output MB"
 row() {
   local label=$1 pdf=$2
   [ -s "$out/times/$label" ] || { printf "%-28s %8s\n" "$label" "failed"; return; }
-  printf "%-28s %8s %8s %8.0f %7s\n" "$label" "$(column_median "$label" 1)" "$(column_median "$label" 2)" \
-    "$(column_median "$label" 3 | awk '{ print $1 / 1024 }')" "$(pages "$pdf")"
+  printf "%-28s %8s %8s %8.0f %7s %9s\n" "$label" "$(column_median "$label" 1)" "$(column_median "$label" 2)" \
+    "$(column_median "$label" 3 | awk '{ print $1 / 1024 }')" "$(pages "$pdf")" "$(output_mb "$pdf")"
 }
 row ours-one-line "$out/ours/one-line.pdf"
 for mib in "${sizes[@]}"; do
