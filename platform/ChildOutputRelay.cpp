@@ -1,4 +1,4 @@
-#include "platform/ChildOutputRelay_p.h"
+#include "platform/ChildOutputRelay.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>

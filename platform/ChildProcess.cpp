@@ -1,6 +1,6 @@
 #include "platform/ChildProcess.h"
 
-#include "platform/ChildOutputRelay_p.h"
+#include "platform/ChildOutputRelay.h"
 
 #include <QCoreApplication>
 #include <QDir>

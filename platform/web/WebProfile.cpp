@@ -98,7 +98,8 @@ QWebEngineProfile* startOfflineEngine()
             userFlags.isEmpty() ? QByteArray(kOfflineSwitches)
                                 : userFlags + ' ' + kOfflineSwitches);
     // No storage name: off the record, nothing kept on disk.
-    auto* profile = new QWebEngineProfile();
+    QWebEngineProfile* profile = nullptr;
+    startWithEngineOutputRelayed([&] { profile = new QWebEngineProfile(); });
     if (wasSet)
         qputenv(kChromiumFlagsVariable, userFlags);
     else

@@ -1,11 +1,13 @@
 #include "platform/web/WebPagePrinter.h"
 
 #include "platform/PropertyList.h"
+#include "tests/support/StandardError.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLoggingCategory>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QTemporaryDir>
@@ -309,6 +311,47 @@ TEST_F(WebPagePrinterTest, PrintsTheLoadedPageOnly)
     spinUntil([] { return false; }, 200);
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(printed.startsWith("%PDF-"));
+}
+
+// What the engine's page process prints of a picture whose checksum is
+// wrong ("libpng warning: ... ADLER32 checksum mismatch") reaches the area's
+// category, and standard error only through it.
+TEST_F(WebPagePrinterTest, TheEnginesProcessesSpeakThroughTheAreasCategory)
+{
+    QByteArray png = testsupport::pngBytes({40, 40}, Qt::blue);
+    const qsizetype end = png.indexOf("IEND") - 8; // the last byte of the pixel data's checksum
+    png[end - 1] = char(png[end - 1] ^ 0x5A);
+    static QStringList relayed;
+    relayed.clear();
+    const auto print = [&](const QString& name) {
+        write(name + ".png", png);
+        WebPagePrinter printer;
+        Outcome outcome;
+        printer.load(WebDocument::open(write(name + ".html", "<p>Picture</p><img src='" + name.toUtf8() + ".png'>")),
+                     recordInto(outcome));
+        ASSERT_TRUE(spinUntil([&] { return outcome.total() > 0; }, 20000));
+        int calls = 0;
+        printer.printToPdf(a4(), [&](const QByteArray&) { ++calls; });
+        ASSERT_TRUE(spinUntil([&] { return calls > 0; }, 20000));
+    };
+    QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
+    const QByteArray said = testsupport::standardErrorWhile([&] {
+        print(QStringLiteral("quiet"));
+        spinUntil([] { return false; }, 300);
+    });
+    EXPECT_FALSE(said.contains("libpng")) << said.toStdString();
+
+    QLoggingCategory::setFilterRules(QStringLiteral("scribora.platform.web=true"));
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context,
+                                                                const QString& message) {
+        if (QLatin1String(context.category) == QLatin1String("scribora.platform.web"))
+            relayed << message;
+    });
+    print(QStringLiteral("said"));
+    spinUntil([] { return relayed.join(u'\n').contains(QLatin1String("libpng warning")); }, 10000);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_TRUE(relayed.join(u'\n').contains(QLatin1String("QtWebEngine: libpng warning"))) << relayed.join(u'\n').toStdString();
 }
 
 } // namespace

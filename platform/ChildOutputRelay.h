@@ -1,8 +1,8 @@
 #pragma once
-// Private to the core area: what a process of our own writes to its standard
-// output and error, read on a thread of its own and relayed line by line
-// into a logging category of the program, so that the program's logging
-// rules alone decide what of it shows. The process writes its own log lines
+// What a process started by this program writes to its standard output and
+// error, read on a thread of its own and relayed line by line into a logging
+// category of the program, so that the program's logging rules alone decide
+// what of it shows. The process writes its own log lines
 // as "type|category|message" (ChildProcess starts it so), relayed at their
 // level; any other line (a library printing on its own) is relayed as
 // information, quiet by default as the libraries' messages in the program.
