@@ -17,7 +17,21 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+// libhyphen's loader loses the match of a pattern a file gives twice (the
+// German patterns do): what it allocates is not ours to check.
+HyphenDict* loadedByLibhyphen(const QString& file)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const __lsan::ScopedDisabler notChecked;
+#endif
+    return hnj_hyphen_load(QFile::encodeName(file).constData());
+}
 
 struct FreeDictionary {
     void operator()(HyphenDict* dictionary) const { hnj_hyphen_free(dictionary); }
@@ -83,7 +97,7 @@ protected:
     void expectAsLibhyphen(const QString& file)
     {
         const Dictionary ours(platform::text::loadHyphenPatterns(file));
-        const Dictionary theirs(hnj_hyphen_load(QFile::encodeName(file).constData()));
+        const Dictionary theirs(loadedByLibhyphen(file));
         ASSERT_TRUE(theirs) << file.toStdString();
         ASSERT_TRUE(ours) << file.toStdString();
         expectSameDictionary(ours.get(), theirs.get(), file);
