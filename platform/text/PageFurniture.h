@@ -85,10 +85,15 @@ struct Note {
     std::unique_ptr<QTextDocument> text;
 };
 
+// How a placed story is set along an axis: at its offset, or at the start,
+// the middle or the end of the paper or the text area.
+enum class PlacedAlign { Offset, Start, Center, End };
+
 // Where a story anchored in the body is drawn on its paragraph's page, over
 // the text and taking none of its room. In points: offset from the paper's
 // top-left corner, or on either axis from the text area's (the job's
-// margins) where fromMargin says; size the area it covers.
+// margins) where fromMargin says, or aligned within them; size the area it
+// covers.
 struct PagePlacement {
     QPointF offset;
     bool horizontalFromMargin = false;
@@ -99,6 +104,8 @@ struct PagePlacement {
     bool verticalFromParagraph = false;
     // Drawn under the body's text instead of over it.
     bool behindText = false;
+    PlacedAlign horizontalAlign = PlacedAlign::Offset;
+    PlacedAlign verticalAlign = PlacedAlign::Offset; // none from the paragraph
 };
 
 struct PlacedStory {

@@ -124,19 +124,37 @@ int pageOfLine(const QTextBlock& block, const QTextLine& line, double pageHeight
     return int(std::floor((top + line.y() + line.height() / 2) / pageHeight));
 }
 
+// Where a placed story begins along an axis, within an area from start of
+// length: at its offset from the area's start, or aligned in it.
+double placedAlong(PlacedAlign align, double offset, double start, double length, double size)
+{
+    switch (align) {
+    case PlacedAlign::Start: return start;
+    case PlacedAlign::Center: return start + (length - size) / 2;
+    case PlacedAlign::End: return start + length - size;
+    case PlacedAlign::Offset: break;
+    }
+    return start + offset;
+}
+
 // Where a placed story's area begins on the paper, moved onto the paper
 // where it would fall off it.
 // anchorTop: where the anchor paragraph's first line lies below the body's
 // top, in points.
 QPointF placedAt(const PagePlacement& placement, const PageFrame& frame, double anchorTop)
 {
-    const double x = placement.offset.x() + (placement.horizontalFromMargin ? frame.left : 0);
-    double top = 0;
+    const QSizeF size = placement.size;
+    const double x = placement.horizontalFromMargin
+        ? placedAlong(placement.horizontalAlign, placement.offset.x(), frame.left, frame.width, size.width())
+        : placedAlong(placement.horizontalAlign, placement.offset.x(), 0, frame.paperWidth, size.width());
+    double y = 0;
     if (placement.verticalFromParagraph)
-        top = frame.bodyTop + anchorTop;
+        y = frame.bodyTop + anchorTop + placement.offset.y();
     else if (placement.verticalFromMargin)
-        top = frame.topMargin;
-    const double y = placement.offset.y() + top;
+        y = placedAlong(placement.verticalAlign, placement.offset.y(), frame.topMargin,
+                        frame.paperHeight - frame.topMargin - frame.bottomMargin, size.height());
+    else
+        y = placedAlong(placement.verticalAlign, placement.offset.y(), 0, frame.paperHeight, size.height());
     return {std::clamp(x, 0.0, std::max(0.0, frame.paperWidth - placement.size.width())),
             std::clamp(y, 0.0, std::max(0.0, frame.paperHeight - placement.size.height()))};
 }

@@ -6,36 +6,52 @@ namespace platform::text {
 
 namespace {
 
-// A frame set at an offset along one axis (from-left, from-top, or no
-// position named) and what the offset is measured from.
+// How a frame is set along one axis: at an offset (from-left, from-top, or
+// no position named) or aligned, and what it is measured from.
 struct Offset {
     double value = 0;
     bool fromMargin = false;
     bool fromParagraph = false;
+    PlacedAlign align = PlacedAlign::Offset;
 };
+
+std::optional<PlacedAlign> alignOf(const QString& pos)
+{
+    if (pos.isEmpty() || pos == u"from-left" || pos == u"from-top" || pos == u"from-inside")
+        return PlacedAlign::Offset;
+    if (pos == u"left" || pos == u"top" || pos == u"inside")
+        return PlacedAlign::Start;
+    if (pos == u"center" || pos == u"middle")
+        return PlacedAlign::Center;
+    if (pos == u"right" || pos == u"bottom" || pos == u"outside")
+        return PlacedAlign::End;
+    return std::nullopt;
+}
 
 std::optional<Offset> horizontalOffset(const FrameLines& style, bool onPage, std::optional<double> x)
 {
-    if (!(style.horizontalPos.isEmpty() || style.horizontalPos == u"from-left"))
+    const std::optional<PlacedAlign> align = alignOf(style.horizontalPos);
+    if (!align)
         return std::nullopt;
     const QString rel = style.horizontalRel.isEmpty() ? (onPage ? QStringLiteral("page") : QString())
                                                       : style.horizontalRel;
-    return Offset{x.value_or(0), rel != u"page", false};
+    return Offset{x.value_or(0), rel != u"page", false, *align};
 }
 
 std::optional<Offset> verticalOffset(const FrameLines& style, bool onPage, std::optional<double> y)
 {
-    if (!(style.verticalPos.isEmpty() || style.verticalPos == u"from-top"))
+    const std::optional<PlacedAlign> align = alignOf(style.verticalPos);
+    if (!align)
         return std::nullopt;
     const QString rel = style.verticalRel.isEmpty() ? (onPage ? QStringLiteral("page") : QStringLiteral("paragraph"))
                                                     : style.verticalRel;
     if (rel == u"page")
-        return Offset{y.value_or(0), false, false};
+        return Offset{y.value_or(0), false, false, *align};
     if (rel == u"page-content")
-        return Offset{y.value_or(0), true, false};
+        return Offset{y.value_or(0), true, false, *align};
     // From the paragraph, its text area, the character or the line: all
-    // from the paragraph's first line.
-    return Offset{y.value_or(0), false, true};
+    // from the paragraph's first line; aligned there, at its top.
+    return Offset{*align == PlacedAlign::Offset ? y.value_or(0) : 0, false, true};
 }
 
 BoxFloat sideOf(const FrameLines& style, bool onPage, std::optional<double> x, double width)
@@ -73,6 +89,8 @@ OdfFramePlace odfFramePlace(const FrameLines& style, QStringView anchorType, std
         PagePlacement placement{QPointF(across->value, down->value), across->fromMargin, down->fromMargin, size};
         placement.verticalFromParagraph = down->fromParagraph;
         placement.behindText = style.runThrough == u"background";
+        placement.horizontalAlign = across->align;
+        placement.verticalAlign = down->align;
         place.placement = placement;
     } else if (style.wrap == u"left" || style.wrap == u"right" || style.wrap == u"parallel"
                || style.wrap == u"dynamic" || style.wrap == u"biggest") {

@@ -24,6 +24,20 @@ constexpr qsizetype kMaxInlinePictureRecords = 16;
 // Offsets past this many points (ten times the widest paper) are damage.
 constexpr double kMaxPlacedOffset = 14400;
 
+// A shape's alignment (posh, posv): none (at its offset), left or top,
+// centred, right or bottom, inside, outside.
+PlacedAlign placedAlign(quint32 align)
+{
+    switch (align) {
+    case 1:
+    case 4: return PlacedAlign::Start;
+    case 2: return PlacedAlign::Center;
+    case 3:
+    case 5: return PlacedAlign::End;
+    default: return PlacedAlign::Offset;
+    }
+}
+
 // The whole of an anchored shape's box, as a unit square.
 const QRectF kWholeBox(0, 0, 1, 1);
 
@@ -269,12 +283,14 @@ void DocDrawings::setPlace(DocFloating& f, const Anchor& anchor) const
     const bool acrossFromPage = across == 1;
     const quint32 align = position.horizontalAlign.value_or(0);
     if (wrap == OverText) {
-        if (align != 0 || position.verticalAlign.value_or(0) != 0 || std::abs(anchor.at.x()) > kMaxPlacedOffset
-            || std::abs(anchor.at.y()) > kMaxPlacedOffset)
+        if (std::abs(anchor.at.x()) > kMaxPlacedOffset || std::abs(anchor.at.y()) > kMaxPlacedOffset)
             return;
         PagePlacement placement{anchor.at, !acrossFromPage, down == 0, f.size};
         placement.verticalFromParagraph = down >= 2;
         placement.behindText = anchor.flags & 0x4000;
+        placement.horizontalAlign = placedAlign(align);
+        placement.verticalAlign = placement.verticalFromParagraph ? PlacedAlign::Offset
+                                                                  : placedAlign(position.verticalAlign.value_or(0));
         f.placement = placement;
     } else if (wrap == Around || wrap == Square || wrap == Tight || wrap == Through) {
         // Aligned right or outside; else left, centred or inside.

@@ -34,13 +34,25 @@ double vmlStyleLength(const QXmlStreamReader& xml, QStringView name)
 
 // Where an anchored shape lies along one axis: at an offset from the page's
 // edge, the margin's (a column's: one column is the text area) or, down the
-// page, its paragraph's top; none for other references and for alignments,
-// whose side alone is kept.
+// page, its paragraph's top, or aligned within the page or the margins
+// (down from a paragraph, at its top); none for other references.
 struct AxisPlace {
     double offset = 0;
     bool fromMargin = false;
     bool fromParagraph = false;
+    PlacedAlign align = PlacedAlign::Offset;
 };
+
+std::optional<PlacedAlign> placedAlign(QStringView align)
+{
+    if (align == u"left" || align == u"top" || align == u"inside")
+        return PlacedAlign::Start;
+    if (align == u"center")
+        return PlacedAlign::Center;
+    if (align == u"right" || align == u"bottom" || align == u"outside")
+        return PlacedAlign::End;
+    return std::nullopt;
+}
 
 struct AxisPosition {
     std::optional<AxisPlace> place;
@@ -70,6 +82,8 @@ AxisPosition readAxisPlace(QXmlStreamReader& xml, bool vertical)
     });
     if (known && offset && position.align.isEmpty())
         position.place = AxisPlace{*offset, margin, paragraph};
+    else if (const auto align = placedAlign(position.align); known && align)
+        position.place = AxisPlace{0, margin, paragraph, paragraph ? PlacedAlign::Offset : *align};
     return position;
 }
 
@@ -94,6 +108,8 @@ struct ShapeAnchor {
                         vertical.place->fromMargin, size};
         p.verticalFromParagraph = vertical.place->fromParagraph;
         p.behindText = behindText;
+        p.horizontalAlign = horizontal.place->align;
+        p.verticalAlign = vertical.place->align;
         return p;
     }
 

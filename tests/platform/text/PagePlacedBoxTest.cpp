@@ -147,6 +147,14 @@ TEST_F(PagePlacedBoxTest, BoxesOverTheTextPrintAtTheirPlaceTakingNoRoom)
         {"from the margin", {.horizontalFrom = "margin", .verticalFrom = "margin"}, {kMargin + 300, kMargin + 400}},
         {"from the page across, the margin down", {.verticalFrom = "margin"}, {300, kMargin + 400}},
         {"from the column", {.horizontalFrom = "column"}, {kMargin + 300, 400}},
+        {"at the top of the page", {.vertical = "<wp:align>top</wp:align>"}, {300, 0}},
+        {"at the right of the page", {.horizontal = "<wp:align>right</wp:align>"}, {kPaperWidth - 200, 400}},
+        {"centred in the margins, at their foot",
+         {.horizontalFrom = "margin",
+          .vertical = "<wp:align>bottom</wp:align>",
+          .verticalFrom = "margin",
+          .horizontal = "<wp:align>center</wp:align>"},
+         {kMargin + (kPaperWidth - 2 * kMargin - 200) / 2, kPaperHeight - kMargin - 50}},
         {"off the paper's right edge, moved onto it", {.x = 700}, {kPaperWidth - 200, 400}},
         {"above the paper's top edge, moved onto it", {.vertical = offset(-100)}, {300, 0}},
     };
@@ -257,9 +265,8 @@ TEST_F(PagePlacedBoxTest, WrappedBoxesStandBesideTheText)
     }
 }
 
-// Boxes with top-and-bottom wrapping, or none named, or aligned down the
-// page rather than set at an offset, still print after their anchor
-// paragraph and take their room.
+// Boxes with top-and-bottom wrapping, or none named, still print after
+// their anchor paragraph and take their room.
 TEST_F(PagePlacedBoxTest, OtherBoxesStayInTheFlowAfterTheirParagraph)
 {
     ASSERT_EQ(print(letter({}), "none.pdf"), 1);
@@ -270,7 +277,6 @@ TEST_F(PagePlacedBoxTest, OtherBoxesStayInTheFlowAfterTheirParagraph)
     } cases[] = {
         {"top and bottom wrapping", {.wrap = "<wp:wrapTopAndBottom/>"}},
         {"no wrapping named", {.wrap = ""}},
-        {"aligned", {.vertical = "<wp:align>top</wp:align>"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -295,7 +301,10 @@ TEST_F(PagePlacedBoxTest, OdtFramesStandWhereTheirStyleSetsThem)
     const QByteArray styles = style("right", R"(style:wrap="parallel" style:horizontal-pos="right")")
                               + style("textRight", R"(style:wrap="right" style:horizontal-pos="from-left")")
                               + style("dynamicRight", R"(style:wrap="dynamic" style:horizontal-pos="from-left")")
-                              + style("through", R"(style:wrap="run-through")");
+                              + style("through", R"(style:wrap="run-through")")
+                              + style("throughCentred", R"(style:wrap="run-through" style:horizontal-pos="center" )"
+                                                        R"(style:horizontal-rel="paragraph" style:vertical-pos="top" )"
+                                                        R"(style:vertical-rel="page")");
     const auto frame = [](const char* style, const char* anchor, const QByteArray& x, const QByteArray& y) {
         return QByteArray(R"(<draw:frame draw:style-name=")") + style + R"(" text:anchor-type=")" + anchor
                + R"(" svg:width="200pt" svg:height="50pt" svg:x=")" + x + R"(" svg:y=")" + y
@@ -339,6 +348,8 @@ TEST_F(PagePlacedBoxTest, OdtFramesStandWhereTheirStyleSetsThem)
     } through[] = {
         {"anchored to the page", frame("through", "page", "300pt", "400pt"), false, {300, 400}},
         {"anchored to the paragraph", frame("through", "paragraph", "100pt", "30pt"), true, {kMargin + 100, 30}},
+        {"centred at the top of the page", frame("throughCentred", "paragraph", "0pt", "0pt"), false,
+         {kMargin + (kPaperWidth - 2 * kMargin - 200) / 2, 0}},
     };
     for (const auto& c : through) {
         SCOPED_TRACE(c.name);
@@ -361,9 +372,10 @@ TEST_F(PagePlacedBoxTest, OdtFramesStandWhereTheirStyleSetsThem)
 // offsets from the page, the margin or the paragraph's first line.
 TEST_F(PagePlacedBoxTest, Word97BoxesStandWhereTheirAnchorSetsThem)
 {
-    const auto print = [&](const DocShapeAnchor& anchor, const QString& name) {
+    const auto print = [&](const DocShapeAnchor& anchor, const QString& name,
+                           const QList<OfficeArtProperty>& properties = {}) {
         DocDrawingsFile file;
-        file.drawings = [](quint32) { return officeArtContent({}, {officeArtTextBox(kDocShapeId)}); };
+        file.drawings = [=](quint32) { return officeArtContent({}, {officeArtTextBox(kDocShapeId, properties)}); };
         file.anchors = {anchor};
         QTextDocument document;
         return readDocData(file.build(), document) ? printOnLetter(document, path(name)) : std::optional<int>();
@@ -396,11 +408,15 @@ TEST_F(PagePlacedBoxTest, Word97BoxesStandWhereTheirAnchorSetsThem)
             EXPECT_GT(anchorWords.left(), boxLeft + kBoxWidth);
     }
 
+    // The shape's own position: aligned right across the margins, at the
+    // foot of the page down.
+    const QList<OfficeArtProperty> aligned = {{0x038F, 3}, {0x0390, 0}, {0x0391, 3}, {0x0392, 1}};
     const struct {
         const char* name;
         DocShapeAnchor anchor;
         bool fromParagraph;
         QPointF place; // from the paper's corner, or across from it and down from the anchor's line
+        QList<OfficeArtProperty> properties = {};
     } over[] = {
         {"over the text, from the page",
          {13, kDocShapeId, 2880, 1440, kDocWrapNone | kDocAcrossFromPage | kDocDownFromPage, 6000, 8000}, false,
@@ -409,11 +425,13 @@ TEST_F(PagePlacedBoxTest, Word97BoxesStandWhereTheirAnchorSetsThem)
          {13, kDocShapeId, 2880, 1440, kDocWrapNone, 2000, 4000}, false, {kMargin + 100, kMargin + 200}},
         {"over the text, from the paragraph",
          {13, kDocShapeId, 2880, 1440, kDocWrapNone | kDocDownFromParagraph, 2000, 600}, true, {kMargin + 100, 30}},
+        {"over the text, aligned", {13, kDocShapeId, 2880, 1440, kDocWrapNone, 2000, 600}, false,
+         {kPaperWidth - kMargin - kBoxWidth, kPaperHeight - 72}, aligned},
     };
     for (const auto& c : over) {
         SCOPED_TRACE(c.name);
         const QString name = QString("doc %1.pdf").arg(c.name);
-        ASSERT_EQ(print(c.anchor, name), 1);
+        ASSERT_EQ(print(c.anchor, name, c.properties), 1);
         const QRectF box = wordBox(name, 0, "Box");
         const QRectF anchorWords = wordBox(name, 0, "Anchor");
         ASSERT_FALSE(box.isNull());
