@@ -5,7 +5,7 @@
 
 class KLVDataHolder {
 public:
-    explicit KLVDataHolder(void* data = nullptr) : m_data(data) {}
+    explicit KLVDataHolder(void* data = nullptr) : m_data(data) { }
 
     static std::unique_ptr<KLVDataHolder> dataHolderWithData(void* data);
 

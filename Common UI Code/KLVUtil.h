@@ -21,15 +21,12 @@ class PdfDocument;
 // Temporary names (a fresh UUID as the file name); nothing is created.
 QUrl GetTemporaryFileURL();
 QUrl GetTemporaryURLAppropriateForURL(const QUrl& destination);
-QUrl GetTemporaryURLInDirectory(const QString& folderPath, const QString& prefix,
-                                const QString& extension);
+QUrl GetTemporaryURLInDirectory(const QString& folderPath, const QString& prefix, const QString& extension);
 QUrl GetTemporaryURLWithPrefix(const QString& prefix);
 
 // Unique names: base.ext, then "base 1.ext", "base 2.ext", ...
-QUrl GetUniqueFileURL(const QUrl& folder, const QString& baseName, const QString& extension,
-                      bool overwrite);
-QUrl GetUniqueFileURLForFile(const QUrl& folder, const QUrl& file, const QString& extension,
-                             bool overwrite);
+QUrl GetUniqueFileURL(const QUrl& folder, const QString& baseName, const QString& extension, bool overwrite);
+QUrl GetUniqueFileURLForFile(const QUrl& folder, const QUrl& file, const QString& extension, bool overwrite);
 QUrl GetUniqueFolderURL(const QUrl& parent, const QString& name, bool create);
 QUrl GetUniqueFolderURLForFile(const QUrl& parent, const QUrl& file, bool create);
 
@@ -45,7 +42,7 @@ std::string GetFileNameWithoutExtension(const QUrl& url, int* flag = nullptr);
 std::string GetStdString(const QString& string);
 std::string GetFilePathString(const QUrl& url, int* flag = nullptr);
 char* CopyFilePathCString(const QUrl& url); // caller frees
-char* CopyCString(const QString& string);   // caller frees
+char* CopyCString(const QString& string); // caller frees
 
 QString GetApplicationSupportFolder(const QString& folderName);
 QString FormatFileSizeBinary(double size);

@@ -27,8 +27,7 @@ constexpr std::size_t kCopyChunk = 20000000;
 
 // Moves length bytes through call (read or write) unless the file ends or the
 // call fails: answers the count moved, or -1 when the call itself failed.
-template <typename Buffer, typename Call>
-ssize_t transferFully(int fd, Buffer* buffer, std::size_t length, Call call)
+template <typename Buffer, typename Call> ssize_t transferFully(int fd, Buffer* buffer, std::size_t length, Call call)
 {
     std::size_t done = 0;
     while (done < length) {
@@ -45,10 +44,7 @@ ssize_t transferFully(int fd, Buffer* buffer, std::size_t length, Call call)
     return ssize_t(done);
 }
 
-ssize_t readFully(int fd, char* buffer, std::size_t length)
-{
-    return transferFully(fd, buffer, length, ::read);
-}
+ssize_t readFully(int fd, char* buffer, std::size_t length) { return transferFully(fd, buffer, length, ::read); }
 
 ssize_t writeFully(int fd, const char* buffer, std::size_t length)
 {
@@ -68,10 +64,7 @@ int shortTransferCode(ssize_t result, std::size_t length, const char* message)
     return EIO;
 }
 
-QString markerPath()
-{
-    return QDir(platform::temporaryFolder()).filePath(QStringLiteral(".KLVStore"));
-}
+QString markerPath() { return QDir(platform::temporaryFolder()).filePath(QStringLiteral(".KLVStore")); }
 
 } // namespace
 
@@ -103,7 +96,7 @@ int readFile(const char* path, void** buffer, std::size_t* length)
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return errno;
-    struct stat info {};
+    struct stat info { };
     if (::fstat(fd, &info) != 0 || info.st_size < 0) {
         ::close(fd);
         return -1;
@@ -137,13 +130,12 @@ int copyFile(const char* sourcePath, const char* destinationPath)
     const int source = ::open(sourcePath, O_RDONLY | O_CLOEXEC);
     if (source < 0)
         return errno;
-    struct stat info {};
+    struct stat info { };
     if (::fstat(source, &info) != 0 || info.st_size < 0) {
         ::close(source);
         return -1;
     }
-    const int destination =
-        ::open(destinationPath, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int destination = ::open(destinationPath, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (destination < 0) {
         const int code = errno;
         ::close(source);
@@ -154,13 +146,11 @@ int copyFile(const char* sourcePath, const char* destinationPath)
     auto copyChunk = [&](std::uint64_t offset, std::size_t chunk, char* buffer) {
         if (::lseek(source, off_t(offset), SEEK_SET) < 0)
             return -1;
-        if (const int code =
-                shortTransferCode(readFully(source, buffer, chunk), chunk, "readFile: short read"))
+        if (const int code = shortTransferCode(readFully(source, buffer, chunk), chunk, "readFile: short read"))
             return code;
         if (::lseek(destination, off_t(offset), SEEK_SET) < 0)
             return errno;
-        return shortTransferCode(writeFully(destination, buffer, chunk), chunk,
-                                 "writeFile: short write");
+        return shortTransferCode(writeFully(destination, buffer, chunk), chunk, "writeFile: short write");
     };
     int code = 0;
     for (std::uint64_t offset = 0; offset < size && code == 0;) {
@@ -238,8 +228,7 @@ QString GetApplicationSupportFolder(const QString& folderName)
         std::fflush(stdout);
         std::exit(0);
     }
-    const QString path = QDir(base).filePath(
-        folderName.isEmpty() ? QStringLiteral("KLVApplication") : folderName);
+    const QString path = QDir(base).filePath(folderName.isEmpty() ? QStringLiteral("KLVApplication") : folderName);
     QDir().mkpath(path);
     return path;
 }

@@ -23,15 +23,9 @@ QString newUuidString()
     return uuid.toString(QUuid::WithoutBraces).toUpper();
 }
 
-QString localPath(const QUrl& url)
-{
-    return url.isLocalFile() ? url.toLocalFile() : url.path();
-}
+QString localPath(const QUrl& url) { return url.isLocalFile() ? url.toLocalFile() : url.path(); }
 
-QUrl fileUrlIn(const QString& folder, const QString& name)
-{
-    return QUrl::fromLocalFile(QDir(folder).filePath(name));
-}
+QUrl fileUrlIn(const QString& folder, const QString& name) { return QUrl::fromLocalFile(QDir(folder).filePath(name)); }
 
 // The last path component, ignoring trailing separators ("/a/b/" -> "b").
 QString lastComponent(QString path)
@@ -55,13 +49,13 @@ QString withoutExtension(const QString& name)
 // create a file somewhere else.
 bool itemExists(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
 bool isFolder(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -94,8 +88,7 @@ QUrl GetTemporaryURLAppropriateForURL(const QUrl& destination)
     return fileUrlIn(folder, uuid);
 }
 
-QUrl GetTemporaryURLInDirectory(const QString& folderPath, const QString& prefix,
-                                const QString& extension)
+QUrl GetTemporaryURLInDirectory(const QString& folderPath, const QString& prefix, const QString& extension)
 {
     const QString uuid = newUuidString();
     Q_ASSERT(!uuid.isEmpty());
@@ -112,8 +105,7 @@ QUrl GetTemporaryURLWithPrefix(const QString& prefix)
     return fileUrlIn(platform::temporaryFolder(), prefix + QLatin1Char('-') + uuid);
 }
 
-QUrl GetUniqueFileURL(const QUrl& folder, const QString& baseName, const QString& extension,
-                      bool overwrite)
+QUrl GetUniqueFileURL(const QUrl& folder, const QString& baseName, const QString& extension, bool overwrite)
 {
     const QString folderPath = localPath(folder);
     const bool hasExtension = !extension.isEmpty();
@@ -130,11 +122,9 @@ QUrl GetUniqueFileURL(const QUrl& folder, const QString& baseName, const QString
     return QUrl::fromLocalFile(candidate);
 }
 
-QUrl GetUniqueFileURLForFile(const QUrl& folder, const QUrl& file, const QString& extension,
-                             bool overwrite)
+QUrl GetUniqueFileURLForFile(const QUrl& folder, const QUrl& file, const QString& extension, bool overwrite)
 {
-    return GetUniqueFileURL(folder, withoutExtension(lastComponent(localPath(file))), extension,
-                            overwrite);
+    return GetUniqueFileURL(folder, withoutExtension(lastComponent(localPath(file))), extension, overwrite);
 }
 
 QUrl GetUniqueFolderURL(const QUrl& parent, const QString& name, bool create)
@@ -142,8 +132,7 @@ QUrl GetUniqueFolderURL(const QUrl& parent, const QString& name, bool create)
     const QString parentPath = localPath(parent);
     QString candidate = QDir(parentPath).filePath(name);
     for (long counter = 1; itemExists(candidate) && isFolder(candidate); ++counter)
-        candidate =
-            QDir(parentPath).filePath(QStringLiteral("%1 %2").arg(name, QString::number(counter)));
+        candidate = QDir(parentPath).filePath(QStringLiteral("%1 %2").arg(name, QString::number(counter)));
     if (create && !QDir().mkpath(candidate))
         return {};
     return QUrl::fromLocalFile(candidate);
@@ -179,10 +168,7 @@ std::string GetFileNameWithoutExtension(const QUrl& url, int* flag)
     return withoutExtension(lastComponent(path)).toUtf8().toStdString();
 }
 
-std::string GetStdString(const QString& string)
-{
-    return string.toUtf8().toStdString();
-}
+std::string GetStdString(const QString& string) { return string.toUtf8().toStdString(); }
 
 std::string GetFilePathString(const QUrl& url, int* flag)
 {
@@ -198,7 +184,4 @@ char* CopyFilePathCString(const QUrl& url)
     return path.isEmpty() ? nullptr : heapCopy(path.toUtf8());
 }
 
-char* CopyCString(const QString& string)
-{
-    return string.isEmpty() ? nullptr : heapCopy(string.toUtf8());
-}
+char* CopyCString(const QString& string) { return string.isEmpty() ? nullptr : heapCopy(string.toUtf8()); }

@@ -49,10 +49,7 @@ QString formatSize(float value, float step)
     return QString::asprintf("%.4f TB", double(value / step));
 }
 
-int sign(int value)
-{
-    return value < 0 ? -1 : value > 0 ? 1 : 0;
-}
+int sign(int value) { return value < 0 ? -1 : value > 0 ? 1 : 0; }
 
 // Collators are costly to set up and a list sort calls this many times.
 QCollator& collatorFor(const QLocale& locale, Qt::CaseSensitivity sensitivity)
@@ -60,8 +57,7 @@ QCollator& collatorFor(const QLocale& locale, Qt::CaseSensitivity sensitivity)
     thread_local QCollator insensitive;
     thread_local QCollator sensitive;
     QCollator& collator = sensitivity == Qt::CaseInsensitive ? insensitive : sensitive;
-    if (collator.locale() != locale || !collator.numericMode()
-        || collator.caseSensitivity() != sensitivity) {
+    if (collator.locale() != locale || !collator.numericMode() || collator.caseSensitivity() != sensitivity) {
         collator.setLocale(locale);
         collator.setNumericMode(true);
         collator.setCaseSensitivity(sensitivity);
@@ -109,24 +105,14 @@ bool SavePreferencesPlist(const QVariantMap& dictionary, const QString& fileName
             return false;
         empty.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }
-    return platform::writePropertyListFile(dictionary, path, platform::PropertyListFormat::Xml,
-                                           kPreferencesMode);
+    return platform::writePropertyListFile(dictionary, path, platform::PropertyListFormat::Xml, kPreferencesMode);
 }
 
-void RemoveUserDefault(const QString& key)
-{
-    platform::removeUserDefault(key);
-}
+void RemoveUserDefault(const QString& key) { platform::removeUserDefault(key); }
 
-void SetUserDefault(const QVariant& value, const QString& key)
-{
-    platform::setUserDefault(key, value);
-}
+void SetUserDefault(const QVariant& value, const QString& key) { platform::setUserDefault(key, value); }
 
-QVariant GetUserDefault(const QString& key)
-{
-    return platform::userDefault(key);
-}
+QVariant GetUserDefault(const QString& key) { return platform::userDefault(key); }
 
 void PostUserNotification(const QString& title, const QString& informativeText)
 {
@@ -135,8 +121,7 @@ void PostUserNotification(const QString& title, const QString& informativeText)
     QString application = QCoreApplication::applicationName();
     if (application.isEmpty())
         application = platform::bundleIdentifier();
-    platform::runOnMainThread(
-        [&] { platform::postUserNotification(application, title, informativeText); }, true);
+    platform::runOnMainThread([&] { platform::postUserNotification(application, title, informativeText); }, true);
 }
 
 int FinderCompare(const QString& string, const QString& other, const QLocale* locale)
@@ -158,12 +143,6 @@ int FinderCompare(const QString& string, const QString& other, const QLocale* lo
     return sign(string.compare(other));
 }
 
-QString FormatFileSizeBinary(double size)
-{
-    return formatSize(float(size), 1024.0f);
-}
+QString FormatFileSizeBinary(double size) { return formatSize(float(size), 1024.0f); }
 
-QString FormatFileSizeDecimal(double size)
-{
-    return formatSize(float(size), 1000.0f);
-}
+QString FormatFileSizeDecimal(double size) { return formatSize(float(size), 1000.0f); }

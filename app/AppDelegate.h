@@ -18,16 +18,16 @@
 #include <QFont>
 #include <QMutex>
 #include <QObject>
-#include <QRecursiveMutex>
-#include <QWaitCondition>
 #include <QPointer>
+#include <QRecursiveMutex>
 #include <QUrl>
 #include <QVariantMap>
+#include <QWaitCondition>
 
 #include <array>
 #include <atomic>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -46,7 +46,7 @@ class PdfDocument;
 
 // A request to add files: where they go in the list, and the files.
 struct AddFilesRequest {
-    QList<QUrl> urls;      // "FileURLs", in the order given
+    QList<QUrl> urls; // "FileURLs", in the order given
     std::int64_t index = 0; // "Index": the row of the first added entry
 };
 
@@ -59,7 +59,7 @@ class AppDelegate : public QObject,
 public:
     enum class StartUp {
         AwakeFromNib, // the program's start: the window is loaded and prepared
-        NibOnly,      // the window as loaded, nothing prepared (tests of the set-ups)
+        NibOnly, // the window as loaded, nothing prepared (tests of the set-ups)
     };
 
     explicit AppDelegate(StartUp startUp = StartUp::AwakeFromNib);
@@ -239,7 +239,7 @@ public:
     QToolButton* ratingToolbarItem = nullptr;
     QToolButton* helpToolbarItem = nullptr;
     SegmentedControl* moveSegmentedToolbarItem = nullptr; // 0 top, 1 up, 2 down, 3 bottom
-    SegmentedControl* rotateToolbarItem = nullptr;        // 0 left, 1 right
+    SegmentedControl* rotateToolbarItem = nullptr; // 0 left, 1 right
     QAction* removeToolbarItem1 = nullptr;
     QAction* removeAllToolbarItem1 = nullptr;
     QAction* moveSegmentedToolbarItem1 = nullptr;

@@ -45,9 +45,8 @@ void AppDelegate::SetEnabledDisabledMoveUpDownItems(bool disable)
 {
     bool up = false;
     bool down = false;
-    const QModelIndexList selected = imageListTable->selectionModel()
-                                         ? imageListTable->selectionModel()->selectedRows()
-                                         : QModelIndexList();
+    const QModelIndexList selected
+        = imageListTable->selectionModel() ? imageListTable->selectionModel()->selectedRows() : QModelIndexList();
     if (!disable && imageArray.size() >= 2 && !selected.isEmpty()) {
         up = true;
         down = true;
@@ -63,10 +62,7 @@ void AppDelegate::SetEnabledDisabledMoveUpDownItems(bool disable)
     moveSegmentedToolbarItem1->setEnabled(up || down);
 }
 
-void AppDelegate::InitialiseUIControls()
-{
-    ResetUIControls();
-}
+void AppDelegate::InitialiseUIControls() { ResetUIControls(); }
 
 void AppDelegate::ResetUIControls()
 {

@@ -33,14 +33,14 @@ void AppDelegate::connectEditing()
     connect(rotateLeftMenuItem, &QAction::triggered, this, &AppDelegate::RotateLeft);
     connect(rotateRightMenuItem, &QAction::triggered, this, &AppDelegate::RotateRight);
     imageListTable->writeRows = [this](const QList<int>& rows) { return tableViewWriteRows(rows); };
-    imageListTable->validateDrop = [this](bool internal, const QMimeData* data, int row,
-                                          FileTableView::DropOperation operation) {
-        return tableViewValidateDrop(internal, data, row, operation);
-    };
-    imageListTable->acceptDrop = [this](bool internal, const QMimeData* data, int row,
-                                        FileTableView::DropOperation operation) {
-        return tableViewAcceptDrop(internal, data, row, operation);
-    };
+    imageListTable->validateDrop
+        = [this](bool internal, const QMimeData* data, int row, FileTableView::DropOperation operation) {
+              return tableViewValidateDrop(internal, data, row, operation);
+          };
+    imageListTable->acceptDrop
+        = [this](bool internal, const QMimeData* data, int row, FileTableView::DropOperation operation) {
+              return tableViewAcceptDrop(internal, data, row, operation);
+          };
 }
 
 void AppDelegate::selectRows(const QList<int>& rows, int scrollTo)
@@ -81,11 +81,20 @@ void AppDelegate::SelectAll()
 void AppDelegate::Move()
 {
     switch (moveSegmentedToolbarItem->selectedSegment()) {
-    case 0: MoveTop(); break;
-    case 1: MoveUp(); break;
-    case 2: MoveDown(); break;
-    case 3: MoveBottom(); break;
-    default: break;
+    case 0:
+        MoveTop();
+        break;
+    case 1:
+        MoveUp();
+        break;
+    case 2:
+        MoveDown();
+        break;
+    case 3:
+        MoveBottom();
+        break;
+    default:
+        break;
     }
 }
 
@@ -111,15 +120,9 @@ void AppDelegate::moveToEnd(bool top)
     ResetUIControls();
 }
 
-void AppDelegate::MoveTop()
-{
-    moveToEnd(true);
-}
+void AppDelegate::MoveTop() { moveToEnd(true); }
 
-void AppDelegate::MoveBottom()
-{
-    moveToEnd(false);
-}
+void AppDelegate::MoveBottom() { moveToEnd(false); }
 
 void AppDelegate::moveByOne(bool up)
 {
@@ -147,15 +150,9 @@ void AppDelegate::moveByOne(bool up)
     ResetUIControls();
 }
 
-void AppDelegate::MoveUp()
-{
-    moveByOne(true);
-}
+void AppDelegate::MoveUp() { moveByOne(true); }
 
-void AppDelegate::MoveDown()
-{
-    moveByOne(false);
-}
+void AppDelegate::MoveDown() { moveByOne(false); }
 
 void AppDelegate::Rotate()
 {
@@ -183,15 +180,9 @@ void AppDelegate::turn(bool left)
     tableModel->redrawRows(rows, tableModel->columnWithIdentifier(SourceFileKey::Angle));
 }
 
-void AppDelegate::RotateLeft()
-{
-    turn(true);
-}
+void AppDelegate::RotateLeft() { turn(true); }
 
-void AppDelegate::RotateRight()
-{
-    turn(false);
-}
+void AppDelegate::RotateRight() { turn(false); }
 
 void AppDelegate::ImageListViewDoubleClick()
 {
@@ -225,8 +216,8 @@ bool AppDelegate::tableViewAcceptDrop(bool internal, const QMimeData* data, int 
                                       FileTableView::DropOperation operation)
 {
     if (internal) {
-        const bool moved = operation == FileTableView::DropAbove && !dragedImageArray.isEmpty()
-                           && moveDraggedEntries(row);
+        const bool moved
+            = operation == FileTableView::DropAbove && !dragedImageArray.isEmpty() && moveDraggedEntries(row);
         dragedImageArray.clear();
         return moved;
     }

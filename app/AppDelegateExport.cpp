@@ -68,9 +68,8 @@ void AppDelegate::ExportAll()
 bool AppDelegate::refuseSetting(const QString& title, const QString& message, int tab, QWidget* focus,
                                 const SizeControl* discardable)
 {
-    const std::int64_t answer =
-        RunCustomAlertSheet(title, message, QStringLiteral("OK"),
-                            discardable ? QStringLiteral("Discard Value") : QString(), {}, window);
+    const std::int64_t answer = RunCustomAlertSheet(
+        title, message, QStringLiteral("OK"), discardable ? QStringLiteral("Discard Value") : QString(), {}, window);
     if (discardable && answer == CustomAlert::kAlternateAnswer) {
         discardable->field->clear();
         discardable->stepper->setValue(0);
@@ -245,7 +244,7 @@ bool AppDelegate::GetConversionSettings(AllToPDFConversionOptions* record)
     record->progress = {this, "ChangeProgressStatus"};
     const double factor = std::max(1.0, GetSizeTypeFactor());
     const auto controls = sizeControls();
-    double* sizes[] = {&record->pageWidth, &record->pageHeight, &record->leftMargin,
+    double* sizes[] = {&record->pageWidth, &record->pageHeight,  &record->leftMargin,
                        &record->topMargin, &record->rightMargin, &record->bottomMargin};
     for (std::size_t index = 0; index < controls.size(); ++index)
         *sizes[index] = double(controls[index].field->floatValue()) * factor;
@@ -253,9 +252,10 @@ bool AppDelegate::GetConversionSettings(AllToPDFConversionOptions* record)
     record->outlinePerInput = 1;
 
     QVariantMap attributes;
-    const std::pair<QLatin1StringView, QLineEdit*> information[] = {
-        {kCGPDFContextTitle, mTitleEditFieldOutlet}, {kCGPDFContextAuthor, mAuthorEditFieldOutlet},
-        {kCGPDFContextSubject, mSubjectEditFieldOutlet}, {kCGPDFContextKeywords, mKeywordsEditFieldOutlet}};
+    const std::pair<QLatin1StringView, QLineEdit*> information[] = {{kCGPDFContextTitle, mTitleEditFieldOutlet},
+                                                                    {kCGPDFContextAuthor, mAuthorEditFieldOutlet},
+                                                                    {kCGPDFContextSubject, mSubjectEditFieldOutlet},
+                                                                    {kCGPDFContextKeywords, mKeywordsEditFieldOutlet}};
     for (const auto& [key, field] : information) {
         if (!field->text().isEmpty())
             attributes.insert(key, field->text());
@@ -302,8 +302,8 @@ void AppDelegate::ChangeProgressStatus(const QVariant& status)
     const std::int64_t code = status.toLongLong();
     auto step = [this] { conversionProgressIndicator->setValue(conversionProgressIndicator->value() + 1); };
     auto showIndex = [this] {
-        const QString format = numOfFilesForConversion < 2 ? QStringLiteral("ExportingOne")
-                                                           : QStringLiteral("ExportingMany");
+        const QString format
+            = numOfFilesForConversion < 2 ? QStringLiteral("ExportingOne") : QStringLiteral("ExportingMany");
         conversionFileNumberStaticText->setText(
             LocalizedFormat(format, {qlonglong(fileProcessingIndex), qlonglong(numOfFilesForConversion)}));
     };
@@ -339,10 +339,7 @@ void AppDelegate::ChangeProgressStatus(const QVariant& status)
     }
 }
 
-void AppDelegate::cancelConversion()
-{
-    setIsConversionCancelled(true);
-}
+void AppDelegate::cancelConversion() { setIsConversionCancelled(true); }
 
 bool AppDelegate::progressSheetEvent(QEvent* event)
 {
@@ -367,8 +364,8 @@ void AppDelegate::AlertOnSuccessConversion(bool singlePDF)
     const std::int64_t answer = RunCustomAlertSheet(
         LocalizedString(QStringLiteral("SuccessfullConvertMsg")), QLatin1String(""),
         LocalizedString(QStringLiteral("OkButtonString")),
-        LocalizedString(singlePDF ? QStringLiteral("OpenPDFFileTitle") : QStringLiteral("OpenDestinationTitle")),
-        {}, window);
+        LocalizedString(singlePDF ? QStringLiteral("OpenPDFFileTitle") : QStringLiteral("OpenDestinationTitle")), {},
+        window);
     if (answer == CustomAlert::kAlternateAnswer)
         platform::ui::desktopServices().openUrl(destinationURL);
 }

@@ -28,10 +28,7 @@ QString sizeText(const QVariantMap& entry)
 
 } // namespace
 
-int AppDelegate::numberOfRowsInTableView() const
-{
-    return int(imageArray.size());
-}
+int AppDelegate::numberOfRowsInTableView() const { return int(imageArray.size()); }
 
 QVariant AppDelegate::objectValueForTableColumn(const QString& identifier, int row) const
 {
@@ -59,8 +56,4 @@ QVariant AppDelegate::objectValueForTableColumn(const QString& identifier, int r
     return {};
 }
 
-void AppDelegate::tableViewSelectionDidChange()
-{
-    SetEnabledDisabledMoveUpDownItems(!addToolbarItem->isEnabled());
-}
-
+void AppDelegate::tableViewSelectionDidChange() { SetEnabledDisabledMoveUpDownItems(!addToolbarItem->isEnabled()); }

@@ -57,10 +57,7 @@ void AppDelegate::ChangeSelectedFont()
     fontStylePopupButtonOutlet->setCurrentIndex(0);
 }
 
-std::int64_t AppDelegate::fontSizeFromControl() const
-{
-    return LeadingInteger(fontSizeComboBoxOutlet->currentText());
-}
+std::int64_t AppDelegate::fontSizeFromControl() const { return LeadingInteger(fontSizeComboBoxOutlet->currentText()); }
 
 void AppDelegate::GetTextFontFromControl()
 {
@@ -132,7 +129,4 @@ void AppDelegate::setFontSizeToControl(const QFont& font)
         fontSizeComboBoxOutlet->setEditText(QString::number(size));
 }
 
-void AppDelegate::setTextColorToControl(const QColor& color)
-{
-    textColorWellOutlet->setColor(color);
-}
+void AppDelegate::setTextColorToControl(const QColor& color) { textColorWellOutlet->setColor(color); }

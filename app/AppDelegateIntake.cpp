@@ -42,8 +42,8 @@ void AppDelegate::connectIntake()
     mMaintainDirAccessoryView = new QWidget(window);
     auto* row = new QHBoxLayout(mMaintainDirAccessoryView);
     row->setContentsMargins(0, 0, 0, 0);
-    mAddRecursiveCheckBoxButton = new QCheckBox(LocalizedString(QStringLiteral("AddRecursiveTitle")),
-                                                mMaintainDirAccessoryView);
+    mAddRecursiveCheckBoxButton
+        = new QCheckBox(LocalizedString(QStringLiteral("AddRecursiveTitle")), mMaintainDirAccessoryView);
     mAddRecursiveCheckBoxButton->setChecked(true);
     row->addWidget(mAddRecursiveCheckBoxButton);
     mMaintainDirAccessoryView->hide();
@@ -157,8 +157,8 @@ void AppDelegate::AddUrlsObjIntoArray(const QList<QUrl>& urls, bool recursive, s
 
 void AppDelegate::walkFolder(const QString& folder, bool recursive, std::int64_t* row, int depth)
 {
-    const QFileInfoList items = QDir(folder).entryInfoList(
-        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name | QDir::DirsLast);
+    const QFileInfoList items = QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System,
+                                                           QDir::Name | QDir::DirsLast);
     for (const QFileInfo& item : items) {
         if (m_stopAdding || m_CancelPasswordProtectFile)
             return;
@@ -247,12 +247,6 @@ void AppDelegate::SelectRowStartingAtRow(std::int64_t start, std::int64_t count)
     }
 }
 
-void AppDelegate::StartAddSpinning()
-{
-    addSpinView->StartAddSpinning();
-}
+void AppDelegate::StartAddSpinning() { addSpinView->StartAddSpinning(); }
 
-void AppDelegate::StopAddSpinning()
-{
-    addSpinView->StopAddSpinning();
-}
+void AppDelegate::StopAddSpinning() { addSpinView->StopAddSpinning(); }

@@ -12,10 +12,7 @@
 #define SUPPORT_ADDRESS ""
 #endif
 
-QUrl AppDelegate::BuiltSupportAddress()
-{
-    return QUrl(QStringLiteral(SUPPORT_ADDRESS), QUrl::StrictMode);
-}
+QUrl AppDelegate::BuiltSupportAddress() { return QUrl(QStringLiteral(SUPPORT_ADDRESS), QUrl::StrictMode); }
 
 void AppDelegate::setSupportAddress(const QUrl& address)
 {
@@ -29,8 +26,8 @@ bool AppDelegate::validateMenuItem(const QAction* item) const
         return addToolbarItem->isEnabled();
     if (item == exportMenuItem || item == exportAllMenuItem)
         return exportButton->isEnabled();
-    if (item == selectAllMenuItem || item == removeMenuItem || item == removeAllMenuItem
-        || item == rotateLeftMenuItem || item == rotateRightMenuItem)
+    if (item == selectAllMenuItem || item == removeMenuItem || item == removeAllMenuItem || item == rotateLeftMenuItem
+        || item == rotateRightMenuItem)
         return removeToolbarItem->isEnabled();
     if (item == moveUpMenuItem || item == moveTopMenuItem)
         return moveSegmentedToolbarItem->isEnabledForSegment(1);

@@ -30,10 +30,7 @@ void removeTabWithIdentifier(QTabWidget* tabs, const QString& identifier)
         tabs->removeTab(index);
 }
 
-void widen(QWidget* widget, int by)
-{
-    widget->setMinimumWidth(widget->sizeHint().width() + by);
-}
+void widen(QWidget* widget, int by) { widget->setMinimumWidth(widget->sizeHint().width() + by); }
 
 struct ProductTitles {
     const char* about;
@@ -56,8 +53,9 @@ void setProductTitles(AppDelegate& controller, const ProductTitles& titles)
 
 void AppDelegate::SetupScriboraApplicationControls()
 {
-    setProductTitles(*this, {"ScriboraAboutMenuTitle", "ScriboraHideMenuTitle",
-                             "ScriboraQuitMenuTitle", "ScriboraHelpMenuTitle", "ScriboraMenuTitle"});
+    setProductTitles(*this,
+                     {"ScriboraAboutMenuTitle", "ScriboraHideMenuTitle", "ScriboraQuitMenuTitle",
+                      "ScriboraHelpMenuTitle", "ScriboraMenuTitle"});
     toolMenu->menuAction()->setVisible(false);
 
     QHeaderView* header = imageListTable->horizontalHeader();
@@ -83,8 +81,9 @@ void AppDelegate::SetupScriboraApplicationControls()
 
 void AppDelegate::SetupJunctoraApplicationControls()
 {
-    setProductTitles(*this, {"JunctoraAboutMenuTitle", "JunctoraHideMenuTitle",
-                             "JunctoraQuitMenuTitle", "JunctoraHelpMenuTitle", "JunctoraMenuTitle"});
+    setProductTitles(*this,
+                     {"JunctoraAboutMenuTitle", "JunctoraHideMenuTitle", "JunctoraQuitMenuTitle",
+                      "JunctoraHelpMenuTitle", "JunctoraMenuTitle"});
     const QString merge = LocalizedString(QStringLiteral("MergeTitle"));
     const QString mergeAll = LocalizedString(QStringLiteral("MergeAllTitle"));
     exportToolbarItem->setText(merge);
@@ -105,8 +104,9 @@ void AppDelegate::SetupJunctoraApplicationControls()
 
 void AppDelegate::SetupApplicationControls()
 {
-    setProductTitles(*this, {"PictavoAboutMenuTitle", "PictavoHideMenuTitle",
-                             "PictavoQuitMenuTitle", "PictavoHelpMenuTitle", "PictavoMenuTitle"});
+    setProductTitles(*this,
+                     {"PictavoAboutMenuTitle", "PictavoHideMenuTitle", "PictavoQuitMenuTitle", "PictavoHelpMenuTitle",
+                      "PictavoMenuTitle"});
     const QString plainText = LocalizedString(QStringLiteral("PlainTextOptionsTitle"));
     for (int index = 0; index < exportOptionTabViewOutlet->count(); ++index) {
         if (exportOptionTabViewOutlet->tabText(index) == plainText) {

@@ -4,11 +4,11 @@
 
 #include "app/FileListModel.h"
 #include "app/KLVValidatedViewToolbar.h"
-#include "app/ProgressHUDView.h"
-#include "app/VerticallyCenteredTextFieldCell.h"
 #include "app/LocalizedStrings.h"
+#include "app/ProgressHUDView.h"
 #include "app/SegmentedControl.h"
 #include "app/Stepper.h"
+#include "app/VerticallyCenteredTextFieldCell.h"
 #include "platform/ui/TemplateIcon.h"
 
 #include <QApplication>
@@ -25,13 +25,13 @@ struct PageSizeItem {
 // Items 2 to 15 of the page-size popup; their sizes live with the page
 // setup. Items 1 and 16 are separators.
 constexpr PageSizeItem kBuiltInPageSizes[] = {
-    {"A3 (297 \u00d7 420 mm)"},        {"A4 (210 \u00d7 297 mm)"},
-    {"A5 (148 \u00d7 210 mm)"},        {"B5 (176 \u00d7 250 mm)"},
+    {"A3 (297 \u00d7 420 mm)"},           {"A4 (210 \u00d7 297 mm)"},
+    {"A5 (148 \u00d7 210 mm)"},           {"B5 (176 \u00d7 250 mm)"},
     {"Envelope #10 (105 \u00d7 241 mm)"}, {"Envelope Chou 3 (120 \u00d7 235 mm)"},
-    {"Envelope DL (110 \u00d7 220 mm)"}, {"JIS B5 (182 \u00d7 257 mm)"},
-    {"16K (197 \u00d7 273 mm)"},       {"13 \u00d7 19 in"},
-    {"Tabloid (11 \u00d7 17 in)"},     {"12 \u00d7 18 in"},
-    {"US Legal (8.5 \u00d7 14 in)"},   {"US Letter (8.5 \u00d7 11 in)"},
+    {"Envelope DL (110 \u00d7 220 mm)"},  {"JIS B5 (182 \u00d7 257 mm)"},
+    {"16K (197 \u00d7 273 mm)"},          {"13 \u00d7 19 in"},
+    {"Tabloid (11 \u00d7 17 in)"},        {"12 \u00d7 18 in"},
+    {"US Legal (8.5 \u00d7 14 in)"},      {"US Letter (8.5 \u00d7 11 in)"},
 };
 
 const int kResolutions[] = {72, 96, 150, 200, 300, 600};
@@ -39,8 +39,7 @@ const int kFontSizes[] = {8, 9, 10, 11, 12, 13, 14, 16, 18, 20, 24, 28, 36, 48, 
 // The steppers' range: larger values are no page sizes.
 constexpr double kLargestFieldValue = 32000;
 
-QToolButton* toolbarButton(QToolBar* toolbar, const char* name, const QString& text,
-                           const QString& toolTip)
+QToolButton* toolbarButton(QToolBar* toolbar, const char* name, const QString& text, const QString& toolTip)
 {
     auto* button = new QToolButton(toolbar);
     button->setObjectName(QLatin1String(name));
@@ -130,8 +129,10 @@ void AppDelegate::buildToolbar()
     moveSegmentedToolbarItem->setToolTip(1, tr("Move up"));
     moveSegmentedToolbarItem->setToolTip(2, tr("Move down"));
     moveSegmentedToolbarItem->setToolTip(3, tr("Move to the bottom"));
-    exportToolbarItem = toolbarButton(bar, "exportToolbarItem", tr("Export"), tr("Export the selected documents to PDF"));
-    exportAllToolbarItem = toolbarButton(bar, "exportAllToolbarItem", tr("Export All"), tr("Export every document to PDF"));
+    exportToolbarItem
+        = toolbarButton(bar, "exportToolbarItem", tr("Export"), tr("Export the selected documents to PDF"));
+    exportAllToolbarItem
+        = toolbarButton(bar, "exportAllToolbarItem", tr("Export All"), tr("Export every document to PDF"));
     rotateToolbarItem = new SegmentedControl(2, tr("Rotate"), bar);
     rotateToolbarItem->setObjectName(QStringLiteral("rotateToolbarItem"));
     rotateToolbarItem->setToolTip(0, tr("Rotate left"));
@@ -164,8 +165,7 @@ void AppDelegate::buildToolbar()
     for (QWidget* control : {static_cast<QWidget*>(addToolbarItem), static_cast<QWidget*>(removeToolbarItem),
                              static_cast<QWidget*>(exportButton)})
         control->installEventFilter(this);
-    connect(moveSegmentedToolbarItem, &SegmentedControl::segmentEnabledChanged, this,
-            &AppDelegate::validateMenuItems);
+    connect(moveSegmentedToolbarItem, &SegmentedControl::segmentEnabledChanged, this, &AppDelegate::validateMenuItems);
 }
 
 void AppDelegate::fillNibPopups()
@@ -175,25 +175,24 @@ void AppDelegate::fillNibPopups()
     for (const PageSizeItem& size : kBuiltInPageSizes)
         PageSizePopupOutlet->addItem(QString::fromUtf8(size.title));
     PageSizePopupOutlet->insertSeparator(PageSizePopupOutlet->count());
-    addTaggedItems(inSizeTypePopupOutlet, {{tr("Inches"), 3}, {tr("Centimetres"), 4},
-                                           {tr("Millimetres"), 5}, {tr("Points"), 6}});
+    addTaggedItems(inSizeTypePopupOutlet,
+                   {{tr("Inches"), 3}, {tr("Centimetres"), 4}, {tr("Millimetres"), 5}, {tr("Points"), 6}});
     addTaggedItems(colorModelPopUpOutlet, {{tr("RGB"), 1}, {tr("CMYK"), 2}, {tr("Grey"), 3}});
     for (int resolution : kResolutions)
         downsampleImageComboBoxOutlet->addItem(QString::number(resolution));
     downsampleImageComboBoxOutlet->setEditText(QStringLiteral("150"));
     for (int size : kFontSizes)
         fontSizeComboBoxOutlet->addItem(QString::number(size));
-    for (Stepper* stepper : {widthStepperOutlet, heightStepperOutlet, leftStepperOutlet,
-                             topStepperOutlet, rightStepperOutlet, bottomStepperOutlet})
+    for (Stepper* stepper : {widthStepperOutlet, heightStepperOutlet, leftStepperOutlet, topStepperOutlet,
+                             rightStepperOutlet, bottomStepperOutlet})
         stepper->setRange(0, kLargestFieldValue);
 }
 
 void AppDelegate::setTemplateImages()
 {
     using platform::ui::templateIcon;
-    auto image = [](const char* name) {
-        return templateIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
-    };
+    auto image
+        = [](const char* name) { return templateIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name))); };
     addToolbarItem->setIcon(image("Add"));
     removeToolbarItem->setIcon(image("Remove"));
     removeAllToolbarItem->setIcon(image("RemoveAll"));

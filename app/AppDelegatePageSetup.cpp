@@ -17,10 +17,7 @@ constexpr int kCustomItem = 0;
 constexpr int kFirstSeparator = 1;
 constexpr int kSecondSeparator = 16;
 
-QString twoDecimals(double value)
-{
-    return QString::asprintf("%.2f", value);
-}
+QString twoDecimals(double value) { return QString::asprintf("%.2f", value); }
 
 } // namespace
 
@@ -98,16 +95,11 @@ void AppDelegate::ChangePageSizePresetPopup()
     PageSizePopupOutlet->setCurrentIndex(item);
 }
 
-double AppDelegate::GetSizeTypeFactor() const
-{
-    return PointsPerUnit(currentSizeFormatType);
-}
+double AppDelegate::GetSizeTypeFactor() const { return PointsPerUnit(currentSizeFormatType); }
 
 void AppDelegate::ChangeSizeInTypePopup()
 {
-    const int unit = inSizeTypePopupOutlet->currentData().isValid()
-                         ? inSizeTypePopupOutlet->currentData().toInt()
-                         : -1;
+    const int unit = inSizeTypePopupOutlet->currentData().isValid() ? inSizeTypePopupOutlet->currentData().toInt() : -1;
     if (unit == currentSizeFormatType)
         return;
     const double from = GetSizeTypeFactor();

@@ -2,8 +2,8 @@
 // asked from the add worker, answered on the main thread.
 #include "app/AppDelegate.h"
 
-#include "app/FileListModel.h"
 #include "Common UI Code/KLVUtil.h"
+#include "app/FileListModel.h"
 #include "app/LocalizedStrings.h"
 #include "platform/MainThread.h"
 #include "platform/pdf/PdfDocument.h"
@@ -161,7 +161,4 @@ bool AppDelegate::resetPDFFileDataForURL(const QUrl& url)
     return matched;
 }
 
-void AppDelegate::reloadTableListOnMainThread(const QList<int>& rows)
-{
-    tableModel->redrawRows(rows);
-}
+void AppDelegate::reloadTableListOnMainThread(const QList<int>& rows) { tableModel->redrawRows(rows); }

@@ -16,9 +16,8 @@ const QString kPresetFile = QStringLiteral("%@-PresetPref.plist");
 const QString kPresetIndex = QStringLiteral("PresetIndex");
 const QString kDefaultPresetName = QStringLiteral("Page Size Preset");
 // The fields' keys in a preset, in the order of the size controls.
-const QStringList kFieldKeys = {QStringLiteral("Width"), QStringLiteral("Height"),
-                                QStringLiteral("Left"),  QStringLiteral("Top"),
-                                QStringLiteral("Right"), QStringLiteral("Bottom")};
+const QStringList kFieldKeys = {QStringLiteral("Width"), QStringLiteral("Height"), QStringLiteral("Left"),
+                                QStringLiteral("Top"),   QStringLiteral("Right"),  QStringLiteral("Bottom")};
 constexpr int kLastBuiltInItem = 16;
 
 std::optional<QVariantMap> loadPresets()
@@ -34,8 +33,7 @@ std::optional<std::int64_t> presetIndex(const QVariant& preset)
 }
 
 // An application-modal alert with a looked-up title and no message.
-std::int64_t presetAlert(const QString& title, const QString& defaultButton,
-                         const QString& alternateButton = {})
+std::int64_t presetAlert(const QString& title, const QString& defaultButton, const QString& alternateButton = {})
 {
     CustomAlert alert(title, {}, LocalizedString(defaultButton),
                       alternateButton.isNull() ? QString() : LocalizedString(alternateButton), {});
@@ -111,15 +109,9 @@ void AppDelegate::AddPresetAction()
     AddPresetDialogOutlet->hide();
 }
 
-void AppDelegate::stopPresetDialog()
-{
-    AddPresetDialogOutlet->done(QDialog::Accepted);
-}
+void AppDelegate::stopPresetDialog() { AddPresetDialogOutlet->done(QDialog::Accepted); }
 
-void AppDelegate::CancelPresetButtonAction()
-{
-    stopPresetDialog();
-}
+void AppDelegate::CancelPresetButtonAction() { stopPresetDialog(); }
 
 void AppDelegate::SavePresetAction()
 {

@@ -13,8 +13,7 @@ void AppDelegate::InitRatingObject()
     if (!rateApplicationObject)
         rateApplicationObject = new MacAppStoreRating(this);
     KLVValidatedViewToolbarItem::setTarget(ratingToolbarItem, this, "RateApplicationAction");
-    connect(ratingToolbarItem, &QToolButton::clicked, this, &AppDelegate::RateApplicationAction,
-            Qt::UniqueConnection);
+    connect(ratingToolbarItem, &QToolButton::clicked, this, &AppDelegate::RateApplicationAction, Qt::UniqueConnection);
     const bool hasStore = !rateApplicationObject->storeHost().isEmpty();
     for (QAction* item : mainToolbar->actions()) {
         if (mainToolbar->widgetForAction(item) == ratingToolbarItem)

@@ -18,8 +18,7 @@ void AppDelegate::connectSettingsControls()
     connect(openPasswordCheckBox, &QCheckBox::toggled, this, &AppDelegate::ChangeOpenPasswordState);
     connect(restrictPasswordCheckBox, &QCheckBox::toggled, this, &AppDelegate::ChangeRestrictPasswordState);
     connect(downsampleImageCheckBoxOutlet, &QCheckBox::toggled, this, &AppDelegate::ChangeDownSampleCheckBox);
-    connect(imageCompressionQuaitySliderOutlet, &QSlider::valueChanged, this,
-            &AppDelegate::ImageQualitySliderAction);
+    connect(imageCompressionQuaitySliderOutlet, &QSlider::valueChanged, this, &AppDelegate::ImageQualitySliderAction);
     connect(pageSizeOptionRadioOutlet, &QButtonGroup::idClicked, this, &AppDelegate::changeImageSizeType);
 }
 
@@ -34,7 +33,7 @@ void AppDelegate::ChangeRestrictPasswordState()
 {
     const bool on = restrictPasswordCheckBox->isChecked();
     for (QWidget* control : std::initializer_list<QWidget*>{restrictPasswordTextField, allowPrintingCheckBox,
-                                                             allowCopyingCheckBox, restrictPasswordLabel})
+                                                            allowCopyingCheckBox, restrictPasswordLabel})
         control->setEnabled(on);
 }
 

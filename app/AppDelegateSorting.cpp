@@ -18,10 +18,7 @@ QString parentOf(const QString& path)
     return slash < 0 ? QString() : path.left(slash);
 }
 
-QString lastComponentOf(const QString& path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
+QString lastComponentOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 
 QVariant sortValue(const SourceFileEntry& entry, const QString& key)
 {

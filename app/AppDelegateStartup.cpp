@@ -134,8 +134,7 @@ void AppDelegate::awakeFromNib()
     InitialiseUIControls();
     InitRatingObject();
     imageArray.clear();
-    connect(imageListTable, &QAbstractItemView::doubleClicked, this,
-            &AppDelegate::ImageListViewDoubleClick);
+    connect(imageListTable, &QAbstractItemView::doubleClicked, this, &AppDelegate::ImageListViewDoubleClick);
     initSortDescriptor();
     restorePresets();
     restoreGeneralPreferences();
@@ -252,8 +251,8 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event)
 void AppDelegate::initSortDescriptor()
 {
     sortedBywidthFlag = true;
-    for (const QString& key : {QStringLiteral("FilePath"), QStringLiteral("Kind"),
-                               QStringLiteral("Angle"), QStringLiteral("Size")}) {
+    for (const QString& key :
+         {QStringLiteral("FilePath"), QStringLiteral("Kind"), QStringLiteral("Angle"), QStringLiteral("Size")}) {
         const int column = tableModel->columnWithIdentifier(key);
         if (column >= 0)
             tableModel->setSortKey(column, key);

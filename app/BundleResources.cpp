@@ -13,8 +13,8 @@ QString fileBesideProgram(const QString& fileName)
 {
     const QDir programFolder(QCoreApplication::applicationDirPath());
     for (const QString& folder : {QString(), QString::fromLatin1(kInstalledDataFolder)}) {
-        const QFileInfo candidate(programFolder.filePath(folder.isEmpty() ? fileName
-                                                                          : folder + QLatin1Char('/') + fileName));
+        const QFileInfo candidate(
+            programFolder.filePath(folder.isEmpty() ? fileName : folder + QLatin1Char('/') + fileName));
         if (candidate.isFile())
             return candidate.absoluteFilePath();
     }

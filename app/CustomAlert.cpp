@@ -14,10 +14,7 @@ namespace {
 
 // Texts go in as escaped markup: a file name or typed text with "<b>" or
 // "%@" in it is shown as typed.
-QString boldText(const QString& text)
-{
-    return QStringLiteral("<b>%1</b>").arg(text.toHtmlEscaped());
-}
+QString boldText(const QString& text) { return QStringLiteral("<b>%1</b>").arg(text.toHtmlEscaped()); }
 
 QString plainParagraph(const QString& text)
 {
@@ -49,11 +46,9 @@ CustomAlert::CustomAlert() = default;
 
 CustomAlert::CustomAlert(const QString& title, const QString& message, const QString& defaultButton,
                          const QString& alterButton, const QString& otherButton)
-    : m_message(message.isNull() ? QString(QLatin1String("")) : message)
-    , m_defaultButton(defaultButton)
-    , m_otherButton(otherButton)
-    , m_alterButton(alterButton)
-    , m_title(title.isNull() ? QString(QLatin1String("")) : title)
+    : m_message(message.isNull() ? QString(QLatin1String("")) : message), m_defaultButton(defaultButton),
+      m_otherButton(otherButton), m_alterButton(alterButton),
+      m_title(title.isNull() ? QString(QLatin1String("")) : title)
 {
 }
 
@@ -74,13 +69,13 @@ QMessageBox* CustomAlert::buildAlert(QWidget* parent, QWidget* accessory)
         box->setIcon(QMessageBox::Information);
     else if (!QApplication::windowIcon().isNull())
         box->setIconPixmap(QApplication::windowIcon().pixmap(kAlertIconSize));
-    const QString defaultTitle = m_defaultButton.isNull() ? LocalizedString(QStringLiteral("OkButtonString"))
-                                                          : m_defaultButton;
+    const QString defaultTitle
+        = m_defaultButton.isNull() ? LocalizedString(QStringLiteral("OkButtonString")) : m_defaultButton;
     QPushButton* defaultButton = box->addButton(defaultTitle, QMessageBox::AcceptRole);
-    QPushButton* alternateButton =
-        m_alterButton.isNull() ? nullptr : box->addButton(m_alterButton, QMessageBox::RejectRole);
-    QPushButton* otherButton =
-        m_otherButton.isNull() ? nullptr : box->addButton(m_otherButton, QMessageBox::ActionRole);
+    QPushButton* alternateButton
+        = m_alterButton.isNull() ? nullptr : box->addButton(m_alterButton, QMessageBox::RejectRole);
+    QPushButton* otherButton
+        = m_otherButton.isNull() ? nullptr : box->addButton(m_otherButton, QMessageBox::ActionRole);
     box->setDefaultButton(defaultButton);
     // Escape and the window's close button give the default answer.
     box->setEscapeButton(defaultButton);
@@ -137,10 +132,7 @@ void CustomAlert::showModalSheetUsingAlert()
     run(m_window ? m_window.data() : QApplication::activeWindow(), Qt::WindowModal, m_view);
 }
 
-void CustomAlert::showModalAlert()
-{
-    run(QApplication::activeWindow(), Qt::ApplicationModal, nullptr);
-}
+void CustomAlert::showModalAlert() { run(QApplication::activeWindow(), Qt::ApplicationModal, nullptr); }
 
 void CustomAlert::monitorAlertDidEnd(std::int64_t returnCode)
 {
@@ -169,26 +161,23 @@ std::int64_t runSheet(CustomAlert& alert, QWidget* window, void (CustomAlert::*s
 
 } // namespace
 
-std::int64_t RunCustomAlertSheet(const QString& title, const QString& message,
-                                 const QString& defaultButton, const QString& alterButton,
-                                 const QString& otherButton, QWidget* window)
+std::int64_t RunCustomAlertSheet(const QString& title, const QString& message, const QString& defaultButton,
+                                 const QString& alterButton, const QString& otherButton, QWidget* window)
 {
     CustomAlert alert(title, message, defaultButton, alterButton, otherButton);
     return runSheet(alert, window, &CustomAlert::showModalSheet);
 }
 
-std::int64_t RunCustomAlertSheetWithDetails(const QString& title, const QString& message,
-                                            const QString& defaultButton, const QString& details,
-                                            QWidget* window)
+std::int64_t RunCustomAlertSheetWithDetails(const QString& title, const QString& message, const QString& defaultButton,
+                                            const QString& details, QWidget* window)
 {
     CustomAlert alert(title, message, defaultButton, {}, {});
     alert.setDetails(details);
     return runSheet(alert, window, &CustomAlert::showModalSheet);
 }
 
-std::int64_t RunCustomAlertSheetWithView(const QString& title, const QString& message,
-                                         const QString& defaultButton, const QString& alterButton,
-                                         const QString& otherButton, QWidget* window,
+std::int64_t RunCustomAlertSheetWithView(const QString& title, const QString& message, const QString& defaultButton,
+                                         const QString& alterButton, const QString& otherButton, QWidget* window,
                                          QWidget* view)
 {
     CustomAlert alert(title, message, defaultButton, alterButton, otherButton);

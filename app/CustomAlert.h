@@ -30,8 +30,8 @@ public:
     CustomAlert();
     // A null button title means no such button; a null title or message shows
     // as empty text.
-    CustomAlert(const QString& title, const QString& message, const QString& defaultButton,
-                const QString& alterButton, const QString& otherButton);
+    CustomAlert(const QString& title, const QString& message, const QString& defaultButton, const QString& alterButton,
+                const QString& otherButton);
     ~CustomAlert() override;
 
     // Shows the alert as a sheet on window (the active window when none) and
@@ -98,14 +98,11 @@ private:
 // Shows an alert sheet on window and returns 1 for the default button, 0 for
 // the alternate and -1 for the other. From a worker thread the main thread
 // shows it while the worker waits.
-std::int64_t RunCustomAlertSheet(const QString& title, const QString& message,
-                                 const QString& defaultButton, const QString& alterButton,
-                                 const QString& otherButton, QWidget* window);
+std::int64_t RunCustomAlertSheet(const QString& title, const QString& message, const QString& defaultButton,
+                                 const QString& alterButton, const QString& otherButton, QWidget* window);
 // The same with one button and details shown on demand.
-std::int64_t RunCustomAlertSheetWithDetails(const QString& title, const QString& message,
-                                            const QString& defaultButton, const QString& details,
-                                            QWidget* window);
-std::int64_t RunCustomAlertSheetWithView(const QString& title, const QString& message,
-                                         const QString& defaultButton, const QString& alterButton,
-                                         const QString& otherButton, QWidget* window,
+std::int64_t RunCustomAlertSheetWithDetails(const QString& title, const QString& message, const QString& defaultButton,
+                                            const QString& details, QWidget* window);
+std::int64_t RunCustomAlertSheetWithView(const QString& title, const QString& message, const QString& defaultButton,
+                                         const QString& alterButton, const QString& otherButton, QWidget* window,
                                          QWidget* view);

@@ -49,8 +49,8 @@ QList<FailedInput> FailedInputs(const SourceFileEntries& sources, const Conversi
 {
     QList<FailedInput> failed;
     for (qsizetype index = 0; index < sources.size(); ++index) {
-        const ConversionFailure failure =
-            index < outcomes.size() ? outcomes[index].failure : ConversionFailure::NotReached;
+        const ConversionFailure failure
+            = index < outcomes.size() ? outcomes[index].failure : ConversionFailure::NotReached;
         if (failure == ConversionFailure::None)
             continue;
         const QUrl file = sources[index] ? sources[index]->value(SourceFileKey::FilePath).toUrl() : QUrl();
@@ -61,10 +61,11 @@ QList<FailedInput> FailedInputs(const SourceFileEntries& sources, const Conversi
 
 QString FailureSummary(const QList<FailedInput>& failed)
 {
-    QString summary = LocalizedFormat(QStringLiteral("ExportFailedMsg"), {DescribeFailures(failed.mid(0, kFailuresNamed))});
+    QString summary
+        = LocalizedFormat(QStringLiteral("ExportFailedMsg"), {DescribeFailures(failed.mid(0, kFailuresNamed))});
     if (failed.size() > kFailuresNamed)
         summary += QLatin1Char('\n')
-                 + LocalizedFormat(QStringLiteral("ExportFailedMore"), {qlonglong(failed.size() - kFailuresNamed)});
+            + LocalizedFormat(QStringLiteral("ExportFailedMore"), {qlonglong(failed.size() - kFailuresNamed)});
     return summary;
 }
 

@@ -31,15 +31,13 @@ std::shared_ptr<const ImageTable> imageKindsByExtension;
 
 QMutex tablesLock;
 
-template <typename Table>
-std::shared_ptr<const Table> tableOf(const std::shared_ptr<const Table>& table)
+template <typename Table> std::shared_ptr<const Table> tableOf(const std::shared_ptr<const Table>& table)
 {
     QMutexLocker locker(&tablesLock);
     return table;
 }
 
-template <typename Table>
-void setTable(std::shared_ptr<const Table>& table, std::shared_ptr<const Table> built)
+template <typename Table> void setTable(std::shared_ptr<const Table>& table, std::shared_ptr<const Table> built)
 {
     QMutexLocker locker(&tablesLock);
     table = std::move(built);
@@ -79,8 +77,7 @@ ImageTable buildImageTable(std::initializer_list<ImageRow> rows)
 // The key of table that type is or conforms to. Of several, the most
 // specific wins (one that conforms to the others), then the first by name,
 // so that the answer never depends on the table's order.
-template <typename Table>
-QString matchingKey(const Table& table, const QString& type)
+template <typename Table> QString matchingKey(const Table& table, const QString& type)
 {
     if (table.contains(type))
         return type;
@@ -103,10 +100,7 @@ QString typeOfFile(const QUrl& file)
     return file.isLocalFile() ? platform::uti::typeOfFile(file.toLocalFile()) : QString();
 }
 
-QString lowerExtension(const QUrl& file)
-{
-    return QFileInfo(file.path()).suffix().toLower();
-}
+QString lowerExtension(const QUrl& file) { return QFileInfo(file.path()).suffix().toLower(); }
 
 constexpr std::int32_t kImage = FileKindImage;
 constexpr std::int32_t kText = FileKindText;
@@ -118,8 +112,10 @@ void BuildDocumentKindsByUTI()
 {
     auto table = std::make_shared<const DocumentTable>(buildDocumentTable({
         {"Text document", kText, {"public.text"}},
-        {"Plain Text document", kText, {"public.plain-text", "public.utf8-plain-text",
-                                        "public.utf16-external-plain-text", "public.utf16-plain-text"}},
+        {"Plain Text document",
+         kText,
+         {"public.plain-text", "public.utf8-plain-text", "public.utf16-external-plain-text",
+          "public.utf16-plain-text"}},
         {"Rich Text document with Attachments", kText, {"com.apple.rtfd"}},
         {"Rich Text document", kText, {"com.apple.flat-rtfd", "public.rtf"}},
         {"Source Code", kText, {"public.source-code"}},
@@ -146,18 +142,20 @@ void BuildDocumentKindsByUTI()
         {"XML document", kText, {"public.xml"}},
         {"Microsoft Word 97 - 2004 document", kText, {"com.microsoft.word.doc"}},
         {"Microsoft Word 97 - 2004 document template", kText, {"com.microsoft.word.dot"}},
-        {"Microsoft Word document", kText,
+        {"Microsoft Word document",
+         kText,
          {"com.microsoft.word.wordml", "com.microsoft.word.openxml.document",
           "com.microsoft.word.openxml.document.macro-enabled", "org.openxmlformats.openxml",
-          "org.openxmlformats.wordprocessingml.document",
-          "org.openxmlformats.wordprocessingml.document.macroenabled"}},
-        {"Microsoft Word document template", kText,
+          "org.openxmlformats.wordprocessingml.document", "org.openxmlformats.wordprocessingml.document.macroenabled"}},
+        {"Microsoft Word document template",
+         kText,
          {"com.microsoft.word.dotx", "com.microsoft.word.openxml.template",
           "com.microsoft.word.openxml.template.macro-enabled", "org.openxmlformats.wordprocessingml.template",
           "org.openxmlformats.wordprocessingml.template.macroenabled"}},
         {"OpenDocument", kText, {"org.oasis-open.opendocument"}},
         {"OpenDocument Text", kText, {"org.oasis-open.opendocument.text", "org.openoffice.text"}},
-        {"OpenDocument Text template", kText,
+        {"OpenDocument Text template",
+         kText,
          {"org.oasis-open.opendocument.text-template", "org.openoffice.text-template"}},
     }));
     setTable(documentKindsByUTI, std::move(table));
@@ -383,14 +381,12 @@ QString GetPDFKindForURL(const QUrl& file, std::int32_t* category)
 
 QStringList GetNonImageExtensions()
 {
-    return {"'PDF '", "PDF", "pdf", "'PICT'", "PIC", "pic", "PCT", "pct", "PICT", "pict", "'EPSF'", "PS", "ps",
-            "EPSI", "epsi", "EPSF", "epsf", "EPI", "epi", "EPS", "eps", "txt", "doc", "docx", "ppt", "pptx", "text"};
+    return {"'PDF '", "PDF",    "pdf", "'PICT'", "PIC",  "pic",  "PCT",  "pct",  "PICT",
+            "pict",   "'EPSF'", "PS",  "ps",     "EPSI", "epsi", "EPSF", "epsf", "EPI",
+            "epi",    "EPS",    "eps", "txt",    "doc",  "docx", "ppt",  "pptx", "text"};
 }
 
-QStringList GetPDFFileTypes()
-{
-    return {QStringLiteral("pdf"), QStringLiteral("'PDF '")};
-}
+QStringList GetPDFFileTypes() { return {QStringLiteral("pdf"), QStringLiteral("'PDF '")}; }
 
 void RemoveFilesInDictionary(const QVariantMap& files)
 {

@@ -15,8 +15,8 @@ class FileListModel : public QAbstractTableModel {
 public:
     struct Column {
         QString identifier; // the entry key the column shows
-        QString title;      // header text
-        QString sortKey;    // key of the column's sort prototype; empty: not sortable
+        QString title; // header text
+        QString sortKey; // key of the column's sort prototype; empty: not sortable
     };
 
     explicit FileListModel(AppDelegate& controller, QObject* parent = nullptr);

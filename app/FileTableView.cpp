@@ -56,8 +56,8 @@ bool FileTableView::consider(QDropEvent* event)
 {
     const bool internal = event->source() == this;
     const auto [row, operation] = dropTarget(event->position().toPoint());
-    const Qt::DropAction action =
-        validateDrop ? validateDrop(internal, event->mimeData(), row, operation) : Qt::IgnoreAction;
+    const Qt::DropAction action
+        = validateDrop ? validateDrop(internal, event->mimeData(), row, operation) : Qt::IgnoreAction;
     if (action == Qt::IgnoreAction) {
         showDropIndicator(std::nullopt);
         event->ignore();
@@ -117,15 +117,9 @@ void FileTableView::dragLeaveEvent(QDragLeaveEvent* event)
     QTableView::dragLeaveEvent(event);
 }
 
-void FileTableView::dragEnterEvent(QDragEnterEvent* event)
-{
-    consider(event);
-}
+void FileTableView::dragEnterEvent(QDragEnterEvent* event) { consider(event); }
 
-void FileTableView::dragMoveEvent(QDragMoveEvent* event)
-{
-    consider(event);
-}
+void FileTableView::dragMoveEvent(QDragMoveEvent* event) { consider(event); }
 
 void FileTableView::dropEvent(QDropEvent* event)
 {

@@ -14,7 +14,7 @@ inline constexpr const char* kActionProperty = "action";
 class KLVValidatedViewToolbarItem : public QWidgetAction {
     Q_OBJECT
 public:
-    explicit KLVValidatedViewToolbarItem(QObject* parent = nullptr) : QWidgetAction(parent) {}
+    explicit KLVValidatedViewToolbarItem(QObject* parent = nullptr) : QWidgetAction(parent) { }
 
     // Names the method of target that the control's clicks call.
     static void setTarget(QWidget* control, QObject* target, const char* action);

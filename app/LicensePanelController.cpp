@@ -71,10 +71,7 @@ void LicensePanelController::createPanelToDisplay()
     licenseTextView->setDocument(agreement);
 }
 
-void LicensePanelController::displayAppName()
-{
-    appNameField->setText(QApplication::applicationName());
-}
+void LicensePanelController::displayAppName() { appNameField->setText(QApplication::applicationName()); }
 
 void LicensePanelController::showPanel()
 {
@@ -86,7 +83,4 @@ void LicensePanelController::showPanel()
     licenseWindow->hide();
 }
 
-void LicensePanelController::hideLicensePanel()
-{
-    licenseWindow->done(QDialog::Accepted);
-}
+void LicensePanelController::hideLicensePanel() { licenseWindow->done(QDialog::Accepted); }

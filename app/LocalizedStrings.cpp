@@ -22,9 +22,8 @@ const QVariantMap& stringsTable()
 // 0 when none starts there.
 qsizetype placeholderLength(const QString& format, qsizetype at)
 {
-    static const QStringList placeholders = {QStringLiteral("%@"), QStringLiteral("%lld"),
-                                             QStringLiteral("%ld"), QStringLiteral("%li"),
-                                             QStringLiteral("%d")};
+    static const QStringList placeholders = {QStringLiteral("%@"), QStringLiteral("%lld"), QStringLiteral("%ld"),
+                                             QStringLiteral("%li"), QStringLiteral("%d")};
     for (const QString& placeholder : placeholders) {
         if (QStringView(format).mid(at).startsWith(placeholder))
             return placeholder.size();

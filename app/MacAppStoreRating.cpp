@@ -44,22 +44,14 @@ QString localeCountry()
     return QLocale::territoryToCode(territory);
 }
 
-QString queryValue(const QString& value)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
-}
+QString queryValue(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
 
 } // namespace
 
-MacAppStoreRating::MacAppStoreRating(QObject* parent)
-    : MacAppStoreRating(QStringLiteral(STORE_HOST), parent)
-{
-}
+MacAppStoreRating::MacAppStoreRating(QObject* parent) : MacAppStoreRating(QStringLiteral(STORE_HOST), parent) { }
 
 MacAppStoreRating::MacAppStoreRating(const QString& storeHost, QObject* parent)
-    : QObject(parent),
-      m_storeHost(validStoreHost(storeHost)),
-      m_appStoreCountry(localeCountry()),
+    : QObject(parent), m_storeHost(validStoreHost(storeHost)), m_appStoreCountry(localeCountry()),
       m_applicationBundleID(platform::bundleIdentifier())
 {
 }
@@ -82,10 +74,7 @@ void MacAppStoreRating::applicationLaunched()
     m_lookupThread->start();
 }
 
-bool MacAppStoreRating::isLookingUp() const
-{
-    return m_lookupThread && !m_lookupThread->isFinished();
-}
+bool MacAppStoreRating::isLookingUp() const { return m_lookupThread && !m_lookupThread->isFinished(); }
 
 QUrl MacAppStoreRating::lookupURL() const
 {
@@ -104,8 +93,7 @@ QUrl MacAppStoreRating::lookupURL() const
 
 void MacAppStoreRating::checkForConnectivityInBackground()
 {
-    const std::optional<QByteArray> answer =
-        platform::net::httpGet(lookupURL(), {kLookupTimeLimit, kLookupSizeLimit});
+    const std::optional<QByteArray> answer = platform::net::httpGet(lookupURL(), {kLookupTimeLimit, kLookupSizeLimit});
     if (!answer)
         return;
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);

@@ -58,14 +58,12 @@ public:
 private:
     QUrl lookupURL() const;
     // The lookup thread reads the values the main thread may set.
-    template <typename Value>
-    Value locked(const Value& member) const
+    template <typename Value> Value locked(const Value& member) const
     {
         QMutexLocker locker(&m_lock);
         return member;
     }
-    template <typename Value>
-    void setLocked(Value& member, const Value& value)
+    template <typename Value> void setLocked(Value& member, const Value& value)
     {
         QMutexLocker locker(&m_lock);
         member = value;

@@ -61,8 +61,8 @@ void filterPageRange(NumericText& text)
     QString run = current.mid(start, end - start);
     if (run.size() == 1 && (run == QLatin1String("-") || run == QLatin1String(",")))
         run.clear();
-    static const QStringList doubled = {QStringLiteral("--"), QStringLiteral(",,"),
-                                        QStringLiteral("-,"), QStringLiteral(",-")};
+    static const QStringList doubled
+        = {QStringLiteral("--"), QStringLiteral(",,"), QStringLiteral("-,"), QStringLiteral(",-")};
     if (run.size() >= 2 && doubled.contains(run.right(2)))
         run.chop(1);
     if (run != current)
@@ -140,62 +140,54 @@ void scaleWhileTyping(NumericText& text)
 const QStringView kWhiteSpace = WhiteSpaceCharacters();
 const QStringView kPercent = u"%";
 
-const NumericRule kWholeNumber{
-    NumberKind::Int32, kWhiteSpace,
-    [](NumericText& t) {
-        const std::int32_t value = t.intValue();
-        t.setIntValue(value > 0 ? value : 0);
-    },
-    notNegativeAtEnd};
+const NumericRule kWholeNumber{NumberKind::Int32, kWhiteSpace,
+                               [](NumericText& t) {
+                                   const std::int32_t value = t.intValue();
+                                   t.setIntValue(value > 0 ? value : 0);
+                               },
+                               notNegativeAtEnd};
 const NumericRule kNumber{NumberKind::Double, kWhiteSpace, positiveReal, positiveRealAtEnd};
 const NumericRule kZeroCount{NumberKind::Integer, kWhiteSpace, notNegative, notNegativeAtEnd};
-const NumericRule kStartDigit{
-    NumberKind::Float, kWhiteSpace,
-    [](NumericText& t) {
-        const float value = t.floatValue();
-        t.setFloatValue(value >= 0 ? value : 0);
-    },
-    [](NumericText& t) {
-        if (t.floatValue() < 0)
-            t.setIntegerValue(0);
-    }};
+const NumericRule kStartDigit{NumberKind::Float, kWhiteSpace,
+                              [](NumericText& t) {
+                                  const float value = t.floatValue();
+                                  t.setFloatValue(value >= 0 ? value : 0);
+                              },
+                              [](NumericText& t) {
+                                  if (t.floatValue() < 0)
+                                      t.setIntegerValue(0);
+                              }};
 const NumericRule kAtLeastOne{NumberKind::Integer, kWhiteSpace, atLeastOne, atLeastOneAtEnd};
-const NumericRule kFileSize{
-    NumberKind::Float, kWhiteSpace,
-    [](NumericText& t) {
-        const float value = t.floatValue();
-        t.setFloatValue(value >= 0.5f ? value : 0.5f);
-    },
-    [](NumericText& t) {
-        if (t.floatValue() < 0.5f)
-            t.setIntegerValue(0);
-    }};
+const NumericRule kFileSize{NumberKind::Float, kWhiteSpace,
+                            [](NumericText& t) {
+                                const float value = t.floatValue();
+                                t.setFloatValue(value >= 0.5f ? value : 0.5f);
+                            },
+                            [](NumericText& t) {
+                                if (t.floatValue() < 0.5f)
+                                    t.setIntegerValue(0);
+                            }};
 const NumericRule kZeroOrAbove{NumberKind::Integer, kWhiteSpace, notNegative, zeroOrAboveAtEnd};
 const NumericRule kShadowOffset{NumberKind::Integer, kWhiteSpace, shadowOffset, shadowOffsetAtEnd};
 const NumericRule kPDFScale{NumberKind::Integer, kPercent, atLeastOne, [](NumericText& t) {
                                 if (t.integerValue() <= 1)
                                     t.setIntegerValue(1);
                             }};
-const NumericRule kScaleFactor{
-    NumberKind::Integer, kWhiteSpace,
-    [](NumericText& t) {
-        const std::int64_t value = t.integerValue();
-        t.setIntegerValue(value < kSmallestScaleFactor ? kSmallestScaleFactor : value);
-    },
-    [](NumericText& t) {
-        if (t.integerValue() < kSmallestScaleFactor)
-            t.setIntegerValue(kSmallestScaleFactor);
-    }};
+const NumericRule kScaleFactor{NumberKind::Integer, kWhiteSpace,
+                               [](NumericText& t) {
+                                   const std::int64_t value = t.integerValue();
+                                   t.setIntegerValue(value < kSmallestScaleFactor ? kSmallestScaleFactor : value);
+                               },
+                               [](NumericText& t) {
+                                   if (t.integerValue() < kSmallestScaleFactor)
+                                       t.setIntegerValue(kSmallestScaleFactor);
+                               }};
 const NumericRule kScaleBox{NumberKind::Integer, kPercent, scaleWhileTyping, nullptr, largestScale};
-const NumericRule kPageRange{NumberKind::Integer, kWhiteSpace, nullptr, nullptr, nullptr,
-                             filterPageRange};
+const NumericRule kPageRange{NumberKind::Integer, kWhiteSpace, nullptr, nullptr, nullptr, filterPageRange};
 
 } // namespace
 
-QString NumericText::text() const
-{
-    return m_edit ? m_edit->text() : QString();
-}
+QString NumericText::text() const { return m_edit ? m_edit->text() : QString(); }
 
 void NumericText::setText(const QString& text)
 {
@@ -203,48 +195,23 @@ void NumericText::setText(const QString& text)
         m_edit->setText(text);
 }
 
-std::int32_t NumericText::intValue() const
-{
-    return LeadingInt32(text());
-}
+std::int32_t NumericText::intValue() const { return LeadingInt32(text()); }
 
-std::int64_t NumericText::integerValue() const
-{
-    return LeadingInteger(text());
-}
+std::int64_t NumericText::integerValue() const { return LeadingInteger(text()); }
 
-float NumericText::floatValue() const
-{
-    return LeadingFloat(text());
-}
+float NumericText::floatValue() const { return LeadingFloat(text()); }
 
-double NumericText::doubleValue() const
-{
-    return LeadingDouble(text());
-}
+double NumericText::doubleValue() const { return LeadingDouble(text()); }
 
-void NumericText::setIntValue(std::int32_t value)
-{
-    setText(QString::number(value));
-}
+void NumericText::setIntValue(std::int32_t value) { setText(QString::number(value)); }
 
-void NumericText::setIntegerValue(std::int64_t value)
-{
-    setText(QString::number(value));
-}
+void NumericText::setIntegerValue(std::int64_t value) { setText(QString::number(value)); }
 
-void NumericText::setFloatValue(float value)
-{
-    setText(PlainNumberText(value));
-}
+void NumericText::setFloatValue(float value) { setText(PlainNumberText(value)); }
 
-void NumericText::setDoubleValue(double value)
-{
-    setText(PlainNumberText(value));
-}
+void NumericText::setDoubleValue(double value) { setText(PlainNumberText(value)); }
 
-ValidatedTextField::ValidatedTextField(const NumericRule& rule, QWidget* parent)
-    : QLineEdit(parent), m_rule(rule)
+ValidatedTextField::ValidatedTextField(const NumericRule& rule, QWidget* parent) : QLineEdit(parent), m_rule(rule)
 {
     connect(this, &QLineEdit::textEdited, this, [this] {
         correctWhileTyping(m_rule, numbers());
@@ -256,8 +223,7 @@ ValidatedTextField::ValidatedTextField(const NumericRule& rule, QWidget* parent)
     });
 }
 
-ValidatedComboBox::ValidatedComboBox(const NumericRule& rule, QWidget* parent)
-    : QComboBox(parent), m_rule(rule)
+ValidatedComboBox::ValidatedComboBox(const NumericRule& rule, QWidget* parent) : QComboBox(parent), m_rule(rule)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
@@ -271,23 +237,20 @@ ValidatedComboBox::ValidatedComboBox(const NumericRule& rule, QWidget* parent)
     });
 }
 
-WholeNumberField::WholeNumberField(QWidget* parent) : ValidatedTextField(kWholeNumber, parent) {}
-NumberField::NumberField(QWidget* parent) : ValidatedTextField(kNumber, parent) {}
-ZeroCountNumberField::ZeroCountNumberField(QWidget* parent) : ValidatedTextField(kZeroCount, parent) {}
-StartDigitNumberField::StartDigitNumberField(QWidget* parent) : ValidatedTextField(kStartDigit, parent) {}
-PageCountNumberField::PageCountNumberField(QWidget* parent) : ValidatedTextField(kAtLeastOne, parent) {}
-FileSizeNumberField::FileSizeNumberField(QWidget* parent) : ValidatedTextField(kFileSize, parent) {}
-FontSizeNumberField::FontSizeNumberField(QWidget* parent) : ValidatedTextField(kAtLeastOne, parent) {}
-RotationAngleNumberField::RotationAngleNumberField(QWidget* parent)
-    : ValidatedTextField(kZeroOrAbove, parent) {}
-ShadowBlurNumberField::ShadowBlurNumberField(QWidget* parent) : ValidatedTextField(kZeroOrAbove, parent) {}
-ShadowXOffsetNumberField::ShadowXOffsetNumberField(QWidget* parent)
-    : ValidatedTextField(kShadowOffset, parent) {}
-ShadowYOffsetNumberField::ShadowYOffsetNumberField(QWidget* parent)
-    : ValidatedTextField(kShadowOffset, parent) {}
-PDFScaleNumberField::PDFScaleNumberField(QWidget* parent) : ValidatedTextField(kPDFScale, parent) {}
-CharSpaceField::CharSpaceField(QWidget* parent) : ValidatedTextField(kNumber, parent) {}
-ScaleFactorNumberField::ScaleFactorNumberField(QWidget* parent) : ValidatedTextField(kScaleFactor, parent) {}
-PageRangeNumberField::PageRangeNumberField(QWidget* parent) : ValidatedTextField(kPageRange, parent) {}
-ResolutionComboBox::ResolutionComboBox(QWidget* parent) : ValidatedComboBox(kAtLeastOne, parent) {}
-ScaleComboBox::ScaleComboBox(QWidget* parent) : ValidatedComboBox(kScaleBox, parent) {}
+WholeNumberField::WholeNumberField(QWidget* parent) : ValidatedTextField(kWholeNumber, parent) { }
+NumberField::NumberField(QWidget* parent) : ValidatedTextField(kNumber, parent) { }
+ZeroCountNumberField::ZeroCountNumberField(QWidget* parent) : ValidatedTextField(kZeroCount, parent) { }
+StartDigitNumberField::StartDigitNumberField(QWidget* parent) : ValidatedTextField(kStartDigit, parent) { }
+PageCountNumberField::PageCountNumberField(QWidget* parent) : ValidatedTextField(kAtLeastOne, parent) { }
+FileSizeNumberField::FileSizeNumberField(QWidget* parent) : ValidatedTextField(kFileSize, parent) { }
+FontSizeNumberField::FontSizeNumberField(QWidget* parent) : ValidatedTextField(kAtLeastOne, parent) { }
+RotationAngleNumberField::RotationAngleNumberField(QWidget* parent) : ValidatedTextField(kZeroOrAbove, parent) { }
+ShadowBlurNumberField::ShadowBlurNumberField(QWidget* parent) : ValidatedTextField(kZeroOrAbove, parent) { }
+ShadowXOffsetNumberField::ShadowXOffsetNumberField(QWidget* parent) : ValidatedTextField(kShadowOffset, parent) { }
+ShadowYOffsetNumberField::ShadowYOffsetNumberField(QWidget* parent) : ValidatedTextField(kShadowOffset, parent) { }
+PDFScaleNumberField::PDFScaleNumberField(QWidget* parent) : ValidatedTextField(kPDFScale, parent) { }
+CharSpaceField::CharSpaceField(QWidget* parent) : ValidatedTextField(kNumber, parent) { }
+ScaleFactorNumberField::ScaleFactorNumberField(QWidget* parent) : ValidatedTextField(kScaleFactor, parent) { }
+PageRangeNumberField::PageRangeNumberField(QWidget* parent) : ValidatedTextField(kPageRange, parent) { }
+ResolutionComboBox::ResolutionComboBox(QWidget* parent) : ValidatedComboBox(kAtLeastOne, parent) { }
+ScaleComboBox::ScaleComboBox(QWidget* parent) : ValidatedComboBox(kScaleBox, parent) { }

@@ -14,7 +14,7 @@ struct NumericRule;
 // A control's text read and set as numbers.
 class NumericText {
 public:
-    explicit NumericText(QLineEdit* edit) : m_edit(edit) {}
+    explicit NumericText(QLineEdit* edit) : m_edit(edit) { }
 
     QString text() const;
     void setText(const QString& text);

@@ -7,10 +7,7 @@
 
 namespace {
 
-bool isDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
+bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 qsizetype skipDigits(QStringView text, qsizetype at)
 {
@@ -39,8 +36,7 @@ qsizetype numberLength(QStringView text, bool real)
         return 0;
     if (at < text.size() && (text[at] == QLatin1Char('e') || text[at] == QLatin1Char('E'))) {
         qsizetype exponent = at + 1;
-        if (exponent < text.size()
-            && (text[exponent] == QLatin1Char('+') || text[exponent] == QLatin1Char('-')))
+        if (exponent < text.size() && (text[exponent] == QLatin1Char('+') || text[exponent] == QLatin1Char('-')))
             ++exponent;
         const qsizetype exponentEnd = skipDigits(text, exponent);
         if (exponentEnd > exponent)
@@ -76,10 +72,7 @@ bool realValue(QStringView number, double& value)
     return error == std::errc() && std::isfinite(value);
 }
 
-bool isReal(NumberKind kind)
-{
-    return kind == NumberKind::Float || kind == NumberKind::Double;
-}
+bool isReal(NumberKind kind) { return kind == NumberKind::Float || kind == NumberKind::Double; }
 
 qsizetype skipCharacters(QStringView text, qsizetype at, QStringView skipped)
 {
@@ -97,10 +90,7 @@ QStringView leadingNumber(QStringView text, bool real)
 
 } // namespace
 
-QStringView WhiteSpaceCharacters()
-{
-    return u" \t\n\r\v\f\u00a0\u2028\u2029";
-}
+QStringView WhiteSpaceCharacters() { return u" \t\n\r\v\f\u00a0\u2028\u2029"; }
 
 bool IsNumberText(QStringView text, NumberKind kind, QStringView skipped)
 {
@@ -124,8 +114,7 @@ std::int64_t LeadingInteger(QStringView text)
     const QStringView number = leadingNumber(text, false);
     if (number.isEmpty())
         return 0;
-    return clampedInteger(number, std::numeric_limits<std::int64_t>::min(),
-                          std::numeric_limits<std::int64_t>::max());
+    return clampedInteger(number, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
 }
 
 std::int32_t LeadingInt32(QStringView text)
@@ -133,8 +122,8 @@ std::int32_t LeadingInt32(QStringView text)
     const QStringView number = leadingNumber(text, false);
     if (number.isEmpty())
         return 0;
-    return std::int32_t(clampedInteger(number, std::numeric_limits<std::int32_t>::min(),
-                                       std::numeric_limits<std::int32_t>::max()));
+    return std::int32_t(
+        clampedInteger(number, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 double LeadingDouble(QStringView text)
@@ -152,14 +141,12 @@ float LeadingFloat(QStringView text)
 
 namespace {
 
-template <typename Real>
-QString plainText(Real value)
+template <typename Real> QString plainText(Real value)
 {
     if (value == 0 || !std::isfinite(value))
         return QStringLiteral("0");
     char buffer[400];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                            std::chars_format::fixed);
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     if (error != std::errc())
         return QStringLiteral("0");
     return QString::fromLatin1(buffer, end - buffer);
@@ -167,12 +154,6 @@ QString plainText(Real value)
 
 } // namespace
 
-QString PlainNumberText(double value)
-{
-    return plainText(value);
-}
+QString PlainNumberText(double value) { return plainText(value); }
 
-QString PlainNumberText(float value)
-{
-    return plainText(value);
-}
+QString PlainNumberText(float value) { return plainText(value); }

@@ -8,10 +8,10 @@
 #include <cstdint>
 
 enum class NumberKind {
-    Int32,   // whole number, clamped to 32 bits
+    Int32, // whole number, clamped to 32 bits
     Integer, // whole number, clamped to 64 bits
-    Float,   // real number of single precision
-    Double,  // real number
+    Float, // real number of single precision
+    Double, // real number
 };
 
 // True when the whole text is one number of the kind, with nothing but

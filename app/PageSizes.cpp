@@ -16,20 +16,20 @@ constexpr int kFirstBuiltInItem = 2;
 constexpr double kPointsPerInch = 72.0;
 
 constexpr PageSize kBuiltIn[] = {
-    {297, 420, kSide, kTop, kSide, kBottom},      // A3
-    {210, 297, kSide, kTop, kSide, kTallBottom},  // A4
-    {148, 210, kSide, kTop, kSide, kBottom},      // A5
-    {176, 250, kSide, kTop, kSide, kBottom},      // B5
-    {105, 241, kSide, kTop, kSide, kTallBottom},  // envelope #10
-    {120, 235, kSide, kTop, kSide, kBottom},      // envelope Chou 3
-    {110, 220, kSide, kTop, kSide, kBottom},      // envelope DL
-    {182, 257, kSide, kTop, kSide, kBottom},      // JIS B5
-    {197, 273, kSide, kTop, kSide, kBottom},      // 16K
-    {330, 483, kSide, kTop, kSide, kBottom},      // 13 x 19 in
-    {279, 432, kSide, kTop, kSide, kBottom},      // tabloid
-    {305, 457, kSide, kTop, kSide, kBottom},      // 12 x 18 in
-    {216, 356, kSide, kTop, kSide, kTallBottom},  // US legal
-    {216, 279, kSide, kTop, kSide, kTallBottom},  // US letter
+    {297, 420, kSide, kTop, kSide, kBottom}, // A3
+    {210, 297, kSide, kTop, kSide, kTallBottom}, // A4
+    {148, 210, kSide, kTop, kSide, kBottom}, // A5
+    {176, 250, kSide, kTop, kSide, kBottom}, // B5
+    {105, 241, kSide, kTop, kSide, kTallBottom}, // envelope #10
+    {120, 235, kSide, kTop, kSide, kBottom}, // envelope Chou 3
+    {110, 220, kSide, kTop, kSide, kBottom}, // envelope DL
+    {182, 257, kSide, kTop, kSide, kBottom}, // JIS B5
+    {197, 273, kSide, kTop, kSide, kBottom}, // 16K
+    {330, 483, kSide, kTop, kSide, kBottom}, // 13 x 19 in
+    {279, 432, kSide, kTop, kSide, kBottom}, // tabloid
+    {305, 457, kSide, kTop, kSide, kBottom}, // 12 x 18 in
+    {216, 356, kSide, kTop, kSide, kTallBottom}, // US legal
+    {216, 279, kSide, kTop, kSide, kTallBottom}, // US letter
 };
 
 } // namespace

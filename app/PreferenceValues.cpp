@@ -68,9 +68,8 @@ QVariant FontPreference(const QFont& font)
 {
     QVariantMap map;
     map.insert(QStringLiteral("Family"), font.family());
-    map.insert(QStringLiteral("Style"), font.styleName().isEmpty()
-                                            ? QFontDatabase::styleString(font)
-                                            : font.styleName());
+    map.insert(QStringLiteral("Style"),
+               font.styleName().isEmpty() ? QFontDatabase::styleString(font) : font.styleName());
     map.insert(QStringLiteral("Size"), font.pointSizeF());
     return map;
 }

@@ -63,7 +63,8 @@ void ProgressHUDView::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), gradient);
 
     QRect content;
-    for (const QWidget* shown : {static_cast<QWidget*>(spinProgressIndicator), static_cast<QWidget*>(messageTextField)}) {
+    for (const QWidget* shown :
+         {static_cast<QWidget*>(spinProgressIndicator), static_cast<QWidget*>(messageTextField)}) {
         if (shown->isVisibleTo(this))
             content = content.united(shown->geometry());
     }

@@ -5,8 +5,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-SegmentedControl::SegmentedControl(int segmentCount, const QString& caption, QWidget* parent)
-    : QWidget(parent)
+SegmentedControl::SegmentedControl(int segmentCount, const QString& caption, QWidget* parent) : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -57,10 +56,7 @@ bool SegmentedControl::isEnabledForSegment(int segment) const
     return button && button->isEnabledTo(this);
 }
 
-void SegmentedControl::setCaption(const QString& caption)
-{
-    m_caption->setText(caption);
-}
+void SegmentedControl::setCaption(const QString& caption) { m_caption->setText(caption); }
 
 QToolButton* SegmentedControl::segmentButton(int segment) const
 {

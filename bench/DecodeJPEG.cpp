@@ -30,8 +30,8 @@ int main(int argc, char** argv)
     std::size_t size = 0;
     std::uint32_t width = 0, height = 0;
     double xDPI = 72, yDPI = 72;
-    if (DecodeJPEGBuffer(reinterpret_cast<const std::uint8_t*>(data.constData()), size_t(data.size()), &code,
-                         nullptr, &pixels, &size, &width, &height, &xDPI, &yDPI)
+    if (DecodeJPEGBuffer(reinterpret_cast<const std::uint8_t*>(data.constData()), size_t(data.size()), &code, nullptr,
+                         &pixels, &size, &width, &height, &xDPI, &yDPI)
             != 0
         || code == 4) {
         std::fprintf(stderr, "not decoded (or CMYK, which PNM does not hold)\n");
@@ -39,9 +39,10 @@ int main(int argc, char** argv)
     }
     const double decoded = timer.nsecsElapsed() / 1e9;
     QFile out(QString::fromLocal8Bit(argv[2]));
-    const QByteArray header = QStringLiteral("P%1\n%2 %3\n255\n").arg(code == 1 ? 5 : 6).arg(width).arg(height).toLatin1();
+    const QByteArray header
+        = QStringLiteral("P%1\n%2 %3\n255\n").arg(code == 1 ? 5 : 6).arg(width).arg(height).toLatin1();
     const bool ok = out.open(QIODevice::WriteOnly) && out.write(header) == header.size()
-                    && out.write(reinterpret_cast<const char*>(pixels), qint64(size)) == qint64(size);
+        && out.write(reinterpret_cast<const char*>(pixels), qint64(size)) == qint64(size);
     std::free(pixels);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -7,8 +7,8 @@
 // With --large it prints one document of 8,000 pages instead (some 10 MB of
 // HTML), which must print whole, and reports its time and memory.
 //   bench_HTMLToPDF --large [folder]
-#include "bench/BenchSupport.h"
 #include "engine/HTMLToPDF.h"
+#include "bench/BenchSupport.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -38,15 +38,16 @@ void writeBytes(const QString& path, const QByteArray& bytes)
 
 QByteArray document(int index)
 {
-    QByteArray html = "<!DOCTYPE html><html><head><meta charset=utf-8><title>Document "
-                    + QByteArray::number(index)
-                    + "</title><link rel=stylesheet href=style.css></head><body>"
-                      "<h1>Document " + QByteArray::number(index) + "</h1>"
-                      "<img src=logo.png width=96 height=96>";
+    QByteArray html = "<!DOCTYPE html><html><head><meta charset=utf-8><title>Document " + QByteArray::number(index)
+        + "</title><link rel=stylesheet href=style.css></head><body>"
+          "<h1>Document "
+        + QByteArray::number(index)
+        + "</h1>"
+          "<img src=logo.png width=96 height=96>";
     for (int p = 0; p < 8 + index % 12; ++p)
         html += "<p>Paragraph " + QByteArray::number(p)
-              + " with <b>bold</b>, <i>italic</i> and <a href='#x'>a link</a>; enough words "
-                "to wrap over more than one line of the printed page, café and € signs.</p>";
+            + " with <b>bold</b>, <i>italic</i> and <a href='#x'>a link</a>; enough words "
+              "to wrap over more than one line of the printed page, café and € signs.</p>";
     html += "<table><tr><th>a</th><th>b</th></tr><tr><td>1</td><td>2</td></tr></table>"
             "</body></html>";
     return html;
@@ -68,8 +69,7 @@ void writeInputs(const QString& folder)
     logo.save(&buffer, "PNG");
     writeBytes(folder + "/logo.png", png);
     for (int i = 1; i <= kDocuments; ++i)
-        writeBytes(QStringLiteral("%1/doc%2.html").arg(folder).arg(i, 2, 10, QLatin1Char('0')),
-                   document(i));
+        writeBytes(QStringLiteral("%1/doc%2.html").arg(folder).arg(i, 2, 10, QLatin1Char('0')), document(i));
 }
 
 int pagesOf(const QString& path)
@@ -90,10 +90,10 @@ QByteArray largeDocument()
         html += "<div class=page><h2>Part " + QByteArray::number(page) + "</h2>";
         for (int p = 0; p < 3; ++p)
             html += "<p>Paragraph " + QByteArray::number(p)
-                  + " of the part, with <b>bold</b> and <i>italic</i> words, long enough to "
-                    "wrap over several lines of the printed page; caf\xc3\xa9 and "
-                    "\xe2\x82\xac signs, the quick brown fox jumps over the lazy dog again and "
-                    "again, and once more for good measure.</p>";
+                + " of the part, with <b>bold</b> and <i>italic</i> words, long enough to "
+                  "wrap over several lines of the printed page; caf\xc3\xa9 and "
+                  "\xe2\x82\xac signs, the quick brown fox jumps over the lazy dog again and "
+                  "again, and once more for good measure.</p>";
         html += "</div>";
     }
     return html + "</body></html>";
@@ -116,9 +116,8 @@ int runLarge(const QString& folder)
     });
     QCoreApplication::processEvents();
     const int pages = pagesOf(output);
-    std::printf("ours: %.1f MB of HTML, %s, %d pages of %d, %.1f s, peak RSS %ld MB\n",
-                QFile(input).size() / 1e6, ok ? "ok" : "FAILED", pages, kLargePages,
-                timer.nsecsElapsed() / 1e9, bench::peakKilobytes() / 1024);
+    std::printf("ours: %.1f MB of HTML, %s, %d pages of %d, %.1f s, peak RSS %ld MB\n", QFile(input).size() / 1e6,
+                ok ? "ok" : "FAILED", pages, kLargePages, timer.nsecsElapsed() / 1e9, bench::peakKilobytes() / 1024);
     return ok && pages == kLargePages ? 0 : 1;
 }
 
@@ -133,8 +132,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const bool large = argc > 1 && qstrcmp(argv[1], "--large") == 0;
     const int folderArgument = large ? 2 : 1;
-    const QString folder = QDir(argc > folderArgument ? QString::fromLocal8Bit(argv[folderArgument])
-                                                      : QStringLiteral("bench/out/html")).absolutePath();
+    const QString folder
+        = QDir(argc > folderArgument ? QString::fromLocal8Bit(argv[folderArgument]) : QStringLiteral("bench/out/html"))
+              .absolutePath();
     if (large)
         return runLarge(folder);
     const QString outFolder = folder + "/ours";
@@ -170,7 +170,7 @@ int main(int argc, char** argv)
     std::sort(sorted.begin(), sorted.end());
     std::printf("ours: %d documents, %d failed, %d pages, total %.2f s, %.3f s/document "
                 "(first %.3f s, median %.3f s, slowest %.3f s), peak RSS %ld MB\n",
-                kDocuments, failures, pages, all, all / kDocuments, seconds.front(),
-                sorted[sorted.size() / 2], sorted.back(), bench::peakKilobytes() / 1024);
+                kDocuments, failures, pages, all, all / kDocuments, seconds.front(), sorted[sorted.size() / 2],
+                sorted.back(), bench::peakKilobytes() / 1024);
     return failures == 0 ? 0 : 1;
 }

@@ -23,12 +23,24 @@ const struct {
     std::int32_t type;
     const char* extension;
 } kTypes[] = {
-    {ImageTypePhotoshop, "psd"}, {ImageTypeGIF, "gif"},       {ImageTypeJPEG2000, "jp2"},
-    {ImageTypeJPEG, "jpg"},      {ImageTypeOpenEXR, "exr"},   {ImageTypeICNS, "icns"},
-    {ImageTypePNG, "png"},       {ImageTypeTGA, "tga"},       {ImageTypeTIFF, "tif"},
-    {ImageTypeBMP, "bmp"},       {ImageTypeSGI, "sgi"},       {ImageTypeCMYKTIFF, "cmyk.tif"},
-    {ImageTypePICT, "pict"},     {ImageTypeICO, "ico"},       {ImageTypeXBM, "xbm"},
-    {ImageTypeFax, "fax.tif"},   {ImageTypeMultiPageTIFF, "multi.tif"}, {ImageTypeWebP, "webp"},
+    {ImageTypePhotoshop, "psd"},
+    {ImageTypeGIF, "gif"},
+    {ImageTypeJPEG2000, "jp2"},
+    {ImageTypeJPEG, "jpg"},
+    {ImageTypeOpenEXR, "exr"},
+    {ImageTypeICNS, "icns"},
+    {ImageTypePNG, "png"},
+    {ImageTypeTGA, "tga"},
+    {ImageTypeTIFF, "tif"},
+    {ImageTypeBMP, "bmp"},
+    {ImageTypeSGI, "sgi"},
+    {ImageTypeCMYKTIFF, "cmyk.tif"},
+    {ImageTypePICT, "pict"},
+    {ImageTypeICO, "ico"},
+    {ImageTypeXBM, "xbm"},
+    {ImageTypeFax, "fax.tif"},
+    {ImageTypeMultiPageTIFF, "multi.tif"},
+    {ImageTypeWebP, "webp"},
 };
 
 struct Output {

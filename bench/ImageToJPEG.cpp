@@ -106,8 +106,8 @@ int convert(const QString& mode, const QString& input, const QString& output)
     ImageDestination destination(output, QStringLiteral("public.jpeg"), 1);
     destination.addImage(bitmap, {{keys::kCGImageDestinationLossyCompressionQuality, 0.9}});
     const bool ok = !bitmap.isNull() && destination.finalize();
-    std::printf("%s %s  %.3f s  peak RSS %ld MB\n", qPrintable(mode), ok ? "ok  " : "FAIL",
-                timer.nsecsElapsed() / 1e9, peakKilobytes() / 1024);
+    std::printf("%s %s  %.3f s  peak RSS %ld MB\n", qPrintable(mode), ok ? "ok  " : "FAIL", timer.nsecsElapsed() / 1e9,
+                peakKilobytes() / 1024);
     return ok ? 0 : 1;
 }
 
@@ -121,6 +121,7 @@ int main(int argc, char** argv)
         return generate(args[2], args.size() > 3 ? args[3].toInt() : 6000, args.size() > 4 ? args[4].toInt() : 4000);
     if (args.size() == 4 && (args[1] == u"encode" || args[1] == u"render" || args[1] == u"converter"))
         return convert(args[1], args[2], args[3]);
-    std::fprintf(stderr, "usage: %s generate <file.tif> [width] [height] | encode|render|converter <in> <out.jpg>\n", argv[0]);
+    std::fprintf(stderr, "usage: %s generate <file.tif> [width] [height] | encode|render|converter <in> <out.jpg>\n",
+                 argv[0]);
     return 2;
 }

@@ -79,16 +79,29 @@ QString colourOf(const PdfDictionary& dictionary, const platform::image::Bitmap&
         count = uint64_t(array->arrayAt(1) ? array->arrayAt(1)->count() : 1);
     *components = int(count);
     switch (kind) {
-    case kPDFDeviceGray: return "gray";
-    case kPDFDeviceRGB: return "rgb";
-    case kPDFDeviceCMYK: return "cmyk";
-    case kPDFCalGray: case kPDFCalRGB: return "cal";
-    case kPDFLab: return "lab";
-    case kPDFICCBased: return "icc";
-    case kPDFIndexed: *components = 1; return "index";
-    case kPDFSeparation: *components = 1; return "sep";
-    case kPDFDeviceN: return "devn";
-    default: return "?";
+    case kPDFDeviceGray:
+        return "gray";
+    case kPDFDeviceRGB:
+        return "rgb";
+    case kPDFDeviceCMYK:
+        return "cmyk";
+    case kPDFCalGray:
+    case kPDFCalRGB:
+        return "cal";
+    case kPDFLab:
+        return "lab";
+    case kPDFICCBased:
+        return "icc";
+    case kPDFIndexed:
+        *components = 1;
+        return "index";
+    case kPDFSeparation:
+        *components = 1;
+        return "sep";
+    case kPDFDeviceN:
+        return "devn";
+    default:
+        return "?";
     }
 }
 
@@ -101,8 +114,8 @@ void image(Walk& walk, const PdfStream& stream, int owner, const char* suffix)
     int components = 0;
     const QString colour = colourOf(dictionary, bitmap, &components);
     walk.out << walk.page << ' ' << walk.count << ' ' << owner << suffix << ' '
-             << dictionary.integer("Width").value_or(0) << ' '
-             << dictionary.integer("Height").value_or(0) << ' ' << colour << ' ' << components << ' '
+             << dictionary.integer("Width").value_or(0) << ' ' << dictionary.integer("Height").value_or(0) << ' '
+             << colour << ' ' << components << ' '
              << dictionary.integer("BitsPerComponent").value_or(dictionary.boolean("ImageMask") ? 1 : 0) << ' '
              << filterOf(dictionary) << ' ' << (bitmap.isNull() ? "FAILED" : "ok") << Qt::endl;
     if (!bitmap.isNull() && !walk.folder.isEmpty()) {

@@ -69,8 +69,7 @@ int webp(const QStringList& arguments)
     const int code = EncodeImageFileToWebP(QFile::encodeName(arguments.value(0)).constData(),
                                            QFile::encodeName(arguments.value(1)).constData(), &config,
                                            arguments.value(3, QStringLiteral("0")).toInt());
-    std::printf("code %d in %lld ms, peak %ld KiB\n", code, static_cast<long long>(timer.elapsed()),
-                peakKilobytes());
+    std::printf("code %d in %lld ms, peak %ld KiB\n", code, static_cast<long long>(timer.elapsed()), peakKilobytes());
     return code == 0 ? 0 : 1;
 }
 
@@ -85,6 +84,7 @@ int main(int argc, char** argv)
         return merge(arguments.mid(1), command == u"a4");
     if (command == u"webp" && arguments.size() >= 3)
         return webp(arguments.mid(1));
-    std::fprintf(stderr, "usage: bench_ImagesToPDF merge|a4 <out.pdf> <image>... | webp <in> <out.webp> [quality] [keep]\n");
+    std::fprintf(stderr,
+                 "usage: bench_ImagesToPDF merge|a4 <out.pdf> <image>... | webp <in> <out.webp> [quality] [keep]\n");
     return 2;
 }

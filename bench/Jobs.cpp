@@ -40,9 +40,9 @@ namespace {
 
 // The flags that take no value.
 const QSet<QString> kSwitches = {
-    "resizePages",    "pageNumbering", "overwrite",         "keepRenderedImage", "multithreaded",
-    "keepMetadata",   "singlePDF",     "overrideRichText",  "outlinePerInput",   "noHorizontalWidening",
-    "noVerticalWidening", "keepAspectRatio", "allowEnlarging", "sharpen",      "oneFilePerPage",
+    "resizePages",        "pageNumbering",   "overwrite",        "keepRenderedImage", "multithreaded",
+    "keepMetadata",       "singlePDF",       "overrideRichText", "outlinePerInput",   "noHorizontalWidening",
+    "noVerticalWidening", "keepAspectRatio", "allowEnlarging",   "sharpen",           "oneFilePerPage",
 };
 
 // The command line: flags by name, then the sources. Every flag must be
@@ -68,10 +68,7 @@ public:
         return true;
     }
     bool has(const QString& name) { return take(name).has_value(); }
-    QString text(const QString& name, const QString& fallback = QString())
-    {
-        return take(name).value_or(fallback);
-    }
+    QString text(const QString& name, const QString& fallback = QString()) { return take(name).value_or(fallback); }
     double number(const QString& name, double fallback = 0)
     {
         const std::optional<QString> value = take(name);
@@ -211,8 +208,7 @@ SourceFileEntries sourceEntries(const Flags& f, int kind)
 }
 
 // The page fields the document records share: A4 with inch margins unless told.
-template <typename Record>
-void fillPage(Flags& f, Record& r)
+template <typename Record> void fillPage(Flags& f, Record& r)
 {
     r.pageWidth = decltype(r.pageWidth)(f.number("pageWidth", 595));
     r.pageHeight = decltype(r.pageHeight)(f.number("pageHeight", 842));
@@ -226,8 +222,7 @@ void fillPage(Flags& f, Record& r)
 }
 
 // The image fields of the images and documents records.
-template <typename Record>
-void fillImagePages(Flags& f, Record& r)
+template <typename Record> void fillImagePages(Flags& f, Record& r)
 {
     r.imageQuality = f.number("imageQuality", 0.9);
     r.imageType = imageType(f.text("imageType", QStringLiteral("0")));
@@ -304,10 +299,7 @@ QStringList entriesOf(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 
-qsizetype openDescriptors()
-{
-    return entriesOf(QStringLiteral("/proc/self/fd")).size();
-}
+qsizetype openDescriptors() { return entriesOf(QStringLiteral("/proc/self/fd")).size(); }
 
 double residentMiB()
 {
@@ -340,9 +332,9 @@ double heapMiB()
     // The totals follow the last arena's entries.
     const qsizetype totals = info.lastIndexOf("</heap>");
     const auto total = [&](const char* key) {
-        const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("<%1 size=\"(\\d+)\"").arg(QLatin1StringView(key)))
-                .match(QString::fromLatin1(info.mid(totals)));
+        const QRegularExpressionMatch m
+            = QRegularExpression(QStringLiteral("<%1 size=\"(\\d+)\"").arg(QLatin1StringView(key)))
+                  .match(QString::fromLatin1(info.mid(totals)));
         return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
     };
     const double current = total(R"(system type="current")");
@@ -461,8 +453,8 @@ int main(int argc, char** argv)
         return 1;
     qputenv("TMPDIR", temporary);
     const std::unique_ptr<QCoreApplication> app(job == u"ConvertDocumentsToPDF" ? new QApplication(argc, argv)
-                                                : gui ? new QGuiApplication(argc, argv)
-                                                      : new QCoreApplication(argc, argv));
+                                                    : gui                       ? new QGuiApplication(argc, argv)
+                                                                                : new QCoreApplication(argc, argv));
     Flags flags;
     if (!flags.parse(app->arguments().mid(2))) {
         std::fprintf(stderr, "a flag without its value\n");

@@ -29,12 +29,12 @@ constexpr int kParagraphsPerClause = 3;
 constexpr int kScheduleRows = 12;
 
 const char* const kWords[] = {
-    "the",      "supplier", "shall",      "provide",  "services", "to",       "customer",  "in",
-    "accordance", "with",   "this",       "agreement", "and",     "any",      "statement", "of",
-    "work",     "agreed",   "between",    "parties",  "from",     "time",     "including", "all",
-    "reasonable", "skill",  "care",       "diligence", "expected", "a",       "competent", "provider",
-    "such",     "as",       "applicable", "law",      "requires", "where",    "notice",    "is",
-    "given",    "writing",  "within",     "thirty",   "days",     "after",    "receipt",   "invoice",
+    "the",        "supplier", "shall",      "provide",   "services", "to",    "customer",  "in",
+    "accordance", "with",     "this",       "agreement", "and",      "any",   "statement", "of",
+    "work",       "agreed",   "between",    "parties",   "from",     "time",  "including", "all",
+    "reasonable", "skill",    "care",       "diligence", "expected", "a",     "competent", "provider",
+    "such",       "as",       "applicable", "law",       "requires", "where", "notice",    "is",
+    "given",      "writing",  "within",     "thirty",    "days",     "after", "receipt",   "invoice",
 };
 
 QByteArray words(int seed, int count)
@@ -51,7 +51,7 @@ QByteArray words(int seed, int count)
 QByteArray paragraph(const QByteArray& style, const QByteArray& text)
 {
     return "<w:p><w:pPr><w:pStyle w:val=\"" + style + "\"/></w:pPr><w:r><w:t xml:space=\"preserve\">" + text
-           + "</w:t></w:r></w:p>";
+        + "</w:t></w:r></w:p>";
 }
 
 // A schedule of four columns of 3,200 twips: wider together than the text
@@ -67,9 +67,10 @@ QByteArray schedule(int article)
         xml += "<w:tr><w:trPr><w:cantSplit/></w:trPr>";
         for (int c = 0; c < 4; ++c)
             xml += "<w:tc><w:tcPr><w:tcW w:w=\"3200\" w:type=\"dxa\"/></w:tcPr>"
-                   + paragraph("TableText", r == 0 ? QByteArray("Column ") + QByteArray::number(c + 1)
-                                                   : words(article * 31 + r * 5 + c, 3 + (r + c) % 6))
-                   + "</w:tc>";
+                + paragraph("TableText",
+                            r == 0 ? QByteArray("Column ") + QByteArray::number(c + 1)
+                                   : words(article * 31 + r * 5 + c, 3 + (r + c) % 6))
+                + "</w:tc>";
         xml += "</w:tr>";
     }
     return xml + "</w:tbl>";
@@ -91,11 +92,11 @@ QByteArray documentXml(int articles)
     return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
            "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><w:body>"
-           + body
-           + "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId2\"/>"
-             "<w:footerReference w:type=\"default\" r:id=\"rId3\"/><w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
-             "<w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\" w:header=\"720\" "
-             "w:footer=\"720\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>";
+        + body
+        + "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId2\"/>"
+          "<w:footerReference w:type=\"default\" r:id=\"rId3\"/><w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
+          "<w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\" w:header=\"720\" "
+          "w:footer=\"720\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>";
 }
 
 QByteArray stylesXml()
@@ -110,19 +111,21 @@ QByteArray stylesXml()
            "</w:style>"
            "<w:style w:type=\"paragraph\" w:styleId=\"Title\"><w:pPr><w:jc w:val=\"center\"/>"
            "<w:spacing w:after=\"480\"/></w:pPr><w:rPr><w:b/><w:sz w:val=\"36\"/></w:rPr></w:style>"
-           "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:pPr>" + keep
-           + "<w:spacing w:before=\"360\" w:after=\"120\"/></w:pPr><w:rPr><w:b/><w:sz w:val=\"28\"/></w:rPr>"
-             "</w:style>"
-             "<w:style w:type=\"paragraph\" w:styleId=\"Heading2\"><w:pPr>" + keep
-           + "<w:spacing w:before=\"240\" w:after=\"60\"/></w:pPr><w:rPr><w:b/></w:rPr></w:style>"
-             "<w:style w:type=\"paragraph\" w:styleId=\"TableText\"><w:pPr><w:spacing w:after=\"0\"/></w:pPr>"
-             "<w:rPr><w:sz w:val=\"18\"/></w:rPr></w:style>"
-             "<w:style w:type=\"table\" w:styleId=\"Grid\"><w:tblPr><w:tblBorders>"
-             "<w:top w:val=\"single\" w:sz=\"4\"/><w:left w:val=\"single\" w:sz=\"4\"/>"
-             "<w:bottom w:val=\"single\" w:sz=\"4\"/><w:right w:val=\"single\" w:sz=\"4\"/>"
-             "<w:insideH w:val=\"single\" w:sz=\"4\"/><w:insideV w:val=\"single\" w:sz=\"4\"/></w:tblBorders>"
-             "<w:tblCellMar><w:left w:w=\"108\" w:type=\"dxa\"/><w:right w:w=\"108\" w:type=\"dxa\"/>"
-             "</w:tblCellMar></w:tblPr></w:style></w:styles>";
+           "<w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:pPr>"
+        + keep
+        + "<w:spacing w:before=\"360\" w:after=\"120\"/></w:pPr><w:rPr><w:b/><w:sz w:val=\"28\"/></w:rPr>"
+          "</w:style>"
+          "<w:style w:type=\"paragraph\" w:styleId=\"Heading2\"><w:pPr>"
+        + keep
+        + "<w:spacing w:before=\"240\" w:after=\"60\"/></w:pPr><w:rPr><w:b/></w:rPr></w:style>"
+          "<w:style w:type=\"paragraph\" w:styleId=\"TableText\"><w:pPr><w:spacing w:after=\"0\"/></w:pPr>"
+          "<w:rPr><w:sz w:val=\"18\"/></w:rPr></w:style>"
+          "<w:style w:type=\"table\" w:styleId=\"Grid\"><w:tblPr><w:tblBorders>"
+          "<w:top w:val=\"single\" w:sz=\"4\"/><w:left w:val=\"single\" w:sz=\"4\"/>"
+          "<w:bottom w:val=\"single\" w:sz=\"4\"/><w:right w:val=\"single\" w:sz=\"4\"/>"
+          "<w:insideH w:val=\"single\" w:sz=\"4\"/><w:insideV w:val=\"single\" w:sz=\"4\"/></w:tblBorders>"
+          "<w:tblCellMar><w:left w:w=\"108\" w:type=\"dxa\"/><w:right w:w=\"108\" w:type=\"dxa\"/>"
+          "</w:tblCellMar></w:tblPr></w:style></w:styles>";
 }
 
 // The header's date stands at a right tab set for a wider page.
@@ -148,8 +151,7 @@ int generate(const QString& path, int articles)
 {
     articles = std::clamp(articles, 1, 1000);
     const QByteArray ns = "http://schemas.openxmlformats.org/";
-    const QByteArray types =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><Types xmlns=\"" + ns
+    const QByteArray types = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><Types xmlns=\"" + ns
         + "package/2006/content-types\"><Default Extension=\"rels\" "
           "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
           "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
@@ -161,12 +163,12 @@ int generate(const QString& path, int articles)
           "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml\"/>"
           "<Override PartName=\"/word/footer1.xml\" "
           "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml\"/></Types>";
-    const QByteArray rels = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><Relationships xmlns=\""
-                            + ns + "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"" + ns
-                            + "officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
-                              "</Relationships>";
-    const QByteArray documentRels =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><Relationships xmlns=\"" + ns
+    const QByteArray rels = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><Relationships xmlns=\"" + ns
+        + "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"" + ns
+        + "officeDocument/2006/relationships/officeDocument\" Target=\"word/document.xml\"/>"
+          "</Relationships>";
+    const QByteArray documentRels
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><Relationships xmlns=\"" + ns
         + "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"" + ns
         + "officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/><Relationship Id=\"rId2\" Type=\"" + ns
         + "officeDocument/2006/relationships/header\" Target=\"header1.xml\"/><Relationship Id=\"rId3\" Type=\"" + ns
@@ -215,7 +217,8 @@ int main(int argc, char** argv)
         return generate(args[2], args.size() > 3 ? args[3].toInt() : 40);
     if (args.size() == 4 && args[1] == QLatin1String("print"))
         return print(args[2], args[3]);
-    std::fprintf(stderr, "usage: bench_LongDocuments generate <document.docx> [articles]\n"
-                         "       bench_LongDocuments print <document> <output.pdf>\n");
+    std::fprintf(stderr,
+                 "usage: bench_LongDocuments generate <document.docx> [articles]\n"
+                 "       bench_LongDocuments print <document> <output.pdf>\n");
     return 2;
 }

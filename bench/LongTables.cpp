@@ -27,13 +27,13 @@ constexpr int kRowsPerScale = 4000;
 QByteArray paragraph(const QByteArray& text, bool bold = false)
 {
     return "<w:p><w:r>" + QByteArray(bold ? "<w:rPr><w:b/><w:sz w:val=\"28\"/></w:rPr>" : "") + "<w:t>" + text
-           + "</w:t></w:r></w:p>";
+        + "</w:t></w:r></w:p>";
 }
 
 QByteArray cell(int twips, const QByteArray& text)
 {
-    return "<w:tc><w:tcPr><w:tcW w:w=\"" + QByteArray::number(twips) + "\" w:type=\"dxa\"/></w:tcPr>"
-           + paragraph(text) + "</w:tc>";
+    return "<w:tc><w:tcPr><w:tcW w:w=\"" + QByteArray::number(twips) + "\" w:type=\"dxa\"/></w:tcPr>" + paragraph(text)
+        + "</w:tc>";
 }
 
 // Descriptions take two lines, every third one three.
@@ -43,8 +43,9 @@ QByteArray row(int index)
     QByteArray description = "Delivery " + n + " of assorted parts with the packing list";
     if (index % 3 == 0)
         description += ", customs papers and the signed receipt of the carrier";
-    return "<w:tr>" + cell(1400, "R" + n) + cell(4200, description) + cell(1700, QByteArray::number(index * 37 % 1000) + " kg")
-           + cell(1700, QByteArray::number(index * 7919 % 100000) + ".00") + "</w:tr>";
+    return "<w:tr>" + cell(1400, "R" + n) + cell(4200, description)
+        + cell(1700, QByteArray::number(index * 37 % 1000) + " kg")
+        + cell(1700, QByteArray::number(index * 7919 % 100000) + ".00") + "</w:tr>";
 }
 
 QByteArray table(int rows)
@@ -70,10 +71,10 @@ QByteArray documentXml(int rows)
     body += paragraph("End of the list.");
     return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
            "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
-           + body
-           + "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" "
-             "w:bottom=\"1440\" w:left=\"1440\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/></w:sectPr>"
-             "</w:body></w:document>";
+        + body
+        + "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1440\" w:right=\"1440\" "
+          "w:bottom=\"1440\" w:left=\"1440\" w:header=\"720\" w:footer=\"720\" w:gutter=\"0\"/></w:sectPr>"
+          "</w:body></w:document>";
 }
 
 // Both programs start from the same defaults: DejaVu Sans at 10 points,
@@ -93,25 +94,25 @@ int generate(const QString& path, double scale)
     if (!(scale > 0 && scale <= 100))
         scale = 1;
     const int rows = std::max(1, int(kRowsPerScale * scale));
-    const QByteArray types =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-        "<Override PartName=\"/word/document.xml\" "
-        "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
-        "<Override PartName=\"/word/styles.xml\" "
-        "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/></Types>";
-    const QByteArray rels =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-        "officeDocument\" Target=\"word/document.xml\"/></Relationships>";
-    const QByteArray documentRels =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-        "styles\" Target=\"styles.xml\"/></Relationships>";
+    const QByteArray types
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+          "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+          "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+          "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+          "<Override PartName=\"/word/document.xml\" "
+          "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+          "<Override PartName=\"/word/styles.xml\" "
+          "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml\"/></Types>";
+    const QByteArray rels
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+          "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+          "officeDocument\" Target=\"word/document.xml\"/></Relationships>";
+    const QByteArray documentRels
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+          "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+          "styles\" Target=\"styles.xml\"/></Relationships>";
     const std::optional<QByteArray> zip = platform::text::zipArchive({
         {QStringLiteral("[Content_Types].xml"), types},
         {QStringLiteral("_rels/.rels"), rels},
@@ -154,7 +155,8 @@ int main(int argc, char** argv)
         return generate(args[2], args.size() > 3 ? args[3].toDouble() : 1.0);
     if (args.size() == 4 && args[1] == QLatin1String("print"))
         return print(args[2], args[3]);
-    std::fprintf(stderr, "usage: bench_LongTables generate <document.docx> [scale]\n"
-                         "       bench_LongTables print <document.docx> <output.pdf>\n");
+    std::fprintf(stderr,
+                 "usage: bench_LongTables generate <document.docx> [scale]\n"
+                 "       bench_LongTables print <document.docx> <output.pdf>\n");
     return 2;
 }

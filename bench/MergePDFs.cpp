@@ -13,7 +13,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 
-
 #include <cstdio>
 
 namespace {
@@ -43,8 +42,7 @@ int generate(const QString& folder, int inputs, int pages)
 {
     QDir().mkpath(folder);
     for (int i = 0; i < inputs; ++i)
-        writeInput(QStringLiteral("%1/in%2.pdf").arg(folder).arg(i, 3, 10, QLatin1Char('0')), i,
-                   pages);
+        writeInput(QStringLiteral("%1/in%2.pdf").arg(folder).arg(i, 3, 10, QLatin1Char('0')), i, pages);
     std::printf("%d inputs of %d pages in %s\n", inputs, pages, qPrintable(folder));
     return 0;
 }
@@ -57,16 +55,14 @@ int merge(const QString& folder, const QString& output)
     options.outlinePerInput = 1;
     const QStringList names = QDir(folder).entryList({"*.pdf"}, QDir::Files, QDir::Name);
     for (const QString& name : names)
-        options.sources << MakeSourceFileEntry(QUrl::fromLocalFile(QDir(folder).absoluteFilePath(name)),
-                                               FileKindPDF);
+        options.sources << MakeSourceFileEntry(QUrl::fromLocalFile(QDir(folder).absoluteFilePath(name)), FileKindPDF);
     const long before = bench::peakKilobytes();
     QElapsedTimer timer;
     timer.start();
     bool ok = false;
     bench::runOnWorker([&] { ok = ConvertDocumentsToPDF(&options); });
-    std::printf("merge %s  %d inputs  %.3f s  peak RSS %ld MB (%ld MB before the merge)\n",
-                ok ? "ok  " : "FAIL", int(names.size()), timer.nsecsElapsed() / 1e9,
-                bench::peakKilobytes() / 1024, before / 1024);
+    std::printf("merge %s  %d inputs  %.3f s  peak RSS %ld MB (%ld MB before the merge)\n", ok ? "ok  " : "FAIL",
+                int(names.size()), timer.nsecsElapsed() / 1e9, bench::peakKilobytes() / 1024, before / 1024);
     return ok ? 0 : 1;
 }
 
@@ -79,11 +75,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() >= 3 && args[1] == "generate")
-        return generate(args[2], args.size() > 3 ? args[3].toInt() : 200,
-                        args.size() > 4 ? args[4].toInt() : 10);
+        return generate(args[2], args.size() > 3 ? args[3].toInt() : 200, args.size() > 4 ? args[4].toInt() : 10);
     if (args.size() >= 4 && args[1] == "merge")
         return merge(args[2], args[3]);
-    std::fprintf(stderr, "usage: %s generate <folder> [inputs] [pages] | merge <folder> <out.pdf>\n",
-                 argv[0]);
+    std::fprintf(stderr, "usage: %s generate <folder> [inputs] [pages] | merge <folder> <out.pdf>\n", argv[0]);
     return 2;
 }

@@ -28,8 +28,8 @@
 
 namespace {
 
-const char* const kWords[] = {"render", "page", "antialiased", "gradient", "shading", "glyph", "raster",
-                              "transparency", "colour", "Quartz", "image", "vector", "outline", "TIFF"};
+const char* const kWords[] = {"render",       "page",   "antialiased", "gradient", "shading", "glyph",   "raster",
+                              "transparency", "colour", "Quartz",      "image",    "vector",  "outline", "TIFF"};
 
 QImage picture(int width, int height, quint32 seed)
 {
@@ -115,17 +115,16 @@ int report(bool ok, const QElapsedTimer& timer)
     return ok ? 0 : 1;
 }
 
-int render(const QString& pdf, const QString& folder, bool threads, const QString& kind, int dpi, int first,
-           int last)
+int render(const QString& pdf, const QString& folder, bool threads, const QString& kind, int dpi, int first, int last)
 {
     QDir().mkpath(folder);
     ImageConverter converter;
     if (!converter.OpenPDFDocument(QUrl::fromLocalFile(pdf)))
         return 1;
     const std::int32_t type = kind == u"tiff" ? ImageTypeTIFF
-                              : kind == u"cmyk" ? ImageTypeCMYKTIFF
-                              : kind == u"multitiff" ? ImageTypeMultiPageTIFF
-                                                     : ImageTypePNG;
+        : kind == u"cmyk"                     ? ImageTypeCMYKTIFF
+        : kind == u"multitiff"                ? ImageTypeMultiPageTIFF
+                                              : ImageTypePNG;
     converter.SetOutput(0.9, type, QUrl::fromLocalFile(folder));
     converter.SetColorMode(kind == u"gray" ? ColorModeGray : ColorModeRGB);
     converter.SetResolution(dpi, dpi);
@@ -147,7 +146,9 @@ int extract(const QString& pdf, const QString& folder, const QString& kind)
     if (!extractor.OpenPDFDocument(QUrl::fromLocalFile(pdf)))
         return 1;
     extractor.SetOutput(0.9,
-                        kind == u"tiff" ? ImageTypeTIFF : kind == u"jpeg" ? ImageTypeJPEG : ImageTypePNG,
+                        kind == u"tiff"       ? ImageTypeTIFF
+                            : kind == u"jpeg" ? ImageTypeJPEG
+                                              : ImageTypePNG,
                         QUrl::fromLocalFile(folder));
     QElapsedTimer timer;
     timer.start();

@@ -27,7 +27,8 @@ QByteArray encoded(QSize size, const char* format)
     QPainter painter(&image);
     painter.fillRect(image.rect(), Qt::white);
     for (int i = 0; i < 40; ++i)
-        painter.fillRect(QRect(i * size.width() / 40, 0, size.width() / 80 + 1, size.height()), QColor::fromHsv(i * 9, 200, 200));
+        painter.fillRect(QRect(i * size.width() / 40, 0, size.width() / 80 + 1, size.height()),
+                         QColor::fromHsv(i * 9, 200, 200));
     painter.end();
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -37,12 +38,12 @@ QByteArray encoded(QSize size, const char* format)
 
 QByteArray svg(QSize size)
 {
-    QByteArray out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + QByteArray::number(size.width()) + "\" height=\""
-                     + QByteArray::number(size.height()) + "\">";
+    QByteArray out = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + QByteArray::number(size.width())
+        + "\" height=\"" + QByteArray::number(size.height()) + "\">";
     for (int i = 0; i < 40; ++i)
-        out += "<rect x=\"" + QByteArray::number(i * size.width() / 40) + "\" width=\"" + QByteArray::number(size.width() / 80 + 1)
-               + "\" height=\"" + QByteArray::number(size.height()) + "\" fill=\"#" + QByteArray::number(0x204060 + i * 0x30201, 16)
-               + "\"/>";
+        out += "<rect x=\"" + QByteArray::number(i * size.width() / 40) + "\" width=\""
+            + QByteArray::number(size.width() / 80 + 1) + "\" height=\"" + QByteArray::number(size.height())
+            + "\" fill=\"#" + QByteArray::number(0x204060 + i * 0x30201, 16) + "\"/>";
     return out + "</svg>";
 }
 
@@ -97,7 +98,8 @@ int main(int argc, char** argv)
             qt.push_back(milliseconds([&] { return readWithQt(picture.bytes); }));
             ours.push_back(milliseconds([&] { return platform::image::decodePicture(picture.bytes, kLimits); }));
         }
-        std::printf("%-18s %9.2f ms %9.2f ms %7.2f ms\n", picture.name, median(qt), median(ours), median(ours) - median(qt));
+        std::printf("%-18s %9.2f ms %9.2f ms %7.2f ms\n", picture.name, median(qt), median(ours),
+                    median(ours) - median(qt));
     }
     return 0;
 }

@@ -20,9 +20,9 @@
 #include "platform/image/ImageDestination.h"
 #include "platform/image/ImagePropertyKeys.h"
 
-#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QRawFont>
 
@@ -57,9 +57,9 @@ int generate(const QString& path, int width, int height)
             row[x * 3 + 2] = char(stripe ? 20 : std::clamp(int(255 * v) + grain, 0, 255));
         }
     }
-    const Bitmap bitmap =
-        Bitmap::fromPixels(width, height, ColorModel::RGB, Bitmap::Alpha::None, SampleFormat::UInt8, samples)
-            .withResolution(300, 300);
+    const Bitmap bitmap
+        = Bitmap::fromPixels(width, height, ColorModel::RGB, Bitmap::Alpha::None, SampleFormat::UInt8, samples)
+              .withResolution(300, 300);
     ImageDestination destination(path, QStringLiteral("public.jpeg"), 1);
     destination.addImage(bitmap, {{keys::kCGImageDestinationLossyCompressionQuality, 0.92}});
     if (!destination.finalize())
@@ -198,8 +198,8 @@ int watermarkCost(const QString& input, const QString& output, int runs)
     for (const auto* kind : {"wall", "CPU"}) {
         const auto& times = kind == std::string_view("wall") ? wall : cpu;
         const double p = median(times[0]), m = median(times[1]);
-        std::printf("%s time, median of %d: %.3f s plain, %.3f s with both watermarks (+%.1f %%)\n", kind, runs, p,
-                    m, 100 * (m - p) / p);
+        std::printf("%s time, median of %d: %.3f s plain, %.3f s with both watermarks (+%.1f %%)\n", kind, runs, p, m,
+                    100 * (m - p) / p);
     }
     return 0;
 }

@@ -32,8 +32,7 @@ void writeBytes(const QString& path, const QByteArray& bytes)
 
 QByteArray words(int index)
 {
-    return "Document " + QByteArray::number(index)
-         + ": a few words, enough for one short paragraph of one page.";
+    return "Document " + QByteArray::number(index) + ": a few words, enough for one short paragraph of one page.";
 }
 
 // One small input of kind; its entry's file kind.
@@ -107,8 +106,7 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents();
         failures += ok ? 0 : 1;
         std::printf("%-4s %-8s %d documents  %s  %.3f s  %.1f ms per document\n", qPrintable(kind),
-                    merged ? "merged" : "separate", count, ok ? "ok  " : "FAIL", seconds,
-                    1000 * seconds / count);
+                    merged ? "merged" : "separate", count, ok ? "ok  " : "FAIL", seconds, 1000 * seconds / count);
     }
     std::printf("peak RSS %ld MB\n", bench::peakKilobytes() / 1024);
     return failures == 0 ? 0 : 1;

@@ -33,7 +33,7 @@ QByteArray plainText(int bytes)
     int line = 0;
     while (text.size() < bytes)
         text += "Line " + QByteArray::number(++line)
-              + ": the quick brown fox jumps over the lazy dog, again and again.\n";
+            + ": the quick brown fox jumps over the lazy dog, again and again.\n";
     return text;
 }
 
@@ -45,8 +45,8 @@ QByteArray richText(int bytes)
     while (rtf.size() < bytes) {
         ++paragraph;
         rtf += "\\pard\\f0\\fs24 Paragraph " + QByteArray::number(paragraph)
-             + " with {\\b bold}, {\\i italic}, {\\cf1 red} and {\\f1\\fs28\\cf2 blue serif} words, "
-               "caf\\'e9 and \\u8364? signs, long enough to wrap over more than one line of the page.\\par\n";
+            + " with {\\b bold}, {\\i italic}, {\\cf1 red} and {\\f1\\fs28\\cf2 blue serif} words, "
+              "caf\\'e9 and \\u8364? signs, long enough to wrap over more than one line of the page.\\par\n";
     }
     return rtf + "}";
 }
@@ -63,8 +63,8 @@ bool generate(const QString& folder)
     if (!QDir().mkpath(small))
         return false;
     bool ok = writeFile(folder + "/plain-1MB.txt", plainText(1 << 20))
-           && writeFile(folder + "/plain-10MB.txt", plainText(10 << 20))
-           && writeFile(folder + "/large.rtf", richText(2 << 20));
+        && writeFile(folder + "/plain-10MB.txt", plainText(10 << 20))
+        && writeFile(folder + "/large.rtf", richText(2 << 20));
     for (int i = 1; i <= kSmallFiles && ok; ++i)
         ok = writeFile(small + QString::asprintf("/note-%03d.txt", i),
                        "Note " + QByteArray::number(i) + ": one line of plain text.\n");
@@ -82,8 +82,7 @@ bool convert(const QString& source, const QString& output)
     bool ok = false;
     bench::runOnWorker([&] {
         TextDocumentPDFConverter converter;
-        converter.SetOptionsFromAllToPDFOptions(kA4Width, kA4Height, kMargin, kMargin, kMargin, kMargin,
-                                                0, {}, {}, 0);
+        converter.SetOptionsFromAllToPDFOptions(kA4Width, kA4Height, kMargin, kMargin, kMargin, kMargin, 0, {}, {}, 0);
         ok = converter.ConvertTextFileToPDF(QUrl::fromLocalFile(source), QUrl::fromLocalFile(output));
     });
     return ok;
@@ -151,8 +150,9 @@ int main(int argc, char** argv)
     if (argc == 4 && std::strcmp(argv[1], "merge") == 0)
         return merge(arg(2), arg(3)) ? 0 : 1;
     if (argc > 2) {
-        std::fprintf(stderr, "usage: bench_TextToPDF [folder] | generate <folder> | convert <source> <pdf>"
-                             " | merge <folder> <pdf>\n");
+        std::fprintf(stderr,
+                     "usage: bench_TextToPDF [folder] | generate <folder> | convert <source> <pdf>"
+                     " | merge <folder> <pdf>\n");
         return 2;
     }
     const QString folder = argc > 1 ? arg(1) : QStringLiteral("bench/out");

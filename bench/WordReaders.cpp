@@ -40,7 +40,8 @@ PdfFacts pdfFacts(const QString& path)
             text += page->text(QRectF()) + QLatin1Char(' ');
     }
     // Bullets and list numbers are drawn by one and typed by the other.
-    text.replace(QRegularExpression(QStringLiteral("[\\x{2022}\\x{25CF}\\x{25E6}\\x{25A0}\\x{F0B7}]")), QStringLiteral(" "));
+    text.replace(QRegularExpression(QStringLiteral("[\\x{2022}\\x{25CF}\\x{25E6}\\x{25A0}\\x{F0B7}]")),
+                 QStringLiteral(" "));
     return {text.simplified(), document->numPages()};
 }
 
@@ -55,8 +56,8 @@ qint64 editDistance(const QString& a, const QString& b)
     for (qsizetype i = 1; i <= a.size(); ++i) {
         current[0] = i;
         for (qsizetype j = 1; j <= b.size(); ++j)
-            current[j] = std::min({previous[j] + 1, current[j - 1] + 1,
-                                   previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            current[j]
+                = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
         std::swap(previous, current);
     }
     return previous[b.size()];
@@ -78,8 +79,8 @@ int main(int argc, char** argv)
     out.mkpath(QStringLiteral("lo"));
     // LibreOffice keeps a profile of its own here: an instance started by
     // anyone else on the machine does not take the conversions over.
-    const QString profile =
-        QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(out.absoluteFilePath("lo-profile")).toString();
+    const QString profile
+        = QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(out.absoluteFilePath("lo-profile")).toString();
     double oursTotal = 0, loTotal = 0, errorTotal = 0;
     qint64 lengthTotal = 0;
     int count = 0, converted = 0, pagesClose = 0;
@@ -93,8 +94,8 @@ int main(int argc, char** argv)
         converter.SetOptionsFromAllToPDFOptions(595.3, 841.9, 72, 72, 72, 72, 0, {}, {}, 0);
         QElapsedTimer timer;
         timer.start();
-        const bool ok = converter.ConvertTextFileToPDF(QUrl::fromLocalFile(source.absoluteFilePath()),
-                                                       QUrl::fromLocalFile(ours));
+        const bool ok
+            = converter.ConvertTextFileToPDF(QUrl::fromLocalFile(source.absoluteFilePath()), QUrl::fromLocalFile(ours));
         const double oursMs = timer.nsecsElapsed() / 1e6;
 
         const QString loFolder = out.filePath(QStringLiteral("lo/") + source.suffix());
@@ -103,8 +104,8 @@ int main(int argc, char** argv)
         QProcess soffice;
         soffice.setStandardOutputFile(QProcess::nullDevice());
         soffice.setStandardErrorFile(QProcess::nullDevice());
-        soffice.start(QStringLiteral("soffice"), {profile, "--headless", "--convert-to", "pdf", "--outdir", loFolder,
-                                                  source.absoluteFilePath()});
+        soffice.start(QStringLiteral("soffice"),
+                      {profile, "--headless", "--convert-to", "pdf", "--outdir", loFolder, source.absoluteFilePath()});
         soffice.waitForFinished(300000);
         const double loMs = timer.nsecsElapsed() / 1e6;
         const QString lo = loFolder + QLatin1Char('/') + source.completeBaseName() + QStringLiteral(".pdf");

@@ -41,8 +41,7 @@ PdfInput preparePdfInput(const QUrl& file, const QString& password)
         return input;
     }
     input.state = PdfInputState::Refused;
-    if (input.document->isEncrypted()
-        && !(input.document->unlock(password) && input.document->allowsPrinting()))
+    if (input.document->isEncrypted() && !(input.document->unlock(password) && input.document->allowsPrinting()))
         return input;
     if (input.document->pageCount() < 1)
         return input;
@@ -90,25 +89,23 @@ void setItemDestination(PdfOutline& item, const PdfPage& page, const QUrl& file)
     item.setLabel(QString::fromStdString(GetFileNameWithoutExtension(file)));
 }
 
-void configureTextConverter(TextDocumentPDFConverter& converter,
-                            const AllToPDFConversionOptions& options, bool intermediate)
+void configureTextConverter(TextDocumentPDFConverter& converter, const AllToPDFConversionOptions& options,
+                            bool intermediate)
 {
-    converter.SetOptionsFromAllToPDFOptions(
-        options.pageWidth, options.pageHeight, options.leftMargin, options.rightMargin,
-        options.topMargin, options.bottomMargin, options.orientation,
-        options.documentAttributes, options.textAttributes, options.overrideRichText);
+    converter.SetOptionsFromAllToPDFOptions(options.pageWidth, options.pageHeight, options.leftMargin,
+                                            options.rightMargin, options.topMargin, options.bottomMargin,
+                                            options.orientation, options.documentAttributes, options.textAttributes,
+                                            options.overrideRichText);
     converter.SetTextProgress(options.progress.object, options.progress.selector);
     converter.singlePDF = intermediate ? 1 : 0;
 }
 
-bool convertWebDocument(const QUrl& file, const QUrl& output,
-                        const AllToPDFConversionOptions& options,
+bool convertWebDocument(const QUrl& file, const QUrl& output, const AllToPDFConversionOptions& options,
                         const QVariantMap& documentAttributes, std::error_code& writeError)
 {
     HTMLToPDF converter;
-    converter.Init(options.pageWidth, options.pageHeight, options.leftMargin,
-                   options.rightMargin, options.topMargin, options.bottomMargin,
-                   options.orientation, documentAttributes);
+    converter.Init(options.pageWidth, options.pageHeight, options.leftMargin, options.rightMargin, options.topMargin,
+                   options.bottomMargin, options.orientation, documentAttributes);
     converter.SetProgressCallbackInfo(options.progress);
     converter.SetTempDestinationURL(output);
     const bool converted = converter.SaveAsPDF(file);
@@ -135,11 +132,10 @@ std::optional<std::int64_t> imageAngle(const QVariantMap& entry)
 
 void configureImageConverter(ImageToPDFConverter& converter, const AllToPDFConversionOptions& options)
 {
-    converter.SetImageToPDFSettings(options.imageQuality, options.imageType, options.colorMode,
-                                    options.pageSizeMode, options.resolutionLimit, options.scalePercent,
-                                    options.pageWidth, options.pageHeight, options.leftMargin,
-                                    options.rightMargin, options.topMargin, options.bottomMargin,
-                                    options.orientation, options.noHorizontalWidening != 0,
+    converter.SetImageToPDFSettings(options.imageQuality, options.imageType, options.colorMode, options.pageSizeMode,
+                                    options.resolutionLimit, options.scalePercent, options.pageWidth,
+                                    options.pageHeight, options.leftMargin, options.rightMargin, options.topMargin,
+                                    options.bottomMargin, options.orientation, options.noHorizontalWidening != 0,
                                     options.noVerticalWidening != 0, options.documentAttributes);
     converter.SetImageToPDFProgress(options.progress.object, options.progress.selector);
 }
@@ -165,10 +161,8 @@ bool convertImageToOwnFile(const QVariantMap& entry, const QUrl& file, const QUr
 }
 
 // Separate run, one PDF input: nullopt leaves the run's result as it is.
-std::optional<bool> convertPdfToOwnFile(const QVariantMap& entry, const QUrl& file,
-                                        const QUrl& output,
-                                        const AllToPDFConversionOptions& options,
-                                        std::error_code& writeError)
+std::optional<bool> convertPdfToOwnFile(const QVariantMap& entry, const QUrl& file, const QUrl& output,
+                                        const AllToPDFConversionOptions& options, std::error_code& writeError)
 {
     PdfInput input = preparePdfInput(file, entry.value(SourceFileKey::Password).toString());
     if (input.state == PdfInputState::Missing)
@@ -196,15 +190,11 @@ struct MergeState {
     int insertionIndex = 0;
     int outlineChildCount = 0;
 
-    void addItem(const std::shared_ptr<PdfOutline>& item)
-    {
-        outlineRoot->insertChild(item, outlineChildCount++);
-    }
+    void addItem(const std::shared_ptr<PdfOutline>& item) { outlineRoot->insertChild(item, outlineChildCount++); }
 };
 
 // Answers whether the input added a page.
-bool mergePdfInput(MergeState& state, const QVariantMap& entry, const QUrl& file,
-                   bool outlinePerInput)
+bool mergePdfInput(MergeState& state, const QVariantMap& entry, const QUrl& file, bool outlinePerInput)
 {
     PdfInput input = preparePdfInput(file, entry.value(SourceFileKey::Password).toString());
     if (input.state != PdfInputState::Ready)
@@ -264,24 +254,21 @@ bool mergeImageInput(MergeState& state, const QVariantMap& entry, const QUrl& fi
 // Text and web inputs: printed, text in memory and web documents to a
 // temporary PDF, their non-blank pages joining the merged document. Answers
 // whether the input added a page.
-bool mergePrintedInput(MergeState& state, int fileType, const QUrl& file,
-                       const AllToPDFConversionOptions& options, std::error_code& writeError)
+bool mergePrintedInput(MergeState& state, int fileType, const QUrl& file, const AllToPDFConversionOptions& options,
+                       std::error_code& writeError)
 {
     int firstPage = -1;
     if (fileType == FileKindWeb) {
-        firstPage = AppendConvertedPages(*state.merged, state.insertionIndex, BlankPages::Drop,
-                                         [&](const QUrl& temporary) {
-                                             return convertWebDocument(file, temporary, options, {},
-                                                                       writeError);
-                                         })
-                        .firstPage;
+        firstPage
+            = AppendConvertedPages(*state.merged, state.insertionIndex, BlankPages::Drop, [&](const QUrl& temporary) {
+                  return convertWebDocument(file, temporary, options, {}, writeError);
+              }).firstPage;
     } else {
         TextDocumentPDFConverter converter;
         configureTextConverter(converter, options, true);
         QList<int> printedCharacters;
         if (const std::shared_ptr<PdfDocument> printed = converter.PrintTextFile(file, &printedCharacters))
-            firstPage = AppendPages(*state.merged, state.insertionIndex, BlankPages::Drop, *printed,
-                                    printedCharacters);
+            firstPage = AppendPages(*state.merged, state.insertionIndex, BlankPages::Drop, *printed, printedCharacters);
     }
     if (options.outlinePerInput && firstPage >= 0) {
         auto item = PdfOutline::create();
@@ -314,12 +301,9 @@ bool mergeEntry(MergeState& state, const QVariantMap& entry, const AllToPDFConve
 
 } // namespace
 
-AllToPDFConverter::AllToPDFConverter(AllToPDFConversionOptions* options) : m_options(options) {}
+AllToPDFConverter::AllToPDFConverter(AllToPDFConversionOptions* options) : m_options(options) { }
 
-AllToPDFConverter::~AllToPDFConverter()
-{
-    m_options = nullptr;
-}
+AllToPDFConverter::~AllToPDFConverter() { m_options = nullptr; }
 
 bool AllToPDFConverter::ConvertAllToSeparatePDFs()
 {

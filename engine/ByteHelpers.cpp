@@ -1,9 +1,6 @@
 #include "engine/ByteHelpers.h"
 
-void PutByte(std::uint8_t* at, int value)
-{
-    at[0] = static_cast<std::uint8_t>(value);
-}
+void PutByte(std::uint8_t* at, int value) { at[0] = static_cast<std::uint8_t>(value); }
 
 void PutUInt16BE(std::uint8_t* at, int value)
 {

@@ -10,13 +10,13 @@
 
 enum class ConversionFailure {
     None,
-    NotReached,          // the run ended (cancelled) before this input
-    InputMissing,        // no file at its path any more
-    InputUnreadable,     // it may not be read, or it is no regular file (a pipe, a device)
-    NotConvertible,      // it was read, but nothing could be made of it
-    DiskFull,            // the volume or the user's quota ran out while writing
+    NotReached, // the run ended (cancelled) before this input
+    InputMissing, // no file at its path any more
+    InputUnreadable, // it may not be read, or it is no regular file (a pipe, a device)
+    NotConvertible, // it was read, but nothing could be made of it
+    DiskFull, // the volume or the user's quota ran out while writing
     DestinationReadOnly, // the destination may not be written
-    WriteFailed,         // any other write error (a disk removed while writing)
+    WriteFailed, // any other write error (a disk removed while writing)
 };
 
 struct ConversionOutcome {

@@ -63,8 +63,7 @@ const DocumentCode kDocumentCodes[] = {
 };
 // clang-format on
 
-const char* const kWebExtensions[] = {"html", "HTML", "htm", "HTM", "svg",
-                                      "asp",  "aspx", "jsp", "xhtml"};
+const char* const kWebExtensions[] = {"html", "HTML", "htm", "HTM", "svg", "asp", "aspx", "jsp", "xhtml"};
 
 } // namespace
 

@@ -23,15 +23,9 @@ using platform::web::WebPagePrinter;
 
 namespace {
 
-bool isPositiveLength(double value)
-{
-    return std::isfinite(value) && value > 0;
-}
+bool isPositiveLength(double value) { return std::isfinite(value) && value > 0; }
 
-double marginLength(double value)
-{
-    return std::isfinite(value) && value > 0 ? value : 0;
-}
+double marginLength(double value) { return std::isfinite(value) && value > 0 ? value : 0; }
 
 } // namespace
 
@@ -61,9 +55,8 @@ void HTMLToPDF::Init(const ScriboraConversionOptions* options)
     platform::runOnMainThread([this] { initWebView(); }, true);
 }
 
-void HTMLToPDF::Init(double pageWidth, double pageHeight, double leftMargin, double rightMargin,
-                     double topMargin, double bottomMargin, std::uint64_t orientation,
-                     const QVariantMap& documentAttributes)
+void HTMLToPDF::Init(double pageWidth, double pageHeight, double leftMargin, double rightMargin, double topMargin,
+                     double bottomMargin, std::uint64_t orientation, const QVariantMap& documentAttributes)
 {
     m_SourceURLs.clear();
     m_DestinationURL.clear();
@@ -78,27 +71,18 @@ void HTMLToPDF::Init(double pageWidth, double pageHeight, double leftMargin, dou
     platform::runOnMainThread([this] { initWebView(); }, true);
 }
 
-void HTMLToPDF::SetProgressCallbackInfo(ProgressCallbackInfo progress)
-{
-    m_ProgressCallback = progress;
-}
+void HTMLToPDF::SetProgressCallbackInfo(ProgressCallbackInfo progress) { m_ProgressCallback = progress; }
 
-void HTMLToPDF::SetTempDestinationURL(const QUrl& url)
-{
-    m_TempDestinationURL = url;
-}
+void HTMLToPDF::SetTempDestinationURL(const QUrl& url) { m_TempDestinationURL = url; }
 
 void HTMLToPDF::webViewLoadRequestOnMainThread(const WebDocument& request)
 {
-    webView->load(request, {[this] { webViewDidFinishLoad(); },
-                            [this] { webViewDidFailProvisionalLoad(); },
-                            [this] { webViewDidFailLoad(); }});
+    webView->load(request,
+                  {[this] { webViewDidFinishLoad(); }, [this] { webViewDidFailProvisionalLoad(); },
+                   [this] { webViewDidFailLoad(); }});
 }
 
-void HTMLToPDF::SetSaveAsSinglePDF(unsigned char singlePDF)
-{
-    m_IsSaveAsSinglePDF = singlePDF;
-}
+void HTMLToPDF::SetSaveAsSinglePDF(unsigned char singlePDF) { m_IsSaveAsSinglePDF = singlePDF; }
 
 void HTMLToPDF::initWebView()
 {
@@ -129,13 +113,12 @@ void HTMLToPDF::webViewDidFinishLoad()
         unlockWithCondition();
         return;
     }
-    const QPageSize paper(QSizeF(m_CustomPageWidth, m_CustomPageHeight), QPageSize::Point,
-                          QString(), QPageSize::ExactMatch);
-    const QMarginsF margins(marginLength(m_LeftMargin), marginLength(m_TopMargin),
-                            marginLength(m_RightMargin), marginLength(m_BottomMargin));
-    const QPageLayout layout(paper,
-                             m_Orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait,
-                             margins, QPageLayout::Point);
+    const QPageSize paper(QSizeF(m_CustomPageWidth, m_CustomPageHeight), QPageSize::Point, QString(),
+                          QPageSize::ExactMatch);
+    const QMarginsF margins(marginLength(m_LeftMargin), marginLength(m_TopMargin), marginLength(m_RightMargin),
+                            marginLength(m_BottomMargin));
+    const QPageLayout layout(paper, m_Orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait, margins,
+                             QPageLayout::Point);
     webView->printToPdf(layout, [this](const QByteArray& pdf) { printedOnMainThread(pdf); });
 }
 
@@ -146,10 +129,7 @@ void HTMLToPDF::printedOnMainThread(const QByteArray& pdf)
     unlockWithCondition();
 }
 
-void HTMLToPDF::initConditionalLock()
-{
-    condLock = std::make_shared<ConditionLock>();
-}
+void HTMLToPDF::initConditionalLock() { condLock = std::make_shared<ConditionLock>(); }
 
 void HTMLToPDF::lockWhenCondition()
 {
@@ -171,10 +151,7 @@ void HTMLToPDF::unlockWithCondition()
     lock->changed.wakeAll();
 }
 
-void HTMLToPDF::releaseLock()
-{
-    condLock.reset();
-}
+void HTMLToPDF::releaseLock() { condLock.reset(); }
 
 bool HTMLToPDF::writePrintedPDF()
 {
@@ -216,15 +193,14 @@ bool HTMLToPDF::SaveAsPDF(const QUrl& file)
 
 bool HTMLToPDF::SaveAsPDF()
 {
-    return ConvertEntriesToOwnPDFs(
-        m_SourceURLs, m_DestinationURL, m_ProgressCallback, {.stopAtFirstFailure = true},
-        [this](const QVariantMap&, const QUrl& file, const QUrl& output,
-               std::error_code& error) -> std::optional<bool> {
-            m_TempDestinationURL = output;
-            const bool converted = SaveAsPDF(file);
-            error = m_WriteError;
-            return converted;
-        });
+    return ConvertEntriesToOwnPDFs(m_SourceURLs, m_DestinationURL, m_ProgressCallback, {.stopAtFirstFailure = true},
+                                   [this](const QVariantMap&, const QUrl& file, const QUrl& output,
+                                          std::error_code& error) -> std::optional<bool> {
+                                       m_TempDestinationURL = output;
+                                       const bool converted = SaveAsPDF(file);
+                                       error = m_WriteError;
+                                       return converted;
+                                   });
 }
 
 bool HTMLToPDF::SaveAsTextToSinglePDF()
@@ -246,12 +222,12 @@ bool HTMLToPDF::SaveAsTextToSinglePDF()
         if (!entry)
             continue;
         const QUrl file = entry->value(SourceFileKey::FilePath).toUrl();
-        const ConvertedPages pages = AppendConvertedPages(
-            *merged, insertionIndex, BlankPages::Keep, [&](const QUrl& temporary) {
-                m_TempDestinationURL = temporary;
-                ReportProgress(m_ProgressCallback, ConversionProgressNextInput);
-                return SaveAsPDF(file);
-            });
+        const ConvertedPages pages
+            = AppendConvertedPages(*merged, insertionIndex, BlankPages::Keep, [&](const QUrl& temporary) {
+                  m_TempDestinationURL = temporary;
+                  ReportProgress(m_ProgressCallback, ConversionProgressNextInput);
+                  return SaveAsPDF(file);
+              });
         if (pages.ran)
             result = pages.converted;
     }

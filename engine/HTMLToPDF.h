@@ -18,7 +18,7 @@
 namespace platform::web {
 class WebDocument;
 class WebPagePrinter;
-}
+} // namespace platform::web
 
 class HTMLToPDF {
 public:
@@ -32,9 +32,8 @@ public:
     // margins, orientation and document attributes (not progress, not singlePDF).
     void Init(const ScriboraConversionOptions* options);
     // One-document initialiser: clears sources and destination.
-    void Init(double pageWidth, double pageHeight, double leftMargin, double rightMargin,
-              double topMargin, double bottomMargin, std::uint64_t orientation,
-              const QVariantMap& documentAttributes);
+    void Init(double pageWidth, double pageHeight, double leftMargin, double rightMargin, double topMargin,
+              double bottomMargin, std::uint64_t orientation, const QVariantMap& documentAttributes);
     void SetProgressCallbackInfo(ProgressCallbackInfo progress);
     void SetTempDestinationURL(const QUrl& url);
     // Main thread: starts loading the document, opened beforehand on the

@@ -38,10 +38,7 @@ std::optional<QByteArray> readBounded(const QString& path, qint64 limit)
 
 ImageConverter::ImageConverter() = default;
 
-ImageConverter::~ImageConverter()
-{
-    Release();
-}
+ImageConverter::~ImageConverter() { Release(); }
 
 void ImageConverter::Release()
 {
@@ -86,15 +83,13 @@ bool ImageConverter::LoadWebPThroughTIFF(const QString& path)
     const QString tiffPath = temporary.toLocalFile() + QStringLiteral(".tif");
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data->constData());
     int width = 0, height = 0;
-    if (GetWebPImageSize(bytes, size_t(data->size()), &width, &height) != 0 || width <= 0
-        || height <= 0 || qint64(width) * height > platform::image::kDefaultPixelLimit)
+    if (GetWebPImageSize(bytes, size_t(data->size()), &width, &height) != 0 || width <= 0 || height <= 0
+        || qint64(width) * height > platform::image::kDefaultPixelLimit)
         return false;
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config))
         return false;
-    if (DecodeWebPDataToTIFFFile(bytes, size_t(data->size()), &config,
-                                 QFile::encodeName(tiffPath).constData())
-        != 0)
+    if (DecodeWebPDataToTIFFFile(bytes, size_t(data->size()), &config, QFile::encodeName(tiffPath).constData()) != 0)
         return false;
     m_temporaryFile = tiffPath;
     m_sourceIsTemporary = true;
@@ -122,10 +117,7 @@ bool ImageConverter::LoadPDFImageRep(const QUrl& url)
     return m_pdfImageRep != nullptr;
 }
 
-bool ImageConverter::IsPDFEncrypted() const
-{
-    return m_pdfDocument && m_pdfDocument->isEncrypted();
-}
+bool ImageConverter::IsPDFEncrypted() const { return m_pdfDocument && m_pdfDocument->isEncrypted(); }
 
 bool ImageConverter::UnlockPDF()
 {
@@ -148,30 +140,15 @@ void ImageConverter::SetOutput(double quality, std::int32_t type, const QUrl& de
     m_destinationURL = destination;
 }
 
-void ImageConverter::SetQuality(double quality)
-{
-    m_quality = quality;
-}
+void ImageConverter::SetQuality(double quality) { m_quality = quality; }
 
-void ImageConverter::SetType(std::int32_t type)
-{
-    m_outputType = type;
-}
+void ImageConverter::SetType(std::int32_t type) { m_outputType = type; }
 
-void ImageConverter::SetOutputURL(const QUrl& url)
-{
-    m_destinationURL = url;
-}
+void ImageConverter::SetOutputURL(const QUrl& url) { m_destinationURL = url; }
 
-void ImageConverter::SetOrientation(std::int32_t orientation)
-{
-    m_exifOrientation = orientation;
-}
+void ImageConverter::SetOrientation(std::int32_t orientation) { m_exifOrientation = orientation; }
 
-void ImageConverter::SetColorMode(std::int32_t mode)
-{
-    m_colorMode = mode;
-}
+void ImageConverter::SetColorMode(std::int32_t mode) { m_colorMode = mode; }
 
 void ImageConverter::SetResolution(std::int64_t vertical, std::int64_t horizontal)
 {
@@ -183,21 +160,27 @@ void ImageConverter::SetRotation(std::int64_t angle)
 {
     switch (angle) {
     case 0:
-    case 360: m_exifOrientation = 1; break;
+    case 360:
+        m_exifOrientation = 1;
+        break;
     case 90:
-    case -270: m_exifOrientation = 6; break;
+    case -270:
+        m_exifOrientation = 6;
+        break;
     case 180:
-    case -180: m_exifOrientation = 3; break;
+    case -180:
+        m_exifOrientation = 3;
+        break;
     case 270:
-    case -90: m_exifOrientation = 8; break;
-    default: break;
+    case -90:
+        m_exifOrientation = 8;
+        break;
+    default:
+        break;
     }
 }
 
-void ImageConverter::SetPassword(const QString& password)
-{
-    m_password = password;
-}
+void ImageConverter::SetPassword(const QString& password) { m_password = password; }
 
 void ImageConverter::SetPageRange(std::int64_t first, std::int64_t last, PageRangeMode mode)
 {
@@ -219,15 +202,9 @@ void ImageConverter::SetProgressTarget(QObject* object, const char* selector)
     m_progressSelector = selector;
 }
 
-void ImageConverter::SetMultithreaded(bool multithreaded)
-{
-    m_multithreaded = multithreaded;
-}
+void ImageConverter::SetMultithreaded(bool multithreaded) { m_multithreaded = multithreaded; }
 
-void ImageConverter::SetKeepSourceResolution(bool keep)
-{
-    m_keepSourceResolution = keep;
-}
+void ImageConverter::SetKeepSourceResolution(bool keep) { m_keepSourceResolution = keep; }
 
 void ImageConverter::SetWatermark(const WatermarkSettings& settings, bool text)
 {
@@ -249,35 +226,17 @@ void ImageConverter::SetWatermark(const WatermarkSettings& settings, bool text)
     m_imageWatermarkOn = true;
 }
 
-double ImageConverter::PixelsWide() const
-{
-    return m_currentRep ? m_currentRep->pixelsWide() : 0;
-}
+double ImageConverter::PixelsWide() const { return m_currentRep ? m_currentRep->pixelsWide() : 0; }
 
-double ImageConverter::PixelsHigh() const
-{
-    return m_currentRep ? m_currentRep->pixelsHigh() : 0;
-}
+double ImageConverter::PixelsHigh() const { return m_currentRep ? m_currentRep->pixelsHigh() : 0; }
 
-double ImageConverter::SourceWidth() const
-{
-    return m_currentRep ? m_currentRep->size().width() : 0;
-}
+double ImageConverter::SourceWidth() const { return m_currentRep ? m_currentRep->size().width() : 0; }
 
-double ImageConverter::SourceHeight() const
-{
-    return m_currentRep ? m_currentRep->size().height() : 0;
-}
+double ImageConverter::SourceHeight() const { return m_currentRep ? m_currentRep->size().height() : 0; }
 
-QSizeF ImageConverter::SourceSize() const
-{
-    return m_currentRep ? m_currentRep->size() : QSizeF(0, 0);
-}
+QSizeF ImageConverter::SourceSize() const { return m_currentRep ? m_currentRep->size() : QSizeF(0, 0); }
 
-bool ImageConverter::SourceHasAlpha() const
-{
-    return m_currentRep && m_currentRep->hasAlpha();
-}
+bool ImageConverter::SourceHasAlpha() const { return m_currentRep && m_currentRep->hasAlpha(); }
 
 namespace {
 
@@ -300,10 +259,7 @@ double ImageConverter::SourceResolutionY() const
     return m_currentRep ? resolutionOf(PixelsHigh(), SourceHeight()) : 72;
 }
 
-std::shared_ptr<BitmapImageRep> ImageConverter::SourceBitmapRep() const
-{
-    return BitmapRepOfImage(m_image);
-}
+std::shared_ptr<BitmapImageRep> ImageConverter::SourceBitmapRep() const { return BitmapRepOfImage(m_image); }
 
 std::shared_ptr<BitmapImageRep> BitmapRepOfImage(const std::shared_ptr<Image>& image)
 {
@@ -314,10 +270,7 @@ std::shared_ptr<BitmapImageRep> BitmapRepOfImage(const std::shared_ptr<Image>& i
     return BitmapImageRep::fromData(image->tiffRepresentation());
 }
 
-std::int32_t ImageConverter::SourceImageType() const
-{
-    return ImageTypeOfURL(m_sourceURL);
-}
+std::int32_t ImageConverter::SourceImageType() const { return ImageTypeOfURL(m_sourceURL); }
 
 std::int32_t ImageConverter::DetectImageType() const
 {
@@ -325,32 +278,17 @@ std::int32_t ImageConverter::DetectImageType() const
     return source ? ImageTypeFromUTI(source->typeIdentifier(), false) : 0;
 }
 
-QString ImageConverter::OutputExtension() const
-{
-    return ImageExtensionForType(m_outputType);
-}
+QString ImageConverter::OutputExtension() const { return ImageExtensionForType(m_outputType); }
 
 QString ImageConverter::CreateOutputUTI() const
 {
     return QString::fromLatin1(PropertiesOfImageType(m_outputType).outputUTI);
 }
 
-bool ImageConverter::SupportsMetadata() const
-{
-    return PropertiesOfImageType(m_outputType).metadata;
-}
+bool ImageConverter::SupportsMetadata() const { return PropertiesOfImageType(m_outputType).metadata; }
 
-bool ImageConverter::SupportsBitmapRepEncoding() const
-{
-    return PropertiesOfImageType(m_outputType).bitmapRep;
-}
+bool ImageConverter::SupportsBitmapRepEncoding() const { return PropertiesOfImageType(m_outputType).bitmapRep; }
 
-bool ImageConverter::SupportsAlpha() const
-{
-    return PropertiesOfImageType(m_outputType).alpha;
-}
+bool ImageConverter::SupportsAlpha() const { return PropertiesOfImageType(m_outputType).alpha; }
 
-int ImageConverter::BitmapFileType() const
-{
-    return PropertiesOfImageType(m_outputType).bitmapFileType;
-}
+int ImageConverter::BitmapFileType() const { return PropertiesOfImageType(m_outputType).bitmapFileType; }

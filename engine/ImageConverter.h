@@ -38,8 +38,7 @@ class WatermarkCanvas;
 // the call only.
 using ImageDataSink = void (*)(const QByteArray& data, void* context);
 // Called before each further representation; may change options and settings.
-using PrepareRepresentationCallback = void (*)(ImageConverter* converter, ResizeOptions* options,
-                                               void* context);
+using PrepareRepresentationCallback = void (*)(ImageConverter* converter, ResizeOptions* options, void* context);
 
 class ImageConverter {
 public:
@@ -112,8 +111,7 @@ public:
     // Watermarks, drawn on a canvas of width x height pixels: each box of
     // the preview mapped onto it (AnchorWatermarkPosition) and drawn at the
     // size factor of the canvas; nothing when the preview has no size.
-    void DrawText(WatermarkCanvas& context, const TextWatermarkSettings& settings, double width,
-                  double height) const;
+    void DrawText(WatermarkCanvas& context, const TextWatermarkSettings& settings, double width, double height) const;
     void DrawTextWatermark(WatermarkCanvas& context, double width, double height) const;
     void DrawImageWatermark(WatermarkCanvas& context, double width, double height) const;
     // A box of the preview mapped onto an output of width x height; the
@@ -261,9 +259,9 @@ double UnitToInches(std::int32_t unit, double length);
 // pointing right and up: anchored to the near edge, the centre or the far
 // edge, whichever it was closest to on each axis (0 on a tie); its gap to
 // the anchor scales with the output, its own size with the size factor.
-QPointF AnchorWatermarkPosition(double x1, double y1, double x2, double y2, double outputWidth,
-                                double outputHeight, double previewWidth, double previewHeight,
-                                double horizontalFactor, double verticalFactor);
+QPointF AnchorWatermarkPosition(double x1, double y1, double x2, double y2, double outputWidth, double outputHeight,
+                                double previewWidth, double previewHeight, double horizontalFactor,
+                                double verticalFactor);
 
 // The drawing matrix (a, b, c, d, tx, ty: x' = a x + c y + tx, y' = b x +
 // d y + ty, y pointing up) that turns a width x height picture by angle
@@ -272,8 +270,8 @@ QPointF AnchorWatermarkPosition(double x1, double y1, double x2, double y2, doub
 QTransform OrientationTransform(std::uint64_t width, std::uint64_t height, std::int32_t flip, std::int64_t angle);
 // The image's alpha (opaque without one) drawn as RenderImage draws the
 // image: into rect, through transform, on a width x height gray bitmap.
-platform::image::Bitmap CreateAlphaMask(const platform::image::Bitmap& image, std::uint64_t width,
-                                        std::uint64_t height, const QTransform& transform, const QRectF& rect);
+platform::image::Bitmap CreateAlphaMask(const platform::image::Bitmap& image, std::uint64_t width, std::uint64_t height,
+                                        const QTransform& transform, const QRectF& rect);
 // A colour of a record as the painter takes it, in its own colour model;
 // none for an invalid colour.
 std::optional<QColor> CreateCGColorFromNSColor(const QColor& colour);
@@ -283,5 +281,4 @@ bool DecodeImage(const QByteArray& data, platform::image::Bitmap* image);
 
 // The first bitmap representation of image, in order; without one, a bitmap
 // made from the image's TIFF representation. Null without an image.
-std::shared_ptr<platform::image::BitmapImageRep>
-BitmapRepOfImage(const std::shared_ptr<platform::image::Image>& image);
+std::shared_ptr<platform::image::BitmapImageRep> BitmapRepOfImage(const std::shared_ptr<platform::image::Image>& image);

@@ -30,14 +30,22 @@ constexpr double kSharpenRadius = 1.69;
 QTransform orientationMatrix(int index, double w, double h)
 {
     switch (index) {
-    case 1: return QTransform(-1, 0, 0, 1, w, 0);
-    case 2: return QTransform(-1, 0, 0, -1, w, h);
-    case 3: return QTransform(1, 0, 0, -1, 0, h);
-    case 4: return QTransform(0, -1, -1, 0, h, w);
-    case 5: return QTransform(0, -1, 1, 0, 0, w);
-    case 6: return QTransform(0, 1, 1, 0, 0, 0);
-    case 7: return QTransform(0, 1, -1, 0, h, 0);
-    default: return QTransform();
+    case 1:
+        return QTransform(-1, 0, 0, 1, w, 0);
+    case 2:
+        return QTransform(-1, 0, 0, -1, w, h);
+    case 3:
+        return QTransform(1, 0, 0, -1, 0, h);
+    case 4:
+        return QTransform(0, -1, -1, 0, h, w);
+    case 5:
+        return QTransform(0, -1, 1, 0, 0, w);
+    case 6:
+        return QTransform(0, 1, 1, 0, 0, 0);
+    case 7:
+        return QTransform(0, 1, -1, 0, h, 0);
+    default:
+        return QTransform();
     }
 }
 
@@ -50,10 +58,10 @@ int orientationIndex(std::int64_t angle, int flip)
         {5, 4, 6}, // 270 or -90
         {0, 1, 3}, // any other
     };
-    const int row = angle == 90 || angle == -270    ? 0
-                    : angle == 180 || angle == -180 ? 1
-                    : angle == 270 || angle == -90  ? 2
-                                                    : 3;
+    const int row = angle == 90 || angle == -270 ? 0
+        : angle == 180 || angle == -180          ? 1
+        : angle == 270 || angle == -90           ? 2
+                                                 : 3;
     return byFlip[row][flip];
 }
 
@@ -129,7 +137,7 @@ bool ImageConverter::RenderImage(const Bitmap& image, std::uint64_t width, std::
     ColorModel model = image.colorModel();
     SampleFormat format = image.sampleFormat();
     const bool ownModel = m_outputType != ImageTypeCMYKTIFF && m_colorMode != ColorModeRGB
-                          && m_colorMode != ColorModeCMYK && m_colorMode != ColorModeGray;
+        && m_colorMode != ColorModeCMYK && m_colorMode != ColorModeGray;
     if (m_outputType == ImageTypeCMYKTIFF || m_colorMode == ColorModeCMYK)
         model = ColorModel::CMYK;
     else if (m_colorMode == ColorModeRGB)
@@ -144,7 +152,7 @@ bool ImageConverter::RenderImage(const Bitmap& image, std::uint64_t width, std::
     // transparency only in TIFF.
     bool masked = sourceAlpha;
     const bool cmykWithoutAlpha = model == ColorModel::CMYK && sourceAlpha && m_outputType != ImageTypeTIFF
-                                  && m_outputType != ImageTypeCMYKTIFF;
+        && m_outputType != ImageTypeCMYKTIFF;
     if ((ownModel && SourceIsIndexed()) || cmykWithoutAlpha) {
         model = ColorModel::RGB;
         m_colorMode = ColorModeRGB;
@@ -187,8 +195,8 @@ bool ImageConverter::RenderImage(const Bitmap& image, std::uint64_t width, std::
         const double w = double(exchanged ? bitmapHeight : bitmapWidth);
         const double h = double(exchanged ? bitmapWidth : bitmapHeight);
         if (w > m_targetPageWidth || h > m_targetPageHeight)
-            m_horizontalResolution = m_verticalResolution =
-                72 * std::max(w / m_targetPageWidth, h / m_targetPageHeight);
+            m_horizontalResolution = m_verticalResolution
+                = 72 * std::max(w / m_targetPageWidth, h / m_targetPageHeight);
     }
     if (m_horizontalResolution > 0 || m_verticalResolution > 0)
         drawn = drawn.withResolution(m_horizontalResolution, m_verticalResolution);
@@ -229,15 +237,14 @@ bool ImageConverter::EncodeJPEGWithLibJPEG(std::int32_t width, std::int32_t heig
 }
 
 bool ImageConverter::EncodeJPEGWithLibJPEG(std::int32_t width, std::int32_t height, const std::uint8_t* pixels,
-                                           std::int32_t colourSpace, std::int32_t components,
-                                           QByteArray& data) const
+                                           std::int32_t colourSpace, std::int32_t components, QByteArray& data) const
 {
     if (width <= 0 || height <= 0)
         return false;
     std::uint8_t* out = nullptr;
     std::size_t size = 0;
-    EncodeJPEGBuffer(std::uint32_t(width), std::uint32_t(height), pixels, J_COLOR_SPACE(colourSpace), components,
-                     &out, m_horizontalResolution, m_verticalResolution, &size, int(m_quality * 100));
+    EncodeJPEGBuffer(std::uint32_t(width), std::uint32_t(height), pixels, J_COLOR_SPACE(colourSpace), components, &out,
+                     m_horizontalResolution, m_verticalResolution, &size, int(m_quality * 100));
     if (size == 0) {
         std::free(out);
         return false;

@@ -27,7 +27,7 @@ constexpr float kWebPPresetQuality = 75;
 bool takesFastRoad(std::int32_t type)
 {
     return type == ImageTypeGIF || type == ImageTypeJPEG || type == ImageTypePNG || type == ImageTypeTIFF
-           || type == ImageTypeCMYKTIFF;
+        || type == ImageTypeCMYKTIFF;
 }
 
 // The destination without its extension: the folder of several outputs.
@@ -70,9 +70,9 @@ bool ImageConverter::WriteAllRepresentations()
                 QDir().mkpath(folder.toLocalFile());
             m_destinationURL = GetUniqueFileURL(folder, baseName, extension, false);
         }
-        const std::shared_ptr<BitmapImageRep> bitmap =
-            reps[i]->isBitmap() ? std::static_pointer_cast<BitmapImageRep>(reps[i])
-                                : BitmapImageRep::fromData(m_image->tiffRepresentation());
+        const std::shared_ptr<BitmapImageRep> bitmap = reps[i]->isBitmap()
+            ? std::static_pointer_cast<BitmapImageRep>(reps[i])
+            : BitmapImageRep::fromData(m_image->tiffRepresentation());
         if (!bitmap) {
             result = false;
             continue;
@@ -83,8 +83,7 @@ bool ImageConverter::WriteAllRepresentations()
             TakeCurrentRepResolution();
         if (takesFastRoad(m_outputType) && m_keepSourceResolution && !m_keepMetadata) {
             const QByteArray data = bitmap->representation(BitmapFileType(), BitmapRepProperties());
-            if (!data.isEmpty()
-                && platform::createFile(m_destinationURL.toLocalFile(), data, m_fileAttributes)) {
+            if (!data.isEmpty() && platform::createFile(m_destinationURL.toLocalFile(), data, m_fileAttributes)) {
                 result = true;
                 continue;
             }
@@ -124,7 +123,8 @@ bool ImageConverter::WriteWebPThroughTIFF(const Bitmap& image)
     const QString temporaryPath = temporary.toLocalFile();
     int code = kWebPEncodeFailed;
     WebPConfig config;
-    if (platform::createFile(temporaryPath, tiff) && WebPConfigPreset(&config, WEBP_PRESET_DEFAULT, kWebPPresetQuality)) {
+    if (platform::createFile(temporaryPath, tiff)
+        && WebPConfigPreset(&config, WEBP_PRESET_DEFAULT, kWebPPresetQuality)) {
         if (m_quality == 1.0) {
             config.lossless = 1;
             config.alpha_compression = 1;

@@ -19,10 +19,7 @@ constexpr double kCentimetresPerInch = 2.54;
 
 // Rounded to the nearest whole number, halves to even (the default
 // rounding mode).
-double nearest(double x)
-{
-    return std::nearbyint(x);
-}
+double nearest(double x) { return std::nearbyint(x); }
 
 // The bitmap to make and where in it the source is drawn (a canvas whose
 // y axis points up).
@@ -42,7 +39,7 @@ bool usableTarget(double width, double height)
 bool withinPixelLimit(double width, double height)
 {
     return std::isfinite(width) && std::isfinite(height) && width >= 1 && height >= 1
-           && width * height <= double(platform::image::kDefaultPixelLimit);
+        && width * height <= double(platform::image::kDefaultPixelLimit);
 }
 
 // Scaled by one factor: fitted inside the target, filling it (cropped
@@ -110,9 +107,12 @@ double followed(double resolution, double changedTo, double changedFrom)
 double UnitToPoints(std::int32_t unit, double length)
 {
     switch (unit) {
-    case SizeUnitMillimetres: return length / kMillimetresPerInch * kPointsPerInch;
-    case SizeUnitCentimetres: return length / kCentimetresPerInch * kPointsPerInch;
-    default: return length * kPointsPerInch;
+    case SizeUnitMillimetres:
+        return length / kMillimetresPerInch * kPointsPerInch;
+    case SizeUnitCentimetres:
+        return length / kCentimetresPerInch * kPointsPerInch;
+    default:
+        return length * kPointsPerInch;
     }
 }
 
@@ -120,9 +120,12 @@ double UnitToInches(std::int32_t unit, double length)
 {
     // The factors in single precision, as stored settings were computed.
     switch (unit) {
-    case SizeUnitMillimetres: return length * double(float(1 / kMillimetresPerInch));
-    case SizeUnitCentimetres: return length * double(float(1 / kCentimetresPerInch));
-    default: return length / kPointsPerInch;
+    case SizeUnitMillimetres:
+        return length * double(float(1 / kMillimetresPerInch));
+    case SizeUnitCentimetres:
+        return length * double(float(1 / kCentimetresPerInch));
+    default:
+        return length / kPointsPerInch;
     }
 }
 
@@ -197,9 +200,8 @@ bool ImageConverter::ResizeRepresentation(const ResizeOptions& options, const Bi
     const double sw = PixelsWide(), sh = PixelsHigh();
     if (sw <= 0 || sh <= 0 || !usableTarget(targetWidth, targetHeight))
         return false;
-    const Placement placement = options.keepAspectRatio
-                                    ? keepingAspect(options, sw, sh, targetWidth, targetHeight)
-                                    : eachSideAlone(options, sw, sh, targetWidth, targetHeight);
+    const Placement placement = options.keepAspectRatio ? keepingAspect(options, sw, sh, targetWidth, targetHeight)
+                                                        : eachSideAlone(options, sw, sh, targetWidth, targetHeight);
     if (!withinPixelLimit(placement.width, placement.height)
         || !withinPixelLimit(placement.rect.width(), placement.rect.height()))
         return false;

@@ -27,10 +27,7 @@ constexpr float kRadiansPerDegree = 0.017453292f;
 // times the line width.
 constexpr double kMiterLimit = 10;
 
-double sizeFactorOf(double width, double height)
-{
-    return double(float(std::max(width, height)) / kPreviewSide);
-}
+double sizeFactorOf(double width, double height) { return double(float(std::max(width, height)) / kPreviewSide); }
 
 double anchored(double near, double far, double output, double preview, double factor)
 {
@@ -61,12 +58,16 @@ TextInk inkOf(std::int32_t mode)
 {
     switch (mode) {
     case 1:
-    case 5: return {false, true};
+    case 5:
+        return {false, true};
     case 2:
-    case 6: return {true, true};
+    case 6:
+        return {true, true};
     case 3:
-    case 7: return {false, false};
-    default: return {true, false};
+    case 7:
+        return {false, false};
+    default:
+        return {true, false};
     }
 }
 
@@ -74,7 +75,8 @@ TextInk inkOf(std::int32_t mode)
 // know its family; invalid when neither can be made.
 QRawFont watermarkFont(const QFont& chosen, double pixelSize)
 {
-    QFont font = QFontDatabase::hasFamily(chosen.family()) ? chosen : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    QFont font
+        = QFontDatabase::hasFamily(chosen.family()) ? chosen : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setHintingPreference(QFont::PreferNoHinting);
     QRawFont raw = QRawFont::fromFont(font);
     if (raw.isValid())
@@ -87,8 +89,8 @@ QRawFont watermarkFont(const QFont& chosen, double pixelSize)
 QPainterPath glyphOutline(const QRawFont& font, const QString& text, double spacing)
 {
     const QList<quint32> glyphs = font.glyphIndexesForString(text);
-    const QList<QPointF> advances =
-        font.advancesForGlyphIndexes(glyphs, QRawFont::SeparateAdvances | QRawFont::UseDesignMetrics);
+    const QList<QPointF> advances
+        = font.advancesForGlyphIndexes(glyphs, QRawFont::SeparateAdvances | QRawFont::UseDesignMetrics);
     QPainterPath outline;
     outline.setFillRule(Qt::WindingFill);
     QPointF pen(0, 0);
@@ -106,7 +108,7 @@ QTransform textMatrix(double radians, const QPointF& origin, double height)
 {
     const double c = std::cos(radians), s = std::sin(radians);
     return QTransform(1, 0, 0, -1, 0, 0) * QTransform(c, s, -s, c, 0, 0)
-           * QTransform::fromTranslate(origin.x(), origin.y()) * QTransform(1, 0, 0, -1, 0, height);
+        * QTransform::fromTranslate(origin.x(), origin.y()) * QTransform(1, 0, 0, -1, 0, height);
 }
 
 // The watermark image at the size it is drawn at: shrunk beforehand (a
@@ -191,8 +193,8 @@ void ImageConverter::DrawText(WatermarkCanvas& context, const TextWatermarkSetti
     if (!font.isValid())
         return;
     const float radians = float(settings.rotation) * kRadiansPerDegree;
-    const QPainterPath outline = textMatrix(radians, at, height)
-                                     .map(glyphOutline(font, settings.text, settings.characterSpacing * s));
+    const QPainterPath outline
+        = textMatrix(radians, at, height).map(glyphOutline(font, settings.text, settings.characterSpacing * s));
     if (outline.isEmpty())
         return;
 
@@ -224,9 +226,9 @@ void ImageConverter::DrawText(WatermarkCanvas& context, const TextWatermarkSetti
     }
     // Offsets in whole pixels on axes pointing up; the blur as a Gaussian
     // of half its width.
-    const WatermarkShadow shadow{*shadowColour,
-                                 QPointF(std::trunc(double(settings.shadowOffsetX) * s),
-                                         -std::trunc(double(settings.shadowOffsetY) * s)),
-                                 double(settings.shadowBlur) * s / 2};
+    const WatermarkShadow shadow{
+        *shadowColour,
+        QPointF(std::trunc(double(settings.shadowOffsetX) * s), -std::trunc(double(settings.shadowOffsetY) * s)),
+        double(settings.shadowBlur) * s / 2};
     context.paint(area, draw, &shadow);
 }

@@ -182,10 +182,10 @@ bool ImageConverter::SourceDrawnUnchanged(const Bitmap& image, std::uint64_t wid
         return false;
     const auto& rep = static_cast<const platform::image::BitmapImageRep&>(*m_currentRep);
     const bool ownSize = width == std::uint64_t(image.width()) && height == std::uint64_t(image.height())
-                         && image.width() == rep.pixelsWide() && image.height() == rep.pixelsHigh()
-                         && rect == QRectF(0, 0, double(width), double(height));
+        && image.width() == rep.pixelsWide() && image.height() == rep.pixelsHigh()
+        && rect == QRectF(0, 0, double(width), double(height));
     return ownSize && rep.source() && rep.frameIndex() == 0 && rep.source()->count() == 1
-           && rep.source()->typeIdentifier() == kJPEGIdentifier && m_sourceURL.isLocalFile();
+        && rep.source()->typeIdentifier() == kJPEGIdentifier && m_sourceURL.isLocalFile();
 }
 
 std::optional<QByteArray> ImageConverter::UnchangedSourceJPEG() const

@@ -28,14 +28,29 @@ QImage upright(const QImage& stored, int orientation)
     QTransform turn;
     bool mirror = false;
     switch (orientation) {
-    case 2: mirror = true; break;
-    case 3: turn.rotate(180); break;
-    case 4: turn.rotate(180), mirror = true; break;
-    case 5: turn.rotate(90), mirror = true; break;
-    case 6: turn.rotate(90); break;
-    case 7: turn.rotate(270), mirror = true; break;
-    case 8: turn.rotate(270); break;
-    default: break;
+    case 2:
+        mirror = true;
+        break;
+    case 3:
+        turn.rotate(180);
+        break;
+    case 4:
+        turn.rotate(180), mirror = true;
+        break;
+    case 5:
+        turn.rotate(90), mirror = true;
+        break;
+    case 6:
+        turn.rotate(90);
+        break;
+    case 7:
+        turn.rotate(270), mirror = true;
+        break;
+    case 8:
+        turn.rotate(270);
+        break;
+    default:
+        break;
     }
     const QImage turned = turn.isIdentity() ? stored : stored.transformed(turn);
     return mirror ? turned.mirrored(true, false) : turned;
@@ -45,10 +60,7 @@ QImage upright(const QImage& stored, int orientation)
 
 ImageFile::ImageFile() = default;
 
-ImageFile::~ImageFile()
-{
-    Release();
-}
+ImageFile::~ImageFile() { Release(); }
 
 void ImageFile::Release()
 {
@@ -89,8 +101,8 @@ bool ImageFile::Resize(std::uint64_t width, std::uint64_t height)
     if (width > std::uint64_t(platform::image::kDefaultPixelLimit)
         || height > std::uint64_t(platform::image::kDefaultPixelLimit) / width)
         return false;
-    const Bitmap resized =
-        m_image.withoutAlpha().convertedTo(platform::image::ColorModel::RGB).resized(int(width), int(height));
+    const Bitmap resized
+        = m_image.withoutAlpha().convertedTo(platform::image::ColorModel::RGB).resized(int(width), int(height));
     if (resized.isNull())
         return false;
     m_image = resized;
@@ -128,25 +140,13 @@ void ImageFile::SetOutput(std::int32_t type, const QUrl& url, double quality)
     m_quality = quality;
 }
 
-void ImageFile::SetQuality(double quality)
-{
-    m_quality = quality;
-}
+void ImageFile::SetQuality(double quality) { m_quality = quality; }
 
-void ImageFile::SetType(std::int32_t type)
-{
-    m_outputType = type;
-}
+void ImageFile::SetType(std::int32_t type) { m_outputType = type; }
 
-void ImageFile::SetOutputURL(const QUrl& url)
-{
-    m_outputURL = url;
-}
+void ImageFile::SetOutputURL(const QUrl& url) { m_outputURL = url; }
 
-void ImageFile::SetOrientation(std::int32_t orientation)
-{
-    m_orientation = orientation;
-}
+void ImageFile::SetOrientation(std::int32_t orientation) { m_orientation = orientation; }
 
 QVariantMap ImageFile::CreateDestinationProperties() const
 {
@@ -155,10 +155,8 @@ QVariantMap ImageFile::CreateDestinationProperties() const
         properties.insert(k::kCGImagePropertyOrientation, m_orientation);
     if (m_outputType == ImageTypeGIF || m_outputType == ImageTypeJPEG2000 || m_outputType == ImageTypePNG)
         properties.insert(k::kCGImagePropertyHasAlpha, true);
-    if (m_outputType == ImageTypeTIFF || m_outputType == ImageTypeCMYKTIFF
-        || m_outputType == ImageTypeMultiPageTIFF)
-        properties.insert(k::kCGImagePropertyTIFFDictionary,
-                          QVariantMap{{k::kCGImagePropertyTIFFCompression, 5}});
+    if (m_outputType == ImageTypeTIFF || m_outputType == ImageTypeCMYKTIFF || m_outputType == ImageTypeMultiPageTIFF)
+        properties.insert(k::kCGImagePropertyTIFFDictionary, QVariantMap{{k::kCGImagePropertyTIFFCompression, 5}});
     if (m_outputType == ImageTypeJPEG2000 || m_outputType == ImageTypeJPEG)
         properties.insert(k::kCGImageDestinationLossyCompressionQuality, m_quality);
     return properties;
@@ -182,10 +180,7 @@ bool ImageFile::Save()
     return destination.finalize();
 }
 
-QSizeF ImageFile::PageSize() const
-{
-    return {DisplayWidth() / DPIWidth() * 72, DisplayHeight() / DPIHeight() * 72};
-}
+QSizeF ImageFile::PageSize() const { return {DisplayWidth() / DPIWidth() * 72, DisplayHeight() / DPIHeight() * 72}; }
 
 bool ImageFile::SaveAsPDF()
 {

@@ -41,12 +41,12 @@ enum PageSizeMode : std::int32_t {
 
 struct ResizeOptions {
     unsigned char keepAspectRatio = 0;
-    std::uint8_t resize = 0;        // exactly 1 resizes; else only the resolution changes
+    std::uint8_t resize = 0; // exactly 1 resizes; else only the resolution changes
     unsigned char allowEnlarging = 0;
     unsigned char sharpen = 0;
-    std::int64_t resolution = 0;    // DPI for physical units; 0 or less: the source's own
-    double width = 0;               // in unit
+    std::int64_t resolution = 0; // DPI for physical units; 0 or less: the source's own
+    double width = 0; // in unit
     double height = 0;
-    std::int32_t unit = 0;          // SizeUnit
-    std::int32_t fitMode = 0;       // FitMode
+    std::int32_t unit = 0; // SizeUnit
+    std::int32_t fitMode = 0; // FitMode
 };

@@ -30,14 +30,14 @@ struct OrientationMatrix {
     int a, b, c, d; // x' = a x + b y, y' = c x + d y
 };
 constexpr OrientationMatrix kOrientations[8] = {
-    {1, 0, 0, 1},   // 1 as stored
-    {-1, 0, 0, 1},  // 2 mirrored left to right
+    {1, 0, 0, 1}, // 1 as stored
+    {-1, 0, 0, 1}, // 2 mirrored left to right
     {-1, 0, 0, -1}, // 3 half turn
-    {1, 0, 0, -1},  // 4 mirrored top to bottom
-    {0, 1, 1, 0},   // 5 mirrored along the main diagonal
-    {0, -1, 1, 0},  // 6 quarter turn clockwise
+    {1, 0, 0, -1}, // 4 mirrored top to bottom
+    {0, 1, 1, 0}, // 5 mirrored along the main diagonal
+    {0, -1, 1, 0}, // 6 quarter turn clockwise
     {0, -1, -1, 0}, // 7 mirrored along the other diagonal
-    {0, 1, -1, 0},  // 8 quarter turn anticlockwise
+    {0, 1, -1, 0}, // 8 quarter turn anticlockwise
 };
 
 // The orientation that shows what orientation shows turned by quarterTurns
@@ -67,9 +67,12 @@ int sourceOrientation(const ImageConverter& image)
 int coloursOf(ColorModel model)
 {
     switch (model) {
-    case ColorModel::Gray: return 1;
-    case ColorModel::CMYK: return 4;
-    default: return 3;
+    case ColorModel::Gray:
+        return 1;
+    case ColorModel::CMYK:
+        return 4;
+    default:
+        return 3;
     }
 }
 
@@ -108,22 +111,13 @@ std::optional<PdfPageImage> pageImageOf(const QByteArray& data, QSize* pixels, Q
     return image;
 }
 
-bool sensible(double dpi)
-{
-    return std::isfinite(dpi) && dpi > 0;
-}
+bool sensible(double dpi) { return std::isfinite(dpi) && dpi > 0; }
 
 } // namespace
 
-ImageToPDFConverter::ImageToPDFConverter()
-{
-    m_outputType = ImageTypePDF;
-}
+ImageToPDFConverter::ImageToPDFConverter() { m_outputType = ImageTypePDF; }
 
-ImageToPDFConverter::~ImageToPDFConverter()
-{
-    m_destinationURL.clear();
-}
+ImageToPDFConverter::~ImageToPDFConverter() { m_destinationURL.clear(); }
 
 void ImageToPDFConverter::SetImageToPDFJobOptions(const ImagesToPDFConversionOptions* options)
 {
@@ -343,8 +337,8 @@ bool ImageToPDFConverter::ConvertImagesToSinglePDF()
         const QVariant angle = entry ? entry->value(SourceFileKey::Angle) : QVariant();
         ReportProgress(progress, ConversionProgressNextInput);
         result = !IsSpecialFile(file)
-                 && ConvertImageFileToPages(file, document.get(), &index,
-                                            angle.isValid() ? std::optional(angle.toLongLong()) : std::nullopt);
+            && ConvertImageFileToPages(file, document.get(), &index,
+                                       angle.isValid() ? std::optional(angle.toLongLong()) : std::nullopt);
         if (IsConversionCancelled(progress))
             return false;
     }

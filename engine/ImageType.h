@@ -42,14 +42,14 @@ inline constexpr std::int32_t kLastImageType = ImageTypeWebP;
 
 // The encoder properties of one code.
 struct ImageTypeProperties {
-    const char* outputUTI;  // identifier an image of this code is encoded under
-    bool metadata;          // the source's metadata may be copied in
-    bool bitmapRep;         // the bitmap representation can write it
-    bool alpha;             // keeps an alpha channel
-    int bitmapFileType;     // platform::image::BitmapFileType used by the bitmap representation
-    bool lzw;               // a TIFF compressed with LZW
-    bool quality;           // encoded with a lossy quality
-    bool saysAlpha;         // the encoder is told the image has alpha
+    const char* outputUTI; // identifier an image of this code is encoded under
+    bool metadata; // the source's metadata may be copied in
+    bool bitmapRep; // the bitmap representation can write it
+    bool alpha; // keeps an alpha channel
+    int bitmapFileType; // platform::image::BitmapFileType used by the bitmap representation
+    bool lzw; // a TIFF compressed with LZW
+    bool quality; // encoded with a lossy quality
+    bool saysAlpha; // the encoder is told the image has alpha
 };
 
 // The properties of a code; codes outside 0 to 24 answer those of 0.

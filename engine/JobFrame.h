@@ -5,16 +5,12 @@
 #include <QUrl>
 
 // A required file URL: given, and naming a local file or folder.
-inline bool IsJobFileURL(const QUrl& url)
-{
-    return url.isLocalFile() && !url.toLocalFile().isEmpty();
-}
+inline bool IsJobFileURL(const QUrl& url) { return url.isLocalFile() && !url.toLocalFile().isEmpty(); }
 
 // The run's answer. run builds the worker in its own frame, so the worker
 // (and the temporary files it removes when destroyed) is gone before an
 // exception is caught here.
-template <typename Run>
-bool RunJobFrame(Run&& run) noexcept
+template <typename Run> bool RunJobFrame(Run&& run) noexcept
 {
     try {
         return run();

@@ -13,9 +13,9 @@ class PdfDocument;
 enum class BlankPages { Keep, Drop };
 
 struct ConvertedPages {
-    bool ran = false;       // a temporary name was made and the conversion ran
+    bool ran = false; // a temporary name was made and the conversion ran
     bool converted = false; // the conversion's answer
-    int firstPage = -1;     // index in the merged document of the first page added; -1 none
+    int firstPage = -1; // index in the merged document of the first page added; -1 none
 };
 
 // Inserts the pages of printed in order into merged at insertionIndex,
@@ -29,6 +29,5 @@ int AppendPages(platform::pdf::PdfDocument& merged, int& insertionIndex, BlankPa
 // Makes a temporary name, has convert write the input's PDF there, and when
 // it answers YES and the file exists, appends the file's pages as
 // AppendPages does. The temporary file is removed in every case.
-ConvertedPages AppendConvertedPages(platform::pdf::PdfDocument& merged, int& insertionIndex,
-                                    BlankPages blankPages,
+ConvertedPages AppendConvertedPages(platform::pdf::PdfDocument& merged, int& insertionIndex, BlankPages blankPages,
                                     const std::function<bool(const QUrl& temporary)>& convert);

@@ -19,10 +19,7 @@ void report(std::error_code* error, const std::error_code& value)
 
 // What a failed QSaveFile met: the system's error of its last call, which Qt
 // leaves in errno.
-std::error_code saveFileError()
-{
-    return std::error_code(errno ? errno : EIO, std::generic_category());
-}
+std::error_code saveFileError() { return std::error_code(errno ? errno : EIO, std::generic_category()); }
 
 } // namespace
 
@@ -75,8 +72,8 @@ bool WritePDFDataToURL(const platform::pdf::PdfDocument& document, const QUrl& d
     return true;
 }
 
-bool WriteFinalPDF(const platform::pdf::PdfDocument& document, const QUrl& destination,
-                   const QVariantMap& attributes, std::error_code* error)
+bool WriteFinalPDF(const platform::pdf::PdfDocument& document, const QUrl& destination, const QVariantMap& attributes,
+                   std::error_code* error)
 {
     switch (WritePDFThenMove(document, destination, attributes, error)) {
     case FinalWriteResult::Done:

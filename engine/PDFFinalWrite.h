@@ -18,8 +18,8 @@ class PdfDocument;
 enum class FinalWriteResult {
     Done,
     NoTemporaryURL, // nothing was written
-    WriteFailed,    // the temporary file is gone, the destination untouched
-    MoveFailed,     // the temporary file is gone, the destination untouched
+    WriteFailed, // the temporary file is gone, the destination untouched
+    MoveFailed, // the temporary file is gone, the destination untouched
 };
 
 // Writes document to a temporary URL beside destination with attributes as
@@ -35,5 +35,5 @@ bool WritePDFDataToURL(const platform::pdf::PdfDocument& document, const QUrl& d
 
 // A final output whose failed write or move is final: written then moved;
 // without a temporary name, its data written directly.
-bool WriteFinalPDF(const platform::pdf::PdfDocument& document, const QUrl& destination,
-                   const QVariantMap& attributes, std::error_code* error = nullptr);
+bool WriteFinalPDF(const platform::pdf::PdfDocument& document, const QUrl& destination, const QVariantMap& attributes,
+                   std::error_code* error = nullptr);

@@ -22,20 +22,11 @@ constexpr int kChannels = 4;
 
 PixelBuffer::PixelBuffer() = default;
 
-PixelBuffer::PixelBuffer(const Bitmap& image)
-{
-    FillFromImage(image);
-}
+PixelBuffer::PixelBuffer(const Bitmap& image) { FillFromImage(image); }
 
-PixelBuffer::~PixelBuffer()
-{
-    Destroy();
-}
+PixelBuffer::~PixelBuffer() { Destroy(); }
 
-void PixelBuffer::Init()
-{
-    Destroy();
-}
+void PixelBuffer::Init() { Destroy(); }
 
 void PixelBuffer::Destroy()
 {
@@ -47,7 +38,7 @@ void PixelBuffer::FreeData(std::uint8_t** data)
 {
     if (!data)
         return;
-    delete[] *data;
+    delete[] * data;
     *data = nullptr;
 }
 
@@ -100,6 +91,6 @@ bool PixelBuffer::WriteSGI(const QUrl& url) const
         }
     QSaveFile save(url.toLocalFile());
     return save.open(QIODevice::WriteOnly)
-           && save.write(reinterpret_cast<const char*>(file.data()), qint64(file.size())) == qint64(file.size())
-           && save.commit();
+        && save.write(reinterpret_cast<const char*>(file.data()), qint64(file.size())) == qint64(file.size())
+        && save.commit();
 }

@@ -7,8 +7,8 @@
 void ReportProgress(const ProgressCallbackInfo& progress, long n)
 {
     if (progress.object && progress.selector)
-        platform::performSelectorOnMainThread(progress.object, progress.selector,
-                                              QVariant::fromValue<qlonglong>(n), true);
+        platform::performSelectorOnMainThread(progress.object, progress.selector, QVariant::fromValue<qlonglong>(n),
+                                              true);
 }
 
 bool IsConversionCancelled(const ProgressCallbackInfo& progress)

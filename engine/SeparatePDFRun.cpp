@@ -2,9 +2,8 @@
 
 #include "Common UI Code/KLVUtil.h"
 
-bool ConvertEntriesToOwnPDFs(const SourceFileEntries& sources, const QUrl& folder,
-                             const ProgressCallbackInfo& progress, SeparateRunRules rules,
-                             const ConvertToOwnPDF& convert, ConversionOutcomes* outcomes)
+bool ConvertEntriesToOwnPDFs(const SourceFileEntries& sources, const QUrl& folder, const ProgressCallbackInfo& progress,
+                             SeparateRunRules rules, const ConvertToOwnPDF& convert, ConversionOutcomes* outcomes)
 {
     ConversionOutcomes ignored;
     ConversionOutcomes& outcome = outcomes ? *outcomes : ignored;

@@ -12,7 +12,7 @@
 #include <system_error>
 
 struct SeparateRunRules {
-    bool pollCancel = false;         // after each entry; a cancel ends the run with NO
+    bool pollCancel = false; // after each entry; a cancel ends the run with NO
     bool stopAtFirstFailure = false; // an entry that answers NO ends the run
 };
 
@@ -27,6 +27,6 @@ using ConvertToOwnPDF = std::function<std::optional<bool>(const QVariantMap& ent
 // nothing; a pipe, socket or device is never opened and fails. YES with no
 // entries; otherwise the answer of the last entry that set it. outcomes,
 // when given, receives one outcome per entry.
-bool ConvertEntriesToOwnPDFs(const SourceFileEntries& sources, const QUrl& folder,
-                             const ProgressCallbackInfo& progress, SeparateRunRules rules,
-                             const ConvertToOwnPDF& convert, ConversionOutcomes* outcomes = nullptr);
+bool ConvertEntriesToOwnPDFs(const SourceFileEntries& sources, const QUrl& folder, const ProgressCallbackInfo& progress,
+                             SeparateRunRules rules, const ConvertToOwnPDF& convert,
+                             ConversionOutcomes* outcomes = nullptr);

@@ -20,15 +20,15 @@ enum FileKindCategory : int {
 
 // Keys of a source-file entry.
 namespace SourceFileKey {
-inline const QString FileType = QStringLiteral("FileType");     // int, FileKindCategory
-inline const QString Kind = QStringLiteral("Kind");             // QString
-inline const QString FilePath = QStringLiteral("FilePath");     // QUrl
-inline const QString Icon = QStringLiteral("Icon");             // QIcon
-inline const QString Angle = QStringLiteral("Angle");           // int, degrees
-inline const QString Width = QStringLiteral("Width");           // float, points
-inline const QString Height = QStringLiteral("Height");         // float, points
-inline const QString PageCount = QStringLiteral("Page Count");  // int
-inline const QString Password = QStringLiteral("Password");     // QString
+inline const QString FileType = QStringLiteral("FileType"); // int, FileKindCategory
+inline const QString Kind = QStringLiteral("Kind"); // QString
+inline const QString FilePath = QStringLiteral("FilePath"); // QUrl
+inline const QString Icon = QStringLiteral("Icon"); // QIcon
+inline const QString Angle = QStringLiteral("Angle"); // int, degrees
+inline const QString Width = QStringLiteral("Width"); // float, points
+inline const QString Height = QStringLiteral("Height"); // float, points
+inline const QString PageCount = QStringLiteral("Page Count"); // int
+inline const QString Password = QStringLiteral("Password"); // QString
 } // namespace SourceFileKey
 
 // Makes an entry for a file of the given category.

@@ -31,8 +31,7 @@ bool IsRichTextFile(const QString& path)
         return false;
     const QStringList types = platform::text::textTypes();
     return std::any_of(types.begin(), types.end(), [&](const QString& candidate) {
-        return candidate != QLatin1String("public.plain-text")
-            && platform::uti::conformsTo(type, candidate);
+        return candidate != QLatin1String("public.plain-text") && platform::uti::conformsTo(type, candidate);
     });
 }
 
@@ -67,10 +66,7 @@ void RemoveBlankPages(PdfDocument& document, const QList<int>& printedCharacters
 
 TextDocumentPDFConverter::TextDocumentPDFConverter() = default;
 
-TextDocumentPDFConverter::~TextDocumentPDFConverter()
-{
-    destination.clear();
-}
+TextDocumentPDFConverter::~TextDocumentPDFConverter() { destination.clear(); }
 
 void TextDocumentPDFConverter::SetOptionsFromScriboraOptions(const ScriboraConversionOptions* options)
 {
@@ -88,10 +84,10 @@ void TextDocumentPDFConverter::SetOptionsFromScriboraOptions(const ScriboraConve
     overrideRichText = options->overrideRichText;
 }
 
-void TextDocumentPDFConverter::SetOptionsFromAllToPDFOptions(
-    double width, double height, double left, double right, double top, double bottom,
-    std::uint64_t pageOrientation, const QVariantMap& pdfAttributes,
-    const QVariantMap& attributes, unsigned char overrideRich)
+void TextDocumentPDFConverter::SetOptionsFromAllToPDFOptions(double width, double height, double left, double right,
+                                                             double top, double bottom, std::uint64_t pageOrientation,
+                                                             const QVariantMap& pdfAttributes,
+                                                             const QVariantMap& attributes, unsigned char overrideRich)
 {
     pageWidth = width;
     pageHeight = height;
@@ -113,8 +109,7 @@ void TextDocumentPDFConverter::SetTextProgress(QObject* object, const char* sele
     progress.selector = selector;
 }
 
-std::shared_ptr<PdfDocument> TextDocumentPDFConverter::PrintTextFile(const QUrl& source,
-                                                                   QList<int>* printedCharacters)
+std::shared_ptr<PdfDocument> TextDocumentPDFConverter::PrintTextFile(const QUrl& source, QList<int>* printedCharacters)
 {
     // Opening a pipe or a device could block for good.
     if (IsSpecialFile(source))
@@ -130,8 +125,7 @@ std::shared_ptr<PdfDocument> TextDocumentPDFConverter::PrintTextFile(const QUrl&
 
     const bool rich = IsRichTextFile(sourcePath);
     if (!rich) {
-        if (auto printed = platform::text::printPlainTextFile(sourcePath, textAttributes, settings,
-                                                              printedCharacters))
+        if (auto printed = platform::text::printPlainTextFile(sourcePath, textAttributes, settings, printedCharacters))
             return *printed;
     }
     QTextDocument text;
@@ -175,14 +169,13 @@ bool TextDocumentPDFConverter::ConvertTextFileToPDF(const QUrl& source, const QU
 bool TextDocumentPDFConverter::ConvertTextFilesToSeparatePDFs()
 {
     singlePDF = 0;
-    return ConvertEntriesToOwnPDFs(
-        sources, destination, progress, {.pollCancel = true},
-        [this](const QVariantMap&, const QUrl& file, const QUrl& output,
-               std::error_code& error) -> std::optional<bool> {
-            const bool converted = ConvertTextFileToPDF(file, output);
-            error = writeError;
-            return converted;
-        });
+    return ConvertEntriesToOwnPDFs(sources, destination, progress, {.pollCancel = true},
+                                   [this](const QVariantMap&, const QUrl& file, const QUrl& output,
+                                          std::error_code& error) -> std::optional<bool> {
+                                       const bool converted = ConvertTextFileToPDF(file, output);
+                                       error = writeError;
+                                       return converted;
+                                   });
 }
 
 bool TextDocumentPDFConverter::ConvertTextFilesToSinglePDF()
@@ -275,6 +268,7 @@ bool ConvertTextDocumentsToPDF(ScriboraConversionOptions* options)
         TextDocumentPDFConverter converter;
         converter.SetOptionsFromScriboraOptions(options);
         converter.SetTextProgress(options->progress.object, options->progress.selector);
-        return options->singlePDF ? converter.ConvertTextFilesToSinglePDF() : converter.ConvertTextFilesToSeparatePDFs();
+        return options->singlePDF ? converter.ConvertTextFilesToSinglePDF()
+                                  : converter.ConvertTextFilesToSeparatePDFs();
     });
 }

@@ -14,7 +14,7 @@
 namespace platform::pdf {
 class PdfDocument;
 class PdfPage;
-}
+} // namespace platform::pdf
 
 struct TextDocumentPDFConverter {
     SourceFileEntries sources;
@@ -39,11 +39,9 @@ struct TextDocumentPDFConverter {
     ~TextDocumentPDFConverter();
 
     void SetOptionsFromScriboraOptions(const ScriboraConversionOptions* options);
-    void SetOptionsFromAllToPDFOptions(double pageWidth, double pageHeight, double leftMargin,
-                                       double rightMargin, double topMargin, double bottomMargin,
-                                       std::uint64_t orientation,
-                                       const QVariantMap& documentAttributes,
-                                       const QVariantMap& textAttributes,
+    void SetOptionsFromAllToPDFOptions(double pageWidth, double pageHeight, double leftMargin, double rightMargin,
+                                       double topMargin, double bottomMargin, std::uint64_t orientation,
+                                       const QVariantMap& documentAttributes, const QVariantMap& textAttributes,
                                        unsigned char overrideRichText);
     void SetTextProgress(QObject* object, const char* selector);
 

@@ -30,9 +30,8 @@ std::vector<int> boxWidths(double sigma)
     if (lower % 2 == 0)
         --lower;
     const int upper = lower + 2;
-    const double smaller = std::round((12 * sigma * sigma - kBoxPasses * lower * lower - 4 * kBoxPasses * lower
-                                       - 3 * kBoxPasses)
-                                      / (-4 * lower - 4));
+    const double smaller = std::round(
+        (12 * sigma * sigma - kBoxPasses * lower * lower - 4 * kBoxPasses * lower - 3 * kBoxPasses) / (-4 * lower - 4));
     std::vector<int> widths;
     for (int i = 0; i < kBoxPasses; ++i)
         widths.push_back(i < smaller ? lower : upper);
@@ -101,10 +100,7 @@ void blur(QImage& mask, double sigma)
 
 } // namespace
 
-WatermarkCanvas::WatermarkCanvas(QSize size)
-    : m_size(size)
-{
-}
+WatermarkCanvas::WatermarkCanvas(QSize size) : m_size(size) { }
 
 void WatermarkCanvas::paint(const QRectF& area, const std::function<void(QPainter&)>& draw,
                             const WatermarkShadow* shadow)
@@ -142,8 +138,8 @@ void WatermarkCanvas::paintShadow(QPainter& painter, const QRectF& area, const s
 {
     // The mask holds what draw paints where its blur can reach the canvas.
     const double reach = std::ceil(kGaussianReach * shadow.sigma) + 1;
-    const QRectF reachable =
-        QRectF(QPointF(0, 0), m_size).translated(-shadow.offset).adjusted(-reach, -reach, reach, reach);
+    const QRectF reachable
+        = QRectF(QPointF(0, 0), m_size).translated(-shadow.offset).adjusted(-reach, -reach, reach, reach);
     const QRect bounds = area.adjusted(-reach, -reach, reach, reach).intersected(reachable).toAlignedRect();
     if (bounds.isEmpty())
         return;

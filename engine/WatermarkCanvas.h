@@ -20,7 +20,7 @@ class QPainter;
 // A drawing's shadow: what it paints, blurred, tinted and moved.
 struct WatermarkShadow {
     QColor colour;
-    QPointF offset;   // canvas pixels, y down
+    QPointF offset; // canvas pixels, y down
     double sigma = 0; // of the Gaussian the blur stands for, in pixels
 };
 
@@ -33,8 +33,7 @@ public:
     // clipped to the canvas), its painter in the canvas's coordinates with
     // antialiasing; with a shadow, draw runs first on the shadow's mask.
     // Nothing happens when the layer would lie outside the canvas.
-    void paint(const QRectF& area, const std::function<void(QPainter&)>& draw,
-               const WatermarkShadow* shadow = nullptr);
+    void paint(const QRectF& area, const std::function<void(QPainter&)>& draw, const WatermarkShadow* shadow = nullptr);
 
     // The bitmap with every layer laid over it; itself without any.
     platform::image::Bitmap over(const platform::image::Bitmap& bitmap) const;

@@ -82,9 +82,12 @@ private:
 QByteArray tiffSamples(const QImage& drawn, ColorModel model)
 {
     switch (model) {
-    case ColorModel::Gray: return PageGraySamples(drawn);
-    case ColorModel::CMYK: return PageBitmap(drawn, model, 72, 72).pixels();
-    default: return PageRGBSamples(drawn, true);
+    case ColorModel::Gray:
+        return PageGraySamples(drawn);
+    case ColorModel::CMYK:
+        return PageBitmap(drawn, model, 72, 72).pixels();
+    default:
+        return PageRGBSamples(drawn, true);
     }
 }
 
@@ -99,23 +102,21 @@ bool writePage(ImageConverter& converter, const PDFPageOperation& operation, QIm
     if (converter.m_outputType == ImageTypeMultiPageTIFF) {
         QByteArray samples = tiffSamples(std::exchange(drawn, QImage()), model);
         return !samples.isEmpty() && operation.run->tiff
-               && operation.run->tiff->appendPage(width, height, reinterpret_cast<std::uint8_t*>(samples.data()), model,
-                                                  dpiX, dpiY, operation.index, operation.count);
+            && operation.run->tiff->appendPage(width, height, reinterpret_cast<std::uint8_t*>(samples.data()), model,
+                                               dpiX, dpiY, operation.index, operation.count);
     }
     Bitmap page = PageBitmap(std::exchange(drawn, QImage()), model, dpiX, dpiY);
     if (converter.m_multithreaded)
         page = page.computedOnOneThread();
     if (page.isNull() || stopped())
         return false;
-    if (CompareSystemVersion(10, 7, 0) < 0 && model == ColorModel::CMYK
-        && converter.m_outputType == ImageTypeJPEG) {
+    if (CompareSystemVersion(10, 7, 0) < 0 && model == ColorModel::CMYK && converter.m_outputType == ImageTypeJPEG) {
         const QByteArray pixels = page.pixels();
         QByteArray data;
         return !pixels.isEmpty()
-               && converter.EncodeJPEGWithLibJPEG(int(width), int(height),
-                                                  reinterpret_cast<const std::uint8_t*>(pixels.constData()), JCS_CMYK,
-                                                  4, data)
-               && platform::createFile(operation.output.toLocalFile(), data);
+            && converter.EncodeJPEGWithLibJPEG(
+                int(width), int(height), reinterpret_cast<const std::uint8_t*>(pixels.constData()), JCS_CMYK, 4, data)
+            && platform::createFile(operation.output.toLocalFile(), data);
     }
     return converter.WriteImage(page, operation.output);
 }
@@ -152,15 +153,14 @@ void ImageConverter::RenderPDFPage(const PDFPageOperation& operation)
         return;
     }
     const ColorModel model = m_outputType == ImageTypeCMYKTIFF || m_colorMode == ColorModeCMYK ? ColorModel::CMYK
-                             : m_colorMode == ColorModeGray                                   ? ColorModel::Gray
-                                                                                              : ColorModel::RGB;
+        : m_colorMode == ColorModeGray                                                         ? ColorModel::Gray
+                                                                                               : ColorModel::RGB;
     const PixelShare share(operation.run->pixelBudget, size);
     QElapsedTimer drawing;
     drawing.start();
     const std::chrono::milliseconds limit = PDFPageTimeLimit();
-    QImage drawn = operation.run->renderer.render(int(operation.page - 1), scale, size, [&] {
-        return stopped() || drawing.hasExpired(limit.count());
-    });
+    QImage drawn = operation.run->renderer.render(int(operation.page - 1), scale, size,
+                                                  [&] { return stopped() || drawing.hasExpired(limit.count()); });
     if (drawn.isNull() || stopped() || !writePage(*this, operation, drawn, model, stopped))
         m_succeeded = false;
     // Each worker thread allocates from a pool of its own, which keeps what

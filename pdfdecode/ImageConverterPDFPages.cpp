@@ -24,16 +24,10 @@ namespace {
 constexpr double kPointsPerInch = 72;
 
 // A resolution of 0 or less, or none at all, counts as 0.
-double usableResolution(double dpi)
-{
-    return std::isfinite(dpi) && dpi > 0 ? dpi : 0;
-}
+double usableResolution(double dpi) { return std::isfinite(dpi) && dpi > 0 ? dpi : 0; }
 
 // The number of decimal digits of n.
-int digitsOf(std::int64_t n)
-{
-    return int(QString::number(std::max<std::int64_t>(n, 0)).size());
-}
+int digitsOf(std::int64_t n) { return int(QString::number(std::max<std::int64_t>(n, 0)).size()); }
 
 // "base-number", the number padded with zeros to digits.
 QString pageFileName(const QString& base, std::int64_t number, int digits)
@@ -106,13 +100,23 @@ bool ImageConverter::ConvertPDFPages(bool resize, ResizeOptions options)
                 break;
             }
         }
-        const platform::pdf::PdfPage pdfPage =
-            page <= pageCount ? m_pdfDocument->page(int(page - 1)) : platform::pdf::PdfPage();
+        const platform::pdf::PdfPage pdfPage
+            = page <= pageCount ? m_pdfDocument->page(int(page - 1)) : platform::pdf::PdfPage();
         const bool tooMuchContent = platform::pdf::PdfContentScanner::holdsTooMuchContent(pdfPage);
-        const PDFPageOperation operation{&run,   page,           number,            scale,
-                                         options, resize,        i,                 count,
-                                         output, !pdfPage.isNull(), tooMuchContent, pdfPage.cropBox(),
-                                         pdfPage.mediaBox(), pdfPage.rotation()};
+        const PDFPageOperation operation{&run,
+                                         page,
+                                         number,
+                                         scale,
+                                         options,
+                                         resize,
+                                         i,
+                                         count,
+                                         output,
+                                         !pdfPage.isNull(),
+                                         tooMuchContent,
+                                         pdfPage.cropBox(),
+                                         pdfPage.mediaBox(),
+                                         pdfPage.rotation()};
         if (multiPage || count < 2 || queue.maxThreadCount() == 1)
             RenderPDFPage(operation);
         else

@@ -42,10 +42,7 @@ void applyToXObjects(PDFImageExtractor* extractor, const PdfDictionary& resource
 
 } // namespace
 
-bool PDFImageExtractor::OpenPDFDocument(const QUrl& url)
-{
-    return ImageConverter::OpenPDFDocument(url);
-}
+bool PDFImageExtractor::OpenPDFDocument(const QUrl& url) { return ImageConverter::OpenPDFDocument(url); }
 
 void PDFImageExtractor::SetPageRange(PageRangeMode mode, std::int64_t first, std::int64_t last)
 {
@@ -111,9 +108,8 @@ void PDFImageExtractor::SaveImageXObject(PDFImageExtractor* extractor, const Pdf
     const platform::image::Bitmap image = CreateImageFromXObject(extractor, dictionary, stream);
     if (image.isNull())
         return;
-    extractor->m_destinationURL = QUrl::fromLocalFile(extractor->m_pageBasePath
-                                                      + QString::number(extractor->m_imageCounter) + u'.'
-                                                      + extractor->OutputExtension());
+    extractor->m_destinationURL = QUrl::fromLocalFile(
+        extractor->m_pageBasePath + QString::number(extractor->m_imageCounter) + u'.' + extractor->OutputExtension());
     if (extractor->m_outputType == ImageTypePDF || !extractor->WriteImage(image)) {
         // A round trip through TIFF, which every writer takes.
         const std::int32_t type = extractor->m_outputType;
@@ -132,11 +128,7 @@ void InlineImageOperatorCallback(platform::pdf::PdfContentScanner& scanner, void
 {
     const std::optional<PdfStream> stream = scanner.popStream();
     if (stream && extractor)
-        PDFImageExtractor::SaveImageXObject(static_cast<PDFImageExtractor*>(extractor), stream->dictionary(),
-                                            *stream);
+        PDFImageExtractor::SaveImageXObject(static_cast<PDFImageExtractor*>(extractor), stream->dictionary(), *stream);
 }
 
-bool PopScannerDictionary(platform::pdf::PdfContentScanner& scanner)
-{
-    return scanner.popDictionary().has_value();
-}
+bool PopScannerDictionary(platform::pdf::PdfContentScanner& scanner) { return scanner.popDictionary().has_value(); }

@@ -15,8 +15,7 @@ bool hasRequiredItems(const ImageJobSettings* settings)
 // No password is the empty one, as a viewer tries first: the converter
 // takes none as failing, which refused a PDF that opens without a password
 // (restricted by an owner password only) unless some password was given.
-template <typename Converter>
-bool openSource(Converter& converter, const ImageJobSettings& settings)
+template <typename Converter> bool openSource(Converter& converter, const ImageJobSettings& settings)
 {
     converter.SetPassword(settings.password.isNull() ? QStringLiteral("") : settings.password);
     if (!converter.OpenPDFDocument(settings.source))

@@ -59,8 +59,8 @@ bool DecodeJPEGStreamData(const QByteArray& jpeg, QByteArray* samples)
     std::size_t size = 0;
     std::uint32_t width = 0, height = 0;
     double xDPI = 0, yDPI = 0;
-    if (DecodeJPEGBuffer(reinterpret_cast<const std::uint8_t*>(jpeg.constData()), std::size_t(jpeg.size()),
-                         &colourCode, nullptr, &pixels, &size, &width, &height, &xDPI, &yDPI)
+    if (DecodeJPEGBuffer(reinterpret_cast<const std::uint8_t*>(jpeg.constData()), std::size_t(jpeg.size()), &colourCode,
+                         nullptr, &pixels, &size, &width, &height, &xDPI, &yDPI)
         != 0)
         return false;
     *samples = QByteArray(reinterpret_cast<const char*>(pixels), qsizetype(size));
@@ -169,8 +169,8 @@ void ApplyDecodeToFractions(QByteArray& samples, std::int64_t components, const 
         bytes[i] = tables[std::size_t(i % components)][bytes[i]];
 }
 
-QByteArray ColourKeyAlpha(const QByteArray& samples, std::int64_t width, std::int64_t height,
-                          std::int64_t components, std::int64_t bits, const std::vector<double>& ranges)
+QByteArray ColourKeyAlpha(const QByteArray& samples, std::int64_t width, std::int64_t height, std::int64_t components,
+                          std::int64_t bits, const std::vector<double>& ranges)
 {
     if (ranges.size() < std::size_t(2 * components))
         return {};

@@ -16,5 +16,5 @@ void ApplyDecodeToFractions(QByteArray& samples, std::int64_t components, const 
 // one byte per pixel, 0 where every component lies within its range of
 // ranges (minimum and maximum per component), else 0xFF. Empty when ranges
 // has too few pairs.
-QByteArray ColourKeyAlpha(const QByteArray& samples, std::int64_t width, std::int64_t height,
-                          std::int64_t components, std::int64_t bits, const std::vector<double>& ranges);
+QByteArray ColourKeyAlpha(const QByteArray& samples, std::int64_t width, std::int64_t height, std::int64_t components,
+                          std::int64_t bits, const std::vector<double>& ranges);

@@ -195,8 +195,8 @@ bool convertSamples(ImageSamples& s, std::int64_t perPixel)
             unit.insert(unit.end(), {0.0, 1.0});
         ApplyDecodeToFractions(s.data, perPixel, s.decode, unit);
         const std::optional<QByteArray> table = !s.spaceArray ? std::nullopt
-            : s.kind == kPDFSeparation                         ? CreateSeparationTintTable(*s.spaceArray, s.data)
-                                                               : CreateDeviceNTintTable(*s.spaceArray, s.data);
+            : s.kind == kPDFSeparation                        ? CreateSeparationTintTable(*s.spaceArray, s.data)
+                                                              : CreateDeviceNTintTable(*s.spaceArray, s.data);
         if (!table)
             return false;
         s.data = *table;

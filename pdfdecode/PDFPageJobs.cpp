@@ -19,15 +19,9 @@ std::optional<std::chrono::milliseconds>& limitForTesting()
 
 } // namespace
 
-std::chrono::milliseconds PDFPageTimeLimit()
-{
-    return limitForTesting().value_or(kPageTimeLimit);
-}
+std::chrono::milliseconds PDFPageTimeLimit() { return limitForTesting().value_or(kPageTimeLimit); }
 
-void SetPDFPageTimeLimitForTesting(std::optional<std::chrono::milliseconds> limit)
-{
-    limitForTesting() = limit;
-}
+void SetPDFPageTimeLimitForTesting(std::optional<std::chrono::milliseconds> limit) { limitForTesting() = limit; }
 
 PDFPageSelection SelectPDFPages(ImageConverter& converter, std::int64_t count)
 {
@@ -42,7 +36,8 @@ PDFPageSelection SelectPDFPages(ImageConverter& converter, std::int64_t count)
     }
     case PageRangeSinglePage:
         return firstInside ? PDFPageSelection{first, first} : PDFPageSelection{1, 1};
-    default: return {1, count};
+    default:
+        return {1, count};
     }
 }
 

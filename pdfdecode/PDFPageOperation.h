@@ -35,14 +35,14 @@ struct PDFPageRun {
 
 struct PDFPageOperation {
     PDFPageRun* run = nullptr;
-    std::int64_t page = 0;   // in the document, from 1
+    std::int64_t page = 0; // in the document, from 1
     std::int64_t number = 0; // in its file name and its progress report
-    double scale = 1;        // pixels per point
-    ResizeOptions options;   // width, height and unit only
+    double scale = 1; // pixels per point
+    ResizeOptions options; // width, height and unit only
     bool resize = false;
-    std::int64_t index = 0;  // within the selection, from 0
-    std::int64_t count = 0;  // of the selection
-    QUrl output;             // the page's file; for type 23 the run's
+    std::int64_t index = 0; // within the selection, from 0
+    std::int64_t count = 0; // of the selection
+    QUrl output; // the page's file; for type 23 the run's
     // The page as the run read it (the document's objects are read on the
     // run's thread only): no page at all, or its boxes and its rotation;
     // a page of more content than a page may hold is not drawn.

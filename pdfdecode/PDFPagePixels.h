@@ -14,5 +14,4 @@ QByteArray PageRGBSamples(const QImage& page, bool withAlpha);
 QByteArray PageGraySamples(const QImage& page);
 // The page as a bitmap of model (gray, RGB, or CMYK converted through
 // colour profiles) at the resolution; null when the pixels cannot be made.
-platform::image::Bitmap PageBitmap(const QImage& page, platform::image::ColorModel model, double dpiX,
-                                   double dpiY);
+platform::image::Bitmap PageBitmap(const QImage& page, platform::image::ColorModel model, double dpiX, double dpiY);

@@ -97,7 +97,7 @@ bool writeCollectedText(PDFTextExporter* exporter, const QUrl& file, const Colle
         return text.document() && WriteAttributedText(exporter, file, *text.document());
     const QString path = file.toLocalFile();
     const auto encoding = exporter->options()->format == TextExportPlainUTF16 ? platform::text::PlainTextEncoding::Utf16
-                                                                                : platform::text::PlainTextEncoding::Utf8;
+                                                                              : platform::text::PlainTextEncoding::Utf8;
     return !path.isEmpty() && platform::text::writePlainText(text.rawText(), path, encoding);
 }
 

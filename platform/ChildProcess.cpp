@@ -48,7 +48,8 @@ std::vector<std::string> childEnvironment(std::uint64_t memoryBytes)
     for (char** entry = environ; *entry; ++entry) {
         if (kAddressSanitizer && std::strncmp(*entry, "ASAN_OPTIONS=", 13) == 0)
             sanitizer = std::string(*entry) + ":";
-        else if (std::strncmp(*entry, "QT_LOGGING_RULES=", 17) != 0 && std::strncmp(*entry, "QT_MESSAGE_PATTERN=", 19) != 0)
+        else if (std::strncmp(*entry, "QT_LOGGING_RULES=", 17) != 0
+                 && std::strncmp(*entry, "QT_MESSAGE_PATTERN=", 19) != 0)
             entries.emplace_back(*entry);
     }
     if (kAddressSanitizer)

@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QSaveFile>
 
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace platform {
 

@@ -19,8 +19,7 @@ QMetaMethod findMethod(const QObject* object, const QByteArray& signature)
 
 } // namespace
 
-bool performSelectorOnMainThread(QObject* object, const char* selector, const QVariant& argument,
-                                 bool wait)
+bool performSelectorOnMainThread(QObject* object, const char* selector, const QVariant& argument, bool wait)
 {
     if (!object || !selector)
         return false;

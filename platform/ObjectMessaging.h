@@ -10,8 +10,7 @@ namespace platform {
 // Calls object->selector(argument) on the main thread, waiting for it when
 // wait is set. The method must take one QVariant. Answers false when the
 // object has no such method.
-bool performSelectorOnMainThread(QObject* object, const char* selector, const QVariant& argument,
-                                 bool wait);
+bool performSelectorOnMainThread(QObject* object, const char* selector, const QVariant& argument, bool wait);
 
 // Asks object for a boolean on the caller's own thread: a Q_INVOKABLE method
 // taking no argument, else a property of that name. False when it has neither.

@@ -15,10 +15,7 @@ constexpr int kMaxWorkerThreads = 8;
 
 } // namespace
 
-int workerThreadCount()
-{
-    return std::clamp(QThread::idealThreadCount(), 1, kMaxWorkerThreads);
-}
+int workerThreadCount() { return std::clamp(QThread::idealThreadCount(), 1, kMaxWorkerThreads); }
 
 void runInParallel(int count, const std::function<void(int part)>& job)
 {
@@ -37,9 +34,6 @@ void runInParallel(int count, const std::function<void(int part)>& job)
         releaseFreedMemory();
 }
 
-void releaseFreedMemory()
-{
-    malloc_trim(0);
-}
+void releaseFreedMemory() { malloc_trim(0); }
 
 } // namespace platform

@@ -65,9 +65,8 @@ bool binaryStructureIsBounded(const QByteArray& data)
         || objectCount > (tableEnd - tableOffset) / std::uint64_t(offsetSize))
         return false;
 
-    auto objectOffset = [&](std::uint64_t index) {
-        return readBigEndian(bytes + tableOffset + index * offsetSize, offsetSize);
-    };
+    auto objectOffset
+        = [&](std::uint64_t index) { return readBigEndian(bytes + tableOffset + index * offsetSize, offsetSize); };
 
     // libplist aborts on a dictionary key with a NUL character in it.
     auto keyIsClean = [&](std::uint64_t offset) {
@@ -91,8 +90,7 @@ bool binaryStructureIsBounded(const QByteArray& data)
         if (length > (tableOffset - pos) / unit)
             return false;
         for (std::uint64_t i = 0; i < length; ++i) {
-            if (unit == 1 ? bytes[pos + i] == 0
-                          : bytes[pos + 2 * i] == 0 && bytes[pos + 2 * i + 1] == 0)
+            if (unit == 1 ? bytes[pos + i] == 0 : bytes[pos + 2 * i] == 0 && bytes[pos + 2 * i + 1] == 0)
                 return false;
         }
         return true;
@@ -165,8 +163,8 @@ bool xmlDepthIsBounded(const QByteArray& data)
         else
             continue;
         const char* after = tag + nameLength;
-        if (after < end && *after != '>' && *after != '/' && *after != ' ' && *after != '\t'
-            && *after != '\r' && *after != '\n')
+        if (after < end && *after != '>' && *after != '/' && *after != ' ' && *after != '\t' && *after != '\r'
+            && *after != '\n')
             continue; // another tag that merely starts with the name
         if (closing) {
             --depth;
@@ -300,8 +298,7 @@ plist_t newUnsigned(qulonglong value)
     if (value <= qulonglong(std::numeric_limits<qint64>::max()))
         return plist_new_uint(value);
     // Only the parser marks a node as unsigned; plist_new_uint would print it negative.
-    const QByteArray xml = "<plist version=\"1.0\"><integer>" + QByteArray::number(value)
-                           + "</integer></plist>";
+    const QByteArray xml = "<plist version=\"1.0\"><integer>" + QByteArray::number(value) + "</integer></plist>";
     plist_t node = nullptr;
     plist_from_xml(xml.constData(), uint32_t(xml.size()), &node);
     return node;
@@ -346,8 +343,7 @@ plist_t fromVariant(const QVariant& value, int depth)
             rest += 1000;
             --seconds;
         }
-        if (seconds < std::numeric_limits<int32_t>::min()
-            || seconds > std::numeric_limits<int32_t>::max())
+        if (seconds < std::numeric_limits<int32_t>::min() || seconds > std::numeric_limits<int32_t>::max())
             return nullptr;
         return plist_new_date(int32_t(seconds), int32_t(rest * 1000));
     }
@@ -370,8 +366,7 @@ plist_t fromVariant(const QVariant& value, int depth)
             plist_t node = fromVariant(it.value(), depth + 1);
             if (!node)
                 return nullptr;
-            plist_dict_set_item(static_cast<plist_t>(dict.get()), it.key().toUtf8().constData(),
-                                node);
+            plist_dict_set_item(static_cast<plist_t>(dict.get()), it.key().toUtf8().constData(), node);
         }
         return static_cast<plist_t>(dict.release());
     }
@@ -440,8 +435,7 @@ QByteArray writePropertyList(const QVariant& value, PropertyListFormat format)
     return result;
 }
 
-bool writePropertyListFile(const QVariant& value, const QString& path, PropertyListFormat format,
-                           int mode)
+bool writePropertyListFile(const QVariant& value, const QString& path, PropertyListFormat format, int mode)
 {
     const QByteArray bytes = writePropertyList(value, format);
     if (bytes.isEmpty())

@@ -37,7 +37,7 @@ QString& injectedIdentifier()
 std::optional<dev_t> deviceOf(QString path)
 {
     for (int guard = 0; guard < 4096 && !path.isEmpty(); ++guard) {
-        struct stat info {};
+        struct stat info { };
         if (::stat(QFile::encodeName(path).constData(), &info) == 0)
             return info.st_dev;
         const QString parent = QFileInfo(path).path();
@@ -50,10 +50,10 @@ std::optional<dev_t> deviceOf(QString path)
 
 bool isUsableFolder(const QString& path, dev_t device)
 {
-    struct stat info {};
+    struct stat info { };
     const QByteArray name = QFile::encodeName(path);
     return ::stat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_dev == device
-           && ::access(name.constData(), W_OK | X_OK) == 0;
+        && ::access(name.constData(), W_OK | X_OK) == 0;
 }
 
 // The top folder of the filesystem that holds folder (an existing folder).
@@ -98,10 +98,7 @@ void setBundleIdentifierForTesting(const QString& identifier)
     injectedIdentifier() = identifier;
 }
 
-QString preferencesFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-}
+QString preferencesFolder() { return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation); }
 
 QString preferencesFile(const QString& name)
 {
@@ -113,17 +110,14 @@ QString preferencesFile(const QString& name)
     // the configuration home: one found only there is moved over the first
     // time it is asked for, so that the user's settings carry over.
     const QString earlier = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                            + QStringLiteral("/Preferences/") + name;
+        + QStringLiteral("/Preferences/") + name;
     if (!QFileInfo::exists(path) && QFileInfo(earlier).isFile() && QDir().mkpath(folder)
         && !QFile::rename(earlier, path))
         QFile::copy(earlier, path);
     return path;
 }
 
-QString temporaryFolder()
-{
-    return QDir::cleanPath(QDir::tempPath());
-}
+QString temporaryFolder() { return QDir::cleanPath(QDir::tempPath()); }
 
 QString itemReplacementFolder(const QUrl& destination)
 {
@@ -150,10 +144,8 @@ QString itemReplacementFolder(const QUrl& destination)
             return {};
         existing = parent;
     }
-    const QString hidden =
-        QDir(volumeRoot(existing, *device)).filePath(QStringLiteral(".TemporaryItems"));
-    if (isUsableFolder(hidden, *device)
-        || (QDir().mkpath(hidden) && isUsableFolder(hidden, *device)))
+    const QString hidden = QDir(volumeRoot(existing, *device)).filePath(QStringLiteral(".TemporaryItems"));
+    if (isUsableFolder(hidden, *device) || (QDir().mkpath(hidden) && isUsableFolder(hidden, *device)))
         return hidden;
     if (isUsableFolder(existing, *device))
         return existing;

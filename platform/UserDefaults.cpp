@@ -31,8 +31,7 @@ bool writeStore(QIODevice& device, const QSettings::SettingsMap& map)
 
 QSettings::Format storeFormat()
 {
-    static const QSettings::Format format =
-        QSettings::registerFormat(QStringLiteral("plist"), readStore, writeStore);
+    static const QSettings::Format format = QSettings::registerFormat(QStringLiteral("plist"), readStore, writeStore);
     return format;
 }
 
@@ -41,8 +40,7 @@ bool change(const QString& key, const QVariant* value)
     if (key.isEmpty())
         return false;
     // QSettings keeps a value it failed to write in its cache; refuse it first.
-    if (value && value->isValid()
-        && writePropertyList(*value, PropertyListFormat::Binary).isEmpty())
+    if (value && value->isValid() && writePropertyList(*value, PropertyListFormat::Binary).isEmpty())
         return false;
     QDir().mkpath(preferencesFolder());
     QSettings settings(userDefaultsPath(), storeFormat());
@@ -56,10 +54,7 @@ bool change(const QString& key, const QVariant* value)
 
 } // namespace
 
-QString userDefaultsPath()
-{
-    return preferencesFile(bundleIdentifier() + QStringLiteral(".plist"));
-}
+QString userDefaultsPath() { return preferencesFile(bundleIdentifier() + QStringLiteral(".plist")); }
 
 QVariant userDefault(const QString& key)
 {
@@ -69,14 +64,8 @@ QVariant userDefault(const QString& key)
     return settings.value(key);
 }
 
-bool setUserDefault(const QString& key, const QVariant& value)
-{
-    return change(key, &value);
-}
+bool setUserDefault(const QString& key, const QVariant& value) { return change(key, &value); }
 
-bool removeUserDefault(const QString& key)
-{
-    return change(key, nullptr);
-}
+bool removeUserDefault(const QString& key) { return change(key, nullptr); }
 
 } // namespace platform

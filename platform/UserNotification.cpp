@@ -29,14 +29,12 @@ UserNotificationPoster& injectedPoster()
     return poster;
 }
 
-bool notifyOn(QDBusConnection connection, const QString& applicationName, const QString& title,
-              const QString& body)
+bool notifyOn(QDBusConnection connection, const QString& applicationName, const QString& title, const QString& body)
 {
     if (!connection.isConnected())
         return false;
     QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.Notifications"),
-        QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
         QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
     // The desktop entry and the icon are named after the program's
     // identifier: the desktop shows the program's name and icon with the
@@ -51,8 +49,8 @@ bool notifyOn(QDBusConnection connection, const QString& applicationName, const 
 
 } // namespace
 
-bool postUserNotification(const QString& applicationName, const QString& title,
-                          const QString& body, const QString& busAddress)
+bool postUserNotification(const QString& applicationName, const QString& title, const QString& body,
+                          const QString& busAddress)
 {
     UserNotificationPoster poster;
     {
@@ -66,8 +64,7 @@ bool postUserNotification(const QString& applicationName, const QString& title,
 
     static QAtomicInteger<int> serial;
     const QString name = QStringLiteral("notification-%1").arg(serial.fetchAndAddRelaxed(1));
-    bool posted = notifyOn(QDBusConnection::connectToBus(busAddress, name), applicationName,
-                           title, body);
+    bool posted = notifyOn(QDBusConnection::connectToBus(busAddress, name), applicationName, title, body);
     QDBusConnection::disconnectFromBus(name);
     return posted;
 }

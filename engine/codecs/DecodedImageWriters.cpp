@@ -19,35 +19,25 @@ constexpr int kBMPHeaderSize = 54;
 // writers usually do).
 constexpr std::uint32_t kBMPPixelsPerMetre = 2400;
 
-bool isRGBMode(WEBP_CSP_MODE mode)
-{
-    return mode == MODE_RGB || mode == MODE_RGBA || mode == MODE_rgbA;
-}
+bool isRGBMode(WEBP_CSP_MODE mode) { return mode == MODE_RGB || mode == MODE_RGBA || mode == MODE_rgbA; }
 
-bool isBGRMode(WEBP_CSP_MODE mode)
-{
-    return mode == MODE_BGR || mode == MODE_BGRA || mode == MODE_bgrA;
-}
+bool isBGRMode(WEBP_CSP_MODE mode) { return mode == MODE_BGR || mode == MODE_BGRA || mode == MODE_bgrA; }
 
-int bytesPerPixel(WEBP_CSP_MODE mode)
-{
-    return mode == MODE_RGB || mode == MODE_BGR ? 3 : 4;
-}
+int bytesPerPixel(WEBP_CSP_MODE mode) { return mode == MODE_RGB || mode == MODE_BGR ? 3 : 4; }
 
 // A plane of rows at stride holds height rows of rowBytes each.
 bool planeHolds(const std::uint8_t* data, int stride, std::size_t size, int rowBytes, int height)
 {
     if (!data || height <= 0 || rowBytes <= 0 || stride < rowBytes)
         return false;
-    const std::uint64_t needed =
-        static_cast<std::uint64_t>(stride) * static_cast<std::uint64_t>(height - 1) + rowBytes;
+    const std::uint64_t needed = static_cast<std::uint64_t>(stride) * static_cast<std::uint64_t>(height - 1) + rowBytes;
     return needed <= size;
 }
 
 bool rgbHolds(const WebPDecBuffer* b)
 {
-    return planeHolds(b->u.RGBA.rgba, b->u.RGBA.stride, b->u.RGBA.size,
-                      b->width * bytesPerPixel(b->colorspace), b->height);
+    return planeHolds(b->u.RGBA.rgba, b->u.RGBA.stride, b->u.RGBA.size, b->width * bytesPerPixel(b->colorspace),
+                      b->height);
 }
 
 bool yuvHolds(const WebPDecBuffer* b, bool needAlpha)
@@ -84,22 +74,17 @@ bool writeRows(FILE* file, const std::uint8_t* rows, int stride, int rowBytes, i
 }
 
 // Rows of a plane, each followed by pad zero bytes.
-bool writePaddedRows(FILE* file, const std::uint8_t* rows, int stride, int rowBytes, int height,
-                     int pad)
+bool writePaddedRows(FILE* file, const std::uint8_t* rows, int stride, int rowBytes, int height, int pad)
 {
     static const std::uint8_t zero[4] = {};
     for (int y = 0; y < height; ++y) {
-        if (!putBytes(file, rows + static_cast<std::ptrdiff_t>(y) * stride, rowBytes)
-            || !putBytes(file, zero, pad))
+        if (!putBytes(file, rows + static_cast<std::ptrdiff_t>(y) * stride, rowBytes) || !putBytes(file, zero, pad))
             return false;
     }
     return true;
 }
 
-void DecodedPNGErrorHandler(png_structp png, png_const_charp)
-{
-    longjmp(png_jmpbuf(png), 1);
-}
+void DecodedPNGErrorHandler(png_structp png, png_const_charp) { longjmp(png_jmpbuf(png), 1); }
 
 // The planes as PGM (interleaved chroma rows, rows padded to an even width)
 // or as raw YUV (all U rows, then all V rows).
@@ -110,9 +95,8 @@ int writePlanes(FILE* file, const WebPDecBuffer* b, bool pgm)
     const int uvHeight = (b->height + 1) / 2;
     const int pad = pgm ? b->width & 1 : 0;
     if (pgm
-        && std::fprintf(file, "P5\n%d %d\n255\n", (b->width + 1) & ~1,
-                        b->height + uvHeight + (p.a ? b->height : 0))
-               < 0)
+        && std::fprintf(file, "P5\n%d %d\n255\n", (b->width + 1) & ~1, b->height + uvHeight + (p.a ? b->height : 0))
+            < 0)
         return 0;
     if (!writePaddedRows(file, p.y, p.y_stride, b->width, b->height, pad))
         return 0;
@@ -134,15 +118,24 @@ int writePlanes(FILE* file, const WebPDecBuffer* b, bool pgm)
 int writeFormat(FILE* file, const WebPDecBuffer* buffer, int format)
 {
     switch (format) {
-    case DecodedImagePNG: return WriteDecodedPNG(file, buffer);
-    case DecodedImagePAM: return WriteDecodedPPM(file, buffer, 1);
-    case DecodedImagePPM: return WriteDecodedPPM(file, buffer, 0);
-    case DecodedImagePGM: return WriteDecodedPGM(file, buffer);
-    case DecodedImageBMP: return WriteDecodedBMP(file, buffer);
-    case DecodedImageTIFF: return WriteDecodedTIFF(file, buffer);
-    case DecodedImageYUV: return WriteDecodedYUV(file, buffer);
-    case DecodedImageAlphaPlane: return WriteDecodedAlphaPlane(file, buffer);
-    default: return 0;
+    case DecodedImagePNG:
+        return WriteDecodedPNG(file, buffer);
+    case DecodedImagePAM:
+        return WriteDecodedPPM(file, buffer, 1);
+    case DecodedImagePPM:
+        return WriteDecodedPPM(file, buffer, 0);
+    case DecodedImagePGM:
+        return WriteDecodedPGM(file, buffer);
+    case DecodedImageBMP:
+        return WriteDecodedBMP(file, buffer);
+    case DecodedImageTIFF:
+        return WriteDecodedTIFF(file, buffer);
+    case DecodedImageYUV:
+        return WriteDecodedYUV(file, buffer);
+    case DecodedImageAlphaPlane:
+        return WriteDecodedAlphaPlane(file, buffer);
+    default:
+        return 0;
     }
 }
 
@@ -182,15 +175,23 @@ bool DecodedBufferSuitsFormat(const WebPDecBuffer* b, int format)
     const WEBP_CSP_MODE mode = b->colorspace;
     const bool yuv = mode == MODE_YUV || mode == MODE_YUVA;
     switch (format) {
-    case DecodedImagePNG: return (mode == MODE_RGB || mode == MODE_RGBA) && rgbHolds(b);
-    case DecodedImagePAM: return mode == MODE_RGBA && rgbHolds(b);
-    case DecodedImagePPM: return mode == MODE_RGB && rgbHolds(b);
-    case DecodedImageBMP: return isBGRMode(mode) && rgbHolds(b);
-    case DecodedImageTIFF: return isRGBMode(mode) && rgbHolds(b);
+    case DecodedImagePNG:
+        return (mode == MODE_RGB || mode == MODE_RGBA) && rgbHolds(b);
+    case DecodedImagePAM:
+        return mode == MODE_RGBA && rgbHolds(b);
+    case DecodedImagePPM:
+        return mode == MODE_RGB && rgbHolds(b);
+    case DecodedImageBMP:
+        return isBGRMode(mode) && rgbHolds(b);
+    case DecodedImageTIFF:
+        return isRGBMode(mode) && rgbHolds(b);
     case DecodedImagePGM:
-    case DecodedImageYUV: return yuv && yuvHolds(b, false);
-    case DecodedImageAlphaPlane: return yuv && yuvHolds(b, true);
-    default: return false;
+    case DecodedImageYUV:
+        return yuv && yuvHolds(b, false);
+    case DecodedImageAlphaPlane:
+        return yuv && yuvHolds(b, true);
+    default:
+        return false;
     }
 }
 
@@ -199,8 +200,7 @@ int WriteDecodedPNG(FILE* file, const WebPDecBuffer* buffer)
     if (!DecodedBufferSuitsFormat(buffer, DecodedImagePNG))
         return 0;
     // Plain C from here on: the error jump below passes over no destructor.
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr,
-                                              DecodedPNGErrorHandler, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, DecodedPNGErrorHandler, nullptr);
     if (!png)
         return 0;
     png_infop info = png_create_info_struct(png);
@@ -216,8 +216,8 @@ int WriteDecodedPNG(FILE* file, const WebPDecBuffer* buffer)
     const int stride = buffer->u.RGBA.stride;
     png_init_io(png, file);
     png_set_IHDR(png, info, buffer->width, buffer->height, 8,
-                 buffer->colorspace == MODE_RGBA ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 buffer->colorspace == MODE_RGBA ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < buffer->height; ++y)
         png_write_row(png, rgba + static_cast<std::ptrdiff_t>(y) * stride);
@@ -232,11 +232,9 @@ int WriteDecodedPPM(FILE* file, const WebPDecBuffer* buffer, int alpha)
         return 0;
     const int w = buffer->width;
     const int h = buffer->height;
-    const int printed =
-        alpha ? std::fprintf(file,
-                             "P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n",
-                             w, h)
-              : std::fprintf(file, "P6\n%d %d\n255\n", w, h);
+    const int printed = alpha
+        ? std::fprintf(file, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n", w, h)
+        : std::fprintf(file, "P6\n%d %d\n255\n", w, h);
     if (printed < 0)
         return 0;
     return writeRows(file, buffer->u.RGBA.rgba, buffer->u.RGBA.stride, w * (alpha ? 4 : 3), h);
@@ -273,8 +271,7 @@ int WriteDecodedBMP(FILE* file, const WebPDecBuffer* buffer)
     putLE(header + 42, kBMPPixelsPerMetre, 4);
     if (!putBytes(file, header, sizeof header))
         return 0;
-    return writePaddedRows(file, buffer->u.RGBA.rgba, buffer->u.RGBA.stride, lineSize, h,
-                           rowSize - lineSize);
+    return writePaddedRows(file, buffer->u.RGBA.rgba, buffer->u.RGBA.stride, lineSize, h, rowSize - lineSize);
 }
 
 int WriteDecodedTIFF(FILE* file, const WebPDecBuffer* buffer)
@@ -292,10 +289,20 @@ int WriteDecodedTIFF(FILE* file, const WebPDecBuffer* buffer)
         std::uint32_t value;
     };
     const Entry entries[] = {
-        {256, 3, w},          {257, 3, h},   {258, 3, 194}, {259, 3, 1},
-        {262, 3, 2},          {273, 4, kTIFFHeaderSize},    {274, 3, 1},
-        {277, 3, samples},    {278, 3, h},   {279, 4, w * h * samples},
-        {282, 5, 202},        {283, 5, 202}, {284, 3, 1},   {296, 3, 2},
+        {256, 3, w},
+        {257, 3, h},
+        {258, 3, 194},
+        {259, 3, 1},
+        {262, 3, 2},
+        {273, 4, kTIFFHeaderSize},
+        {274, 3, 1},
+        {277, 3, samples},
+        {278, 3, h},
+        {279, 4, w * h * samples},
+        {282, 5, 202},
+        {283, 5, 202},
+        {284, 3, 1},
+        {296, 3, 2},
         // Premultiplied samples are associated alpha (1), straight ones
         // unassociated (2).
         {338, 3, buffer->colorspace == MODE_RGBA ? 2u : 1u},
@@ -337,8 +344,7 @@ int SaveDecodedImage(const WebPDecBuffer* buffer, int format, const char* path)
     if (!path)
         return 0;
     const bool toStdout = std::strcmp(path, "-") == 0;
-    if (format < DecodedImagePNG || format > DecodedImageAlphaPlane
-        || !DecodedBufferSuitsFormat(buffer, format)) {
+    if (format < DecodedImagePNG || format > DecodedImageAlphaPlane || !DecodedBufferSuitsFormat(buffer, format)) {
         qCWarning(lcCodecs, "Error writing %s: the image cannot be written in format %d", toStdout ? "to stdout" : path,
                   format);
         return 0;

@@ -67,10 +67,17 @@ int LoadPictureFromImageFile(const char* path, WebPPicture* picture, int keepAlp
         std::uint8_t head[4] = {};
         if (std::fread(head, 4, 1, file) == 1 && std::fseek(file, 0, SEEK_SET) == 0) {
             switch (kindOf(head)) {
-            case FileKind::PNG: ok = LoadPictureFromPNGFile(file, picture, keepAlpha, metadata); break;
-            case FileKind::JPEG: ok = LoadPictureFromJPEGFile(file, picture, metadata); break;
-            case FileKind::TIFF: ok = LoadPictureFromTIFFFile(path, picture, keepAlpha, metadata); break;
-            case FileKind::Unknown: break;
+            case FileKind::PNG:
+                ok = LoadPictureFromPNGFile(file, picture, keepAlpha, metadata);
+                break;
+            case FileKind::JPEG:
+                ok = LoadPictureFromJPEGFile(file, picture, metadata);
+                break;
+            case FileKind::TIFF:
+                ok = LoadPictureFromTIFFFile(path, picture, keepAlpha, metadata);
+                break;
+            case FileKind::Unknown:
+                break;
             }
         }
     }

@@ -124,8 +124,7 @@ int DecodeJPEG2000Data(const QByteArray& data, QByteArray* samples, void*, void*
     opj_set_default_decoder_parameters(&parameters);
     if (!opj_setup_decoder(decoding.codec, &parameters)
         || !opj_read_header(decoding.stream, decoding.codec, &decoding.image) || !decoding.image
-        || !headerFits(decoding.codec, *decoding.image)
-        || !opj_decode(decoding.codec, decoding.stream, decoding.image)
+        || !headerFits(decoding.codec, *decoding.image) || !opj_decode(decoding.codec, decoding.stream, decoding.image)
         || !opj_end_decompress(decoding.codec, decoding.stream) || !componentsAlike(*decoding.image))
         return -1;
 
@@ -137,6 +136,7 @@ int DecodeJPEG2000Data(const QByteArray& data, QByteArray* samples, void*, void*
     *components = split.colour + split.extra;
     *samples = interleavedSamples(image, split.colour + split.extra);
     if (kindWasUnknown && image.icc_profile_buf && image.icc_profile_len > 0)
-        *iccProfile = QByteArray(reinterpret_cast<const char*>(image.icc_profile_buf), qsizetype(image.icc_profile_len));
+        *iccProfile
+            = QByteArray(reinterpret_cast<const char*>(image.icc_profile_buf), qsizetype(image.icc_profile_len));
     return 0;
 }

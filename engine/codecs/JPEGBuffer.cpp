@@ -63,10 +63,14 @@ struct EncodeWork {
 int colourCodeOf(int components)
 {
     switch (components) {
-    case 1: return 1;
-    case 3: return 2;
-    case 4: return 4;
-    default: return 0;
+    case 1:
+        return 1;
+    case 3:
+        return 2;
+    case 4:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -100,7 +104,7 @@ void JPEGBufferErrorExit(j_common_ptr info)
     std::longjmp(manager->recovery, 1);
 }
 
-void JPEGBufferInitSource(j_decompress_ptr) {}
+void JPEGBufferInitSource(j_decompress_ptr) { }
 
 boolean JPEGBufferFillInputBuffer(j_decompress_ptr info)
 {
@@ -118,7 +122,7 @@ void JPEGBufferSkipInputData(j_decompress_ptr info, long count)
     info->src->bytes_in_buffer -= skipped;
 }
 
-void JPEGBufferTermSource(j_decompress_ptr) {}
+void JPEGBufferTermSource(j_decompress_ptr) { }
 
 int DecodeJPEGBuffer(const std::uint8_t* data, std::size_t size, int* colourCode, void* /*extra*/,
                      std::uint8_t** pixels, std::size_t* pixelSize, std::uint32_t* width, std::uint32_t* height,
@@ -173,9 +177,8 @@ int DecodeJPEGBuffer(const std::uint8_t* data, std::size_t size, int* colourCode
     return 0;
 }
 
-void EncodeJPEGBuffer(std::uint32_t width, std::uint32_t height, const std::uint8_t* pixels,
-                      J_COLOR_SPACE colourSpace, int components, std::uint8_t** out, double xDPI, double yDPI,
-                      std::size_t* outSize, int quality)
+void EncodeJPEGBuffer(std::uint32_t width, std::uint32_t height, const std::uint8_t* pixels, J_COLOR_SPACE colourSpace,
+                      int components, std::uint8_t** out, double xDPI, double yDPI, std::size_t* outSize, int quality)
 {
     if (out)
         *out = nullptr;

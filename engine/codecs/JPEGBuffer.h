@@ -24,18 +24,16 @@ struct JPEGBufferErrorManager {
 // pixelSize bytes, rows from the top; width and height; xDPI and yDPI only
 // when the stream gives its density in dots per inch or centimetre. On
 // failure (1) no output is touched. extra is not read.
-int DecodeJPEGBuffer(const std::uint8_t* data, std::size_t size, int* colourCode, void* extra,
-                     std::uint8_t** pixels, std::size_t* pixelSize, std::uint32_t* width, std::uint32_t* height,
-                     double* xDPI, double* yDPI);
+int DecodeJPEGBuffer(const std::uint8_t* data, std::size_t size, int* colourCode, void* extra, std::uint8_t** pixels,
+                     std::size_t* pixelSize, std::uint32_t* width, std::uint32_t* height, double* xDPI, double* yDPI);
 
 // Encodes width x height pixels of components interleaved samples in
 // colourSpace as a JFIF stream with the density in dots per inch (1 to
 // 65535; a missing one counts as 72) at quality (1 to 100). On success out
 // (freed by the caller with free) holds outSize bytes; on failure out is
 // null and outSize 0.
-void EncodeJPEGBuffer(std::uint32_t width, std::uint32_t height, const std::uint8_t* pixels,
-                      J_COLOR_SPACE colourSpace, int components, std::uint8_t** out, double xDPI, double yDPI,
-                      std::size_t* outSize, int quality);
+void EncodeJPEGBuffer(std::uint32_t width, std::uint32_t height, const std::uint8_t* pixels, J_COLOR_SPACE colourSpace,
+                      int components, std::uint8_t** out, double xDPI, double yDPI, std::size_t* outSize, int quality);
 
 // libjpeg's callbacks: the error exit back to the recovery point, and the
 // source over the caller's bytes.

@@ -67,8 +67,8 @@ bool extractICCProfile(jpeg_decompress_struct* cinfo, MetadataPayload* iccp)
         const int count = marker->data[13];
         const std::uint64_t size = marker->data_length - kICCHeaderSize;
         if (count == 0 || sequence == 0) {
-            qCWarning(lcCodecs, "[ICCP] size (%d) / count (%d) / sequence number (%d) cannot be 0!", int(size),
-                         count, sequence);
+            qCWarning(lcCodecs, "[ICCP] size (%d) / count (%d) / sequence number (%d) cannot be 0!", int(size), count,
+                      sequence);
             return false;
         }
         if (expectedCount == 0) {
@@ -156,7 +156,7 @@ int readImage(JPEGRead* read, FILE* file, PictureMetadata* metadata)
     jpeg_read_header(cinfo, TRUE);
     if (cinfo->image_width > unsigned(kMaxPictureSide) || cinfo->image_height > unsigned(kMaxPictureSide)) {
         qCWarning(lcCodecs, "Error! JPEG image %ux%u exceeds the largest WebP picture.", cinfo->image_width,
-                     cinfo->image_height);
+                  cinfo->image_height);
         return 0;
     }
     cinfo->out_color_space = JCS_RGB;

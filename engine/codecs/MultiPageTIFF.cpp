@@ -20,10 +20,7 @@ constexpr int kLZWCompression = 5;
 // The PageNumber tag holds two 16-bit numbers.
 constexpr std::int64_t kMaxPageNumber = 65535;
 
-std::uint16_t pageNumberValue(std::int64_t n)
-{
-    return std::uint16_t(std::clamp<std::int64_t>(n, 0, kMaxPageNumber));
-}
+std::uint16_t pageNumberValue(std::int64_t n) { return std::uint16_t(std::clamp<std::int64_t>(n, 0, kMaxPageNumber)); }
 
 // Premultiplied R, G, B, A turned into straight R, G, B, packed in place.
 void unpremultiplyToRGB(std::uint8_t* pixels, std::uint64_t count)
@@ -38,10 +35,7 @@ void unpremultiplyToRGB(std::uint8_t* pixels, std::uint64_t count)
     }
 }
 
-bool validResolution(double dpi)
-{
-    return std::isfinite(dpi) && dpi > 0;
-}
+bool validResolution(double dpi) { return std::isfinite(dpi) && dpi > 0; }
 
 } // namespace
 
@@ -53,28 +47,33 @@ bool WriteTIFFPage(TIFF* tiff, std::uint64_t width, std::uint64_t height, std::u
         return false;
     int samples = 0, photometric = 0;
     switch (model) {
-    case ColorModel::CMYK: samples = 4, photometric = PHOTOMETRIC_SEPARATED; break;
-    case ColorModel::RGB: samples = 3, photometric = PHOTOMETRIC_RGB; break;
-    case ColorModel::Gray: samples = 1, photometric = PHOTOMETRIC_MINISBLACK; break;
-    default: return false;
+    case ColorModel::CMYK:
+        samples = 4, photometric = PHOTOMETRIC_SEPARATED;
+        break;
+    case ColorModel::RGB:
+        samples = 3, photometric = PHOTOMETRIC_RGB;
+        break;
+    case ColorModel::Gray:
+        samples = 1, photometric = PHOTOMETRIC_MINISBLACK;
+        break;
+    default:
+        return false;
     }
     if (model == ColorModel::RGB)
         unpremultiplyToRGB(pixels, width * height);
     const float xResolution = float(validResolution(xDPI) ? xDPI : 72);
     const float yResolution = float(validResolution(yDPI) ? yDPI : 72);
     const bool tagged = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, std::uint32_t(width))
-                        && TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, std::uint32_t(height))
-                        && TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8)
-                        && TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples)
-                        && TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG)
-                        && TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric)
-                        && TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT)
-                        && TIFFSetField(tiff, TIFFTAG_XRESOLUTION, xResolution)
-                        && TIFFSetField(tiff, TIFFTAG_YRESOLUTION, yResolution)
-                        && TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH)
-                        && TIFFSetField(tiff, TIFFTAG_COMPRESSION, kLZWCompression)
-                        && TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE)
-                        && TIFFSetField(tiff, TIFFTAG_PAGENUMBER, pageNumberValue(index), pageNumberValue(count));
+        && TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, std::uint32_t(height))
+        && TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8) && TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples)
+        && TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG)
+        && TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric)
+        && TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT)
+        && TIFFSetField(tiff, TIFFTAG_XRESOLUTION, xResolution) && TIFFSetField(tiff, TIFFTAG_YRESOLUTION, yResolution)
+        && TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH)
+        && TIFFSetField(tiff, TIFFTAG_COMPRESSION, kLZWCompression)
+        && TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE)
+        && TIFFSetField(tiff, TIFFTAG_PAGENUMBER, pageNumberValue(index), pageNumberValue(count));
     if (!tagged)
         return false;
     const std::uint64_t rowBytes = width * std::uint64_t(samples);
@@ -89,21 +88,17 @@ MultiPageTIFFFile::MultiPageTIFFFile(const QString& destinationPath) : m_destina
     const QFileInfo destination(destinationPath);
     if (destinationPath.isEmpty())
         return;
-    m_temporaryPath = GetTemporaryURLInDirectory(destination.absolutePath(), QStringLiteral(".tiff-"),
-                                                 QStringLiteral("tif"))
-                          .toLocalFile();
+    m_temporaryPath
+        = GetTemporaryURLInDirectory(destination.absolutePath(), QStringLiteral(".tiff-"), QStringLiteral("tif"))
+              .toLocalFile();
     if (!m_temporaryPath.isEmpty())
         m_tiff = TIFFOpen(QFile::encodeName(m_temporaryPath).constData(), "w");
 }
 
-MultiPageTIFFFile::~MultiPageTIFFFile()
-{
-    discard();
-}
+MultiPageTIFFFile::~MultiPageTIFFFile() { discard(); }
 
-bool MultiPageTIFFFile::appendPage(std::uint64_t width, std::uint64_t height, std::uint8_t* pixels,
-                                   ColorModel model, double xDPI, double yDPI, std::int64_t index,
-                                   std::int64_t count)
+bool MultiPageTIFFFile::appendPage(std::uint64_t width, std::uint64_t height, std::uint8_t* pixels, ColorModel model,
+                                   double xDPI, double yDPI, std::int64_t index, std::int64_t count)
 {
     if (!m_tiff || m_failed)
         return false;
@@ -123,9 +118,8 @@ bool MultiPageTIFFFile::finish()
     TIFFClose(m_tiff);
     m_tiff = nullptr;
     if (!flushed || m_failed || m_pages == 0
-        || std::rename(QFile::encodeName(m_temporaryPath).constData(),
-                       QFile::encodeName(m_destinationPath).constData())
-               != 0) {
+        || std::rename(QFile::encodeName(m_temporaryPath).constData(), QFile::encodeName(m_destinationPath).constData())
+            != 0) {
         discard();
         return false;
     }

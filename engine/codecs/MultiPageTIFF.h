@@ -18,8 +18,7 @@ typedef struct tiff TIFF;
 // count (each up to 65535, what the tag holds). False when the arguments do
 // not describe a page or libtiff fails (a full disk).
 bool WriteTIFFPage(TIFF* tiff, std::uint64_t width, std::uint64_t height, std::uint8_t* pixels,
-                   platform::image::ColorModel model, double xDPI, double yDPI, std::int64_t index,
-                   std::int64_t count);
+                   platform::image::ColorModel model, double xDPI, double yDPI, std::int64_t index, std::int64_t count);
 
 class MultiPageTIFFFile {
 public:
@@ -32,9 +31,8 @@ public:
 
     bool isOpen() const { return m_tiff != nullptr; }
     // WriteTIFFPage on the file; once a page failed, the file takes no more.
-    bool appendPage(std::uint64_t width, std::uint64_t height, std::uint8_t* pixels,
-                    platform::image::ColorModel model, double xDPI, double yDPI, std::int64_t index,
-                    std::int64_t count);
+    bool appendPage(std::uint64_t width, std::uint64_t height, std::uint8_t* pixels, platform::image::ColorModel model,
+                    double xDPI, double yDPI, std::int64_t index, std::int64_t count);
     int pageCount() const { return m_pages; }
     // Closes the file and, when it holds pages all written in full, moves it
     // over the destination; otherwise removes it. True when it was moved.

@@ -66,8 +66,8 @@ bool extractMetadata(png_structp png, png_infop info, PictureMetadata* metadata)
                 qCWarning(lcCodecs, "Ignoring additional '%s'", row.keyword);
                 continue;
             }
-            const bool international = text.compression == PNG_ITXT_COMPRESSION_NONE
-                                       || text.compression == PNG_ITXT_COMPRESSION_zTXt;
+            const bool international
+                = text.compression == PNG_ITXT_COMPRESSION_NONE || text.compression == PNG_ITXT_COMPRESSION_zTXt;
             const std::size_t length = international ? text.itxt_length : text.text_length;
             if (!row.handle(text.text, length, payload)) {
                 qCWarning(lcCodecs, "Failed to process: '%s'", row.keyword);
@@ -145,8 +145,7 @@ int readImage(PNGRead* read, FILE* file, int keepAlpha, PictureMetadata* metadat
             png_read_rows(png, &row, nullptr, 1);
         }
     png_read_end(png, read->endInfo);
-    if (metadata
-        && (!extractMetadata(png, read->info, metadata) || !extractMetadata(png, read->endInfo, metadata))) {
+    if (metadata && (!extractMetadata(png, read->info, metadata) || !extractMetadata(png, read->endInfo, metadata))) {
         qCWarning(lcCodecs, "Error extracting PNG metadata!");
         return 0;
     }

@@ -3,7 +3,6 @@
 #include "engine/codecs/CodecLog.h"
 #include "engine/codecs/DecodedImageWriters.h"
 
-
 namespace {
 
 // Reads the features into config's input; writes the animation notice.
@@ -12,9 +11,10 @@ bool readFeatures(const std::uint8_t* data, std::size_t size, WebPDecoderConfig*
     if (!data || !config || WebPGetFeatures(data, size, &config->input) != VP8_STATUS_OK)
         return false;
     if (config->input.has_animation)
-        qCWarning(lcCodecs, "Error! Decoding of an animated WebP file is not supported.\n"
-                            "       Use webpmux to extract the individual frames or\n"
-                            "       vwebp to view this image.");
+        qCWarning(lcCodecs,
+                  "Error! Decoding of an animated WebP file is not supported.\n"
+                  "       Use webpmux to extract the individual frames or\n"
+                  "       vwebp to view this image.");
     return true;
 }
 

@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr int kWebPConfigFailed = -233;   // no decoder configuration
+inline constexpr int kWebPConfigFailed = -233; // no decoder configuration
 inline constexpr int kWebPFeaturesFailed = -234; // the data's features cannot be read
-inline constexpr int kWebPDecodeFailed = -235;   // the image did not decode
-inline constexpr int kWebPWriteFailed = -236;    // the TIFF file could not be written
+inline constexpr int kWebPDecodeFailed = -235; // the image did not decode
+inline constexpr int kWebPWriteFailed = -236; // the TIFF file could not be written
 
 // Decodes data with config (initialised by the caller) and writes the image
 // as a TIFF file at tiffPath (nothing is written without a path). Alpha is

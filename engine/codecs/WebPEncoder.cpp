@@ -79,8 +79,8 @@ int WriteRiffMetadataChunk(FILE* out, const char fourcc[4], const MetadataPayloa
         return 0;
     static const std::uint8_t zero = 0;
     return std::fwrite(fourcc, 4, 1, out) == 1 && WriteLittleEndianValue(out, std::uint32_t(payload->size), 4)
-           && (payload->size == 0 || std::fwrite(payload->bytes, std::size_t(payload->size), 1, out) == 1)
-           && ((payload->size & 1) == 0 || std::fwrite(&zero, 1, 1, out) == 1);
+        && (payload->size == 0 || std::fwrite(payload->bytes, std::size_t(payload->size), 1, out) == 1)
+        && ((payload->size & 1) == 0 || std::fwrite(&zero, 1, 1, out) == 1);
 }
 
 int WriteWebPFileWithMetadata(FILE* out, const WebPPicture* picture, const WebPMemoryWriter* writer,
@@ -114,8 +114,8 @@ int WriteWebPFileWithMetadata(FILE* out, const WebPPicture* picture, const WebPM
         return 0;
 
     bool ok = std::fwrite(webp, 4, 1, out) == 1
-              && WriteLittleEndianValue(out, std::uint32_t(size - 8 + metadataSize + addedVP8X), 4)
-              && std::fwrite(webp + 8, 4, 1, out) == 1;
+        && WriteLittleEndianValue(out, std::uint32_t(size - 8 + metadataSize + addedVP8X), 4)
+        && std::fwrite(webp + 8, 4, 1, out) == 1;
     std::size_t imageStart = kRiffHeaderSize;
     if (hasVP8X) {
         std::uint8_t vp8x[kVP8XChunkSize];
@@ -127,8 +127,9 @@ int WriteWebPFileWithMetadata(FILE* out, const WebPPicture* picture, const WebPM
         if (isVP8L && (webp[kVP8LAlphaByte] & kVP8LAlphaBit))
             flags |= kVP8XFlagAlpha;
         ok = ok && std::fwrite("VP8X", 4, 1, out) == 1 && WriteLittleEndianValue(out, 10, 4)
-             && WriteLittleEndianValue(out, flags, 4) && WriteLittleEndianValue(out, std::uint32_t(picture->width - 1), 3)
-             && WriteLittleEndianValue(out, std::uint32_t(picture->height - 1), 3);
+            && WriteLittleEndianValue(out, flags, 4)
+            && WriteLittleEndianValue(out, std::uint32_t(picture->width - 1), 3)
+            && WriteLittleEndianValue(out, std::uint32_t(picture->height - 1), 3);
     }
     // ICCP before the image, EXIF and XMP after it.
     const auto chunk = [&](int index) {
@@ -146,8 +147,7 @@ int WriteWebPFileWithMetadata(FILE* out, const WebPPicture* picture, const WebPM
     return ok;
 }
 
-int EncodeImageFileToWebP(const char* inputPath, const char* outputPath, const WebPConfig* config,
-                          int keepMetadata)
+int EncodeImageFileToWebP(const char* inputPath, const char* outputPath, const WebPConfig* config, int keepMetadata)
 {
     PictureMetadata metadata;
     PictureMetadataInit(&metadata);
@@ -170,8 +170,7 @@ int EncodeImageFileToWebP(const char* inputPath, const char* outputPath, const W
         picture.custom_ptr = &writer;
         if (!WebPEncode(config, &picture))
             result = kWebPEncodeFailed;
-        else if (int written = 0;
-                 !WriteWebPFileWithMetadata(out, &picture, &writer, &metadata, keepMetadata, &written))
+        else if (int written = 0; !WriteWebPFileWithMetadata(out, &picture, &writer, &metadata, keepMetadata, &written))
             result = kWebPOutputWriteFailed;
     }
     if (out) {

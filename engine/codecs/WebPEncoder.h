@@ -11,10 +11,10 @@
 #include <cstdio>
 
 inline constexpr int kWebPPictureInitFailed = -301; // the encoder's interface is not supported
-inline constexpr int kWebPConfigInvalid = -302;     // the configuration failed validation
-inline constexpr int kWebPInputFailed = -303;       // the input could not be opened or decoded
-inline constexpr int kWebPOutputOpenFailed = -304;  // the output file could not be opened
-inline constexpr int kWebPEncodeFailed = -305;      // the encoder failed
+inline constexpr int kWebPConfigInvalid = -302; // the configuration failed validation
+inline constexpr int kWebPInputFailed = -303; // the input could not be opened or decoded
+inline constexpr int kWebPOutputOpenFailed = -304; // the output file could not be opened
+inline constexpr int kWebPEncodeFailed = -305; // the encoder failed
 inline constexpr int kWebPOutputWriteFailed = -306; // the output file could not be written
 
 // VP8X flag bits.
@@ -27,8 +27,7 @@ inline constexpr std::uint8_t kVP8XFlagXMP = 0x04;
 // metadata keepMetadata asks for (kKeepMetadata* bits). The file is written
 // beside outputPath and takes its place only when complete: on failure
 // nothing is left there and a file that stood there stays.
-int EncodeImageFileToWebP(const char* inputPath, const char* outputPath, const WebPConfig* config,
-                          int keepMetadata);
+int EncodeImageFileToWebP(const char* inputPath, const char* outputPath, const WebPConfig* config, int keepMetadata);
 
 // The encoded data of writer, with the due metadata chunks of metadata added
 // (a VP8X chunk made when the data has none); written says which were.

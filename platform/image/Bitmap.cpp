@@ -17,17 +17,15 @@ namespace {
 
 constexpr int kMaxSide = 10000000; // libvips's own limit on a side
 
-int bytesOf(SampleFormat format)
-{
-    return format == SampleFormat::UInt8 ? 1 : format == SampleFormat::UInt16 ? 2 : 4;
-}
+int bytesOf(SampleFormat format) { return format == SampleFormat::UInt8 ? 1 : format == SampleFormat::UInt16 ? 2 : 4; }
 
 VipsInterpretation interpretationOf(ColorModel model, VipsBandFormat format)
 {
     switch (model) {
     case ColorModel::Gray:
         return format == VIPS_FORMAT_USHORT ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_B_W;
-    case ColorModel::CMYK: return VIPS_INTERPRETATION_CMYK;
+    case ColorModel::CMYK:
+        return VIPS_INTERPRETATION_CMYK;
     default:
         return format == VIPS_FORMAT_USHORT ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB;
     }
@@ -44,12 +42,17 @@ VImage normaliseFormat(VImage image)
     switch (image.format()) {
     case VIPS_FORMAT_UCHAR:
     case VIPS_FORMAT_USHORT:
-    case VIPS_FORMAT_FLOAT: return image;
-    case VIPS_FORMAT_CHAR: return image.cast(VIPS_FORMAT_UCHAR);
-    case VIPS_FORMAT_SHORT: return image.cast(VIPS_FORMAT_USHORT);
+    case VIPS_FORMAT_FLOAT:
+        return image;
+    case VIPS_FORMAT_CHAR:
+        return image.cast(VIPS_FORMAT_UCHAR);
+    case VIPS_FORMAT_SHORT:
+        return image.cast(VIPS_FORMAT_USHORT);
     case VIPS_FORMAT_COMPLEX:
-    case VIPS_FORMAT_DPCOMPLEX: throw vips::VError("complex images are not supported");
-    default: return image.cast(VIPS_FORMAT_FLOAT);
+    case VIPS_FORMAT_DPCOMPLEX:
+        throw vips::VError("complex images are not supported");
+    default:
+        return image.cast(VIPS_FORMAT_FLOAT);
     }
 }
 
@@ -66,10 +69,8 @@ ColorModel normaliseModel(VImage& image)
     }
     if (bands <= 2)
         return ColorModel::Gray;
-    const bool rgbLike = interpretation == VIPS_INTERPRETATION_sRGB
-                         || interpretation == VIPS_INTERPRETATION_RGB16
-                         || interpretation == VIPS_INTERPRETATION_RGB
-                         || interpretation == VIPS_INTERPRETATION_MULTIBAND;
+    const bool rgbLike = interpretation == VIPS_INTERPRETATION_sRGB || interpretation == VIPS_INTERPRETATION_RGB16
+        || interpretation == VIPS_INTERPRETATION_RGB || interpretation == VIPS_INTERPRETATION_MULTIBAND;
     // Linear light (OpenEXR) is brought to 16-bit sRGB; other spaces to sRGB.
     if (interpretation == VIPS_INTERPRETATION_scRGB)
         image = image.colourspace(VIPS_INTERPRETATION_RGB16);
@@ -101,9 +102,12 @@ double maxValueOf(VipsBandFormat format)
 VipsBandFormat vipsFormat(SampleFormat format)
 {
     switch (format) {
-    case SampleFormat::UInt8: return VIPS_FORMAT_UCHAR;
-    case SampleFormat::UInt16: return VIPS_FORMAT_USHORT;
-    case SampleFormat::Float: return VIPS_FORMAT_FLOAT;
+    case SampleFormat::UInt8:
+        return VIPS_FORMAT_UCHAR;
+    case SampleFormat::UInt16:
+        return VIPS_FORMAT_USHORT;
+    case SampleFormat::Float:
+        return VIPS_FORMAT_FLOAT;
     }
     return VIPS_FORMAT_UCHAR;
 }
@@ -146,10 +150,7 @@ VImage coloursOf(const VImage& image, ColorModel model)
     return image.extract_band(0, VImage::option()->set("n", componentsOf(model)));
 }
 
-VImage alphaOf(const VImage& image, ColorModel model)
-{
-    return image.extract_band(componentsOf(model));
-}
+VImage alphaOf(const VImage& image, ColorModel model) { return image.extract_band(componentsOf(model)); }
 
 std::vector<double> samplesOf(const QColor& colour, ColorModel model, VipsBandFormat format, bool withAlpha)
 {
@@ -190,8 +191,8 @@ std::pair<VImage, ColorModel> normalised(VImage image)
     return {tagged(normaliseFormat(image), model), model};
 }
 
-std::optional<Bitmap> bitmapOf(const VImage& image, ColorModel model, std::function<VImage()> reopen,
-                               double dpiX, double dpiY, const QByteArray& icc)
+std::optional<Bitmap> bitmapOf(const VImage& image, ColorModel model, std::function<VImage()> reopen, double dpiX,
+                               double dpiY, const QByteArray& icc)
 {
     auto impl = std::make_shared<Bitmap::Impl>();
     impl->image = image;
@@ -226,17 +227,15 @@ std::optional<Bitmap> bitmapOnDemand(const std::function<VImage()>& open, double
         return std::nullopt;
     try {
         const auto [pipeline, model] = normalised(open());
-        return bitmapOf(pipeline, model, [open] { return normalised(open()).first; }, dpiX, dpiY, icc);
+        return bitmapOf(
+            pipeline, model, [open] { return normalised(open()).first; }, dpiX, dpiY, icc);
     } catch (const vips::VError& error) {
         qCInfo(lcImage) << "pixels refused:" << error.what() << takeVipsError();
         return std::nullopt;
     }
 }
 
-Bitmap::Bitmap(std::shared_ptr<const Impl> impl)
-    : d(std::move(impl))
-{
-}
+Bitmap::Bitmap(std::shared_ptr<const Impl> impl) : d(std::move(impl)) { }
 
 Bitmap Bitmap::fromPixels(int width, int height, ColorModel model, Alpha alpha, SampleFormat format,
                           const QByteArray& samples)
@@ -268,9 +267,9 @@ Bitmap Bitmap::fromQImage(const QImage& source)
     if (source.isNull())
         return {};
     const bool gray = source.isGrayscale() && !source.hasAlphaChannel();
-    const QImage image = source.convertToFormat(
-        gray ? QImage::Format_Grayscale8
-             : source.hasAlphaChannel() ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    const QImage image = source.convertToFormat(gray                           ? QImage::Format_Grayscale8
+                                                    : source.hasAlphaChannel() ? QImage::Format_RGBA8888
+                                                                               : QImage::Format_RGB888);
     const ColorModel model = gray ? ColorModel::Gray : ColorModel::RGB;
     const Alpha alpha = image.hasAlphaChannel() ? Alpha::Straight : Alpha::None;
     const qsizetype rowBytes = qsizetype(image.width()) * samplesOf(model, alpha);
@@ -284,66 +283,39 @@ Bitmap Bitmap::fromQImage(const QImage& source)
     return bitmap.withResolution(source.dotsPerMeterX() * 0.0254, source.dotsPerMeterY() * 0.0254);
 }
 
-int Bitmap::width() const
-{
-    return d ? d->image.width() : 0;
-}
+int Bitmap::width() const { return d ? d->image.width() : 0; }
 
-int Bitmap::height() const
-{
-    return d ? d->image.height() : 0;
-}
+int Bitmap::height() const { return d ? d->image.height() : 0; }
 
-ColorModel Bitmap::colorModel() const
-{
-    return d ? d->model : ColorModel::RGB;
-}
+ColorModel Bitmap::colorModel() const { return d ? d->model : ColorModel::RGB; }
 
 SampleFormat Bitmap::sampleFormat() const
 {
     if (!d)
         return SampleFormat::UInt8;
     switch (d->image.format()) {
-    case VIPS_FORMAT_USHORT: return SampleFormat::UInt16;
-    case VIPS_FORMAT_FLOAT: return SampleFormat::Float;
-    default: return SampleFormat::UInt8;
+    case VIPS_FORMAT_USHORT:
+        return SampleFormat::UInt16;
+    case VIPS_FORMAT_FLOAT:
+        return SampleFormat::Float;
+    default:
+        return SampleFormat::UInt8;
     }
 }
 
-int Bitmap::bitsPerSample() const
-{
-    return bytesOf(sampleFormat()) * 8;
-}
+int Bitmap::bitsPerSample() const { return bytesOf(sampleFormat()) * 8; }
 
-int Bitmap::samplesPerPixel() const
-{
-    return d ? samplesOf(d->model, d->alpha) : 0;
-}
+int Bitmap::samplesPerPixel() const { return d ? samplesOf(d->model, d->alpha) : 0; }
 
-Bitmap::Alpha Bitmap::alpha() const
-{
-    return d ? d->alpha : Alpha::None;
-}
+Bitmap::Alpha Bitmap::alpha() const { return d ? d->alpha : Alpha::None; }
 
-bool Bitmap::hasAlpha() const
-{
-    return alpha() != Alpha::None;
-}
+bool Bitmap::hasAlpha() const { return alpha() != Alpha::None; }
 
-bool Bitmap::isPremultiplied() const
-{
-    return alpha() == Alpha::Premultiplied;
-}
+bool Bitmap::isPremultiplied() const { return alpha() == Alpha::Premultiplied; }
 
-double Bitmap::dpiX() const
-{
-    return d ? d->dpiX : 72;
-}
+double Bitmap::dpiX() const { return d ? d->dpiX : 72; }
 
-double Bitmap::dpiY() const
-{
-    return d ? d->dpiY : 72;
-}
+double Bitmap::dpiY() const { return d ? d->dpiY : 72; }
 
 Bitmap Bitmap::withResolution(double dpiX, double dpiY) const
 {
@@ -372,10 +344,7 @@ QSizeF Bitmap::sizeInPoints() const
     return {width() * 72.0 / d->dpiX, height() * 72.0 / d->dpiY};
 }
 
-QByteArray Bitmap::iccProfile() const
-{
-    return d ? d->icc : QByteArray();
-}
+QByteArray Bitmap::iccProfile() const { return d ? d->icc : QByteArray(); }
 
 Bitmap Bitmap::withIccProfile(const QByteArray& profile) const
 {
@@ -425,8 +394,8 @@ QImage Bitmap::toQImage() const
     if (eight.isNull())
         return {};
     const QImage::Format format = target == ColorModel::Gray ? QImage::Format_Grayscale8
-                                  : hasAlpha()                ? QImage::Format_RGBA8888
-                                                              : QImage::Format_RGB888;
+        : hasAlpha()                                         ? QImage::Format_RGBA8888
+                                                             : QImage::Format_RGB888;
     QImage image(width(), height(), format);
     if (image.isNull())
         return {};

@@ -12,10 +12,7 @@ using namespace bitmap_detail;
 
 namespace {
 
-const char* defaultProfileFor(ColorModel model)
-{
-    return model == ColorModel::CMYK ? "cmyk" : "srgb";
-}
+const char* defaultProfileFor(ColorModel model) { return model == ColorModel::CMYK ? "cmyk" : "srgb"; }
 
 bool isBitmapModel(ColorModel model)
 {
@@ -82,8 +79,8 @@ Bitmap Bitmap::convertedTo(ColorModel model, SampleFormat format) const
         return {};
     // Colours are converted at 16 bits when both ends have more than 8.
     const SampleFormat depth = format != SampleFormat::UInt8 && sampleFormat() != SampleFormat::UInt8
-                                   ? SampleFormat::UInt16
-                                   : SampleFormat::UInt8;
+        ? SampleFormat::UInt16
+        : SampleFormat::UInt8;
     const ColourConversion conversion{d->model, model, hasAlpha(), d->icc};
     const Bitmap converted = derived(
         *straight.d,
@@ -102,10 +99,7 @@ Bitmap Bitmap::withAlpha() const
     if (!d || hasAlpha())
         return *this;
     return derived(
-        *d,
-        [](const VImage& image) {
-            return image.bandjoin_const({maxValueOf(image.format())}).cast(image.format());
-        },
+        *d, [](const VImage& image) { return image.bandjoin_const({maxValueOf(image.format())}).cast(image.format()); },
         d->model, Alpha::Straight);
 }
 
@@ -131,13 +125,13 @@ Bitmap Bitmap::alphaMask() const
     const ColorModel model = d->model;
     const bool alpha = hasAlpha();
     return derived(
-        *d,
-        [model, alpha](const VImage& image) {
-            if (!alpha)
-                return image.extract_band(0).new_from_image(std::vector<double>{255}).cast(VIPS_FORMAT_UCHAR);
-            return castTo(alphaOf(image, model), SampleFormat::UInt8);
-        },
-        ColorModel::Gray, Alpha::None)
+               *d,
+               [model, alpha](const VImage& image) {
+                   if (!alpha)
+                       return image.extract_band(0).new_from_image(std::vector<double>{255}).cast(VIPS_FORMAT_UCHAR);
+                   return castTo(alphaOf(image, model), SampleFormat::UInt8);
+               },
+               ColorModel::Gray, Alpha::None)
         .withIccProfile({});
 }
 
@@ -159,15 +153,9 @@ Bitmap Bitmap::withoutAlpha(const QColor& background) const
         model, Alpha::None);
 }
 
-Bitmap Bitmap::unpremultiplied() const
-{
-    return isPremultiplied() ? withAlphaAssociation(false) : *this;
-}
+Bitmap Bitmap::unpremultiplied() const { return isPremultiplied() ? withAlphaAssociation(false) : *this; }
 
-Bitmap Bitmap::premultiplied() const
-{
-    return alpha() == Alpha::Straight ? withAlphaAssociation(true) : *this;
-}
+Bitmap Bitmap::premultiplied() const { return alpha() == Alpha::Straight ? withAlphaAssociation(true) : *this; }
 
 Bitmap Bitmap::withAlphaAssociation(bool premultiply) const
 {
@@ -200,13 +188,13 @@ Bitmap Bitmap::composited(const QList<Layer>& layers) const
         const QRect area = QRect(layer.offset, layer.image.size()).intersected(QRect(0, 0, width(), height()));
         if (area.isEmpty())
             continue;
-        const QImage part = (area.size() == layer.image.size() ? layer.image
-                                                               : layer.image.copy(area.translated(-layer.offset)))
-                                .convertToFormat(QImage::Format_RGBA8888);
+        const QImage part
+            = (area.size() == layer.image.size() ? layer.image : layer.image.copy(area.translated(-layer.offset)))
+                  .convertToFormat(QImage::Format_RGBA8888);
         // Rows of RGBA are whole words: the image's bytes are the samples.
         const QByteArray samples = d->model == ColorModel::RGB
-                                       ? QByteArray(reinterpret_cast<const char*>(part.constBits()), part.sizeInBytes())
-                                       : fromQImage(part).convertedTo(d->model).pixels();
+            ? QByteArray(reinterpret_cast<const char*>(part.constBits()), part.sizeInBytes())
+            : fromQImage(part).convertedTo(d->model).pixels();
         if (samples.isEmpty())
             return {};
         blend->layers.append({area, samples});

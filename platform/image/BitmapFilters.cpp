@@ -18,10 +18,7 @@ constexpr double kMaxSigma = 1000;
 // Lightness moves at most the whole range: no limit of its own.
 constexpr double kLightnessRange = 100;
 
-bool usableSigma(double sigma)
-{
-    return std::isfinite(sigma) && sigma > 0 && sigma <= kMaxSigma;
-}
+bool usableSigma(double sigma) { return std::isfinite(sigma) && sigma > 0 && sigma <= kMaxSigma; }
 
 } // namespace
 

@@ -18,15 +18,9 @@ constexpr int kMaxSide = 10000000; // libvips's own limit on a side
 // Matrix entries and offsets closer than this to a whole number count as it.
 constexpr double kWholeTolerance = 1e-6;
 
-bool isWhole(double value)
-{
-    return std::abs(value - std::round(value)) < kWholeTolerance;
-}
+bool isWhole(double value) { return std::abs(value - std::round(value)) < kWholeTolerance; }
 
-bool isNear(double value, double target)
-{
-    return std::abs(value - target) < kWholeTolerance;
-}
+bool isNear(double value, double target) { return std::abs(value - target) < kWholeTolerance; }
 
 // image placed at (left, top) on a canvas of zero samples.
 VImage onCanvas(const VImage& image, double left, double top, const QSize& canvas)
@@ -40,10 +34,7 @@ VImage onCanvas(const VImage& image, double left, double top, const QSize& canva
 // Quarter turns, vertical flips and resampling off the axes read rows out
 // of order: a pipeline that reads a decoder in order is read into memory
 // for them.
-Bitmap readableInAnyOrder(const Bitmap& bitmap)
-{
-    return bitmap.impl().readsInOrder() ? bitmap.inMemory() : bitmap;
-}
+Bitmap readableInAnyOrder(const Bitmap& bitmap) { return bitmap.impl().readsInOrder() ? bitmap.inMemory() : bitmap; }
 
 } // namespace
 
@@ -67,8 +58,8 @@ Bitmap Bitmap::resized(int newWidth, int newHeight) const
     const Bitmap result = derived(
         *source.d,
         [xScale, yScale, newWidth, newHeight](const VImage& input) {
-            VImage image = input.resize(
-                xScale, VImage::option()->set("vscale", yScale)->set("kernel", VIPS_KERNEL_LANCZOS3));
+            VImage image
+                = input.resize(xScale, VImage::option()->set("vscale", yScale)->set("kernel", VIPS_KERNEL_LANCZOS3));
             // Rounding inside the resampler may leave a pixel more or less.
             if (image.width() != newWidth || image.height() != newHeight)
                 image = image.embed(0, 0, newWidth, newHeight, VImage::option()->set("extend", VIPS_EXTEND_COPY));
@@ -80,8 +71,8 @@ Bitmap Bitmap::resized(int newWidth, int newHeight) const
 
 Bitmap Bitmap::transformed(const QTransform& transform, const QSize& canvas) const
 {
-    if (!d || canvas.width() <= 0 || canvas.height() <= 0 || canvas.width() > kMaxSide
-        || canvas.height() > kMaxSide || !transform.isAffine() || !transform.isInvertible())
+    if (!d || canvas.width() <= 0 || canvas.height() <= 0 || canvas.width() > kMaxSide || canvas.height() > kMaxSide
+        || !transform.isAffine() || !transform.isInvertible())
         return {};
     const double a = transform.m11(), b = transform.m12(), c = transform.m21(), e = transform.m22();
     const double dx = transform.dx(), dy = transform.dy();
@@ -129,12 +120,13 @@ Bitmap Bitmap::transformed(const QTransform& transform, const QSize& canvas) con
         *source.d,
         [a, b, c, e, dx, dy, canvas](const VImage& input) {
             return input
-                .affine({a, c, b, e}, VImage::option()
-                                          ->set("oarea", std::vector<int>{0, 0, canvas.width(), canvas.height()})
-                                          ->set("odx", dx + 0.5 * (a + c) - 0.5)
-                                          ->set("ody", dy + 0.5 * (b + e) - 0.5)
-                                          ->set("interpolate", vips::VInterpolate::new_from_name("bicubic"))
-                                          ->set("extend", VIPS_EXTEND_BLACK))
+                .affine({a, c, b, e},
+                        VImage::option()
+                            ->set("oarea", std::vector<int>{0, 0, canvas.width(), canvas.height()})
+                            ->set("odx", dx + 0.5 * (a + c) - 0.5)
+                            ->set("ody", dy + 0.5 * (b + e) - 0.5)
+                            ->set("interpolate", vips::VInterpolate::new_from_name("bicubic"))
+                            ->set("extend", VIPS_EXTEND_BLACK))
                 .cast(input.format());
         },
         d->model, source.alpha());
@@ -143,8 +135,7 @@ Bitmap Bitmap::transformed(const QTransform& transform, const QSize& canvas) con
 
 Bitmap Bitmap::embedded(const QPoint& offset, const QSize& canvas, const QColor& background) const
 {
-    if (!d || canvas.width() <= 0 || canvas.height() <= 0 || canvas.width() > kMaxSide
-        || canvas.height() > kMaxSide)
+    if (!d || canvas.width() <= 0 || canvas.height() <= 0 || canvas.width() > kMaxSide || canvas.height() > kMaxSide)
         return {};
     std::vector<double> ground = samplesOf(background, d->model, d->image.format(), hasAlpha());
     if (isPremultiplied())

@@ -9,14 +9,11 @@
 namespace platform::image {
 
 BitmapImageRep::BitmapImageRep(std::shared_ptr<ImageSource> source, int index)
-    : m_source(std::move(source))
-    , m_index(index)
-    , m_properties(m_source ? m_source->properties(index) : QVariantMap())
+    : m_source(std::move(source)), m_index(index), m_properties(m_source ? m_source->properties(index) : QVariantMap())
 {
 }
 
-BitmapImageRep::BitmapImageRep(const Bitmap& bitmap)
-    : m_bitmap(bitmap)
+BitmapImageRep::BitmapImageRep(const Bitmap& bitmap) : m_bitmap(bitmap)
 {
     std::call_once(m_decoded, [] {});
     m_properties.insert(keys::kCGImagePropertyPixelWidth, bitmap.width());
@@ -34,25 +31,13 @@ std::shared_ptr<BitmapImageRep> BitmapImageRep::fromData(const QByteArray& data)
     return std::make_shared<BitmapImageRep>(std::move(source), 0);
 }
 
-int BitmapImageRep::pixelsWide() const
-{
-    return m_properties.value(keys::kCGImagePropertyPixelWidth).toInt();
-}
+int BitmapImageRep::pixelsWide() const { return m_properties.value(keys::kCGImagePropertyPixelWidth).toInt(); }
 
-int BitmapImageRep::pixelsHigh() const
-{
-    return m_properties.value(keys::kCGImagePropertyPixelHeight).toInt();
-}
+int BitmapImageRep::pixelsHigh() const { return m_properties.value(keys::kCGImagePropertyPixelHeight).toInt(); }
 
-bool BitmapImageRep::hasAlpha() const
-{
-    return m_properties.value(keys::kCGImagePropertyHasAlpha).toBool();
-}
+bool BitmapImageRep::hasAlpha() const { return m_properties.value(keys::kCGImagePropertyHasAlpha).toBool(); }
 
-QVariantMap BitmapImageRep::properties() const
-{
-    return m_properties;
-}
+QVariantMap BitmapImageRep::properties() const { return m_properties; }
 
 Bitmap BitmapImageRep::bitmap() const
 {
@@ -83,8 +68,7 @@ Bitmap BitmapImageRep::rasterize(double scale) const
     if (pixels.isNull() || scale <= 0)
         return pixels;
     const QSizeF points = size();
-    return pixels.resized(int(std::lround(points.width() * scale)),
-                          int(std::lround(points.height() * scale)));
+    return pixels.resized(int(std::lround(points.width() * scale)), int(std::lround(points.height() * scale)));
 }
 
 namespace {
@@ -92,13 +76,20 @@ namespace {
 QString typeOfBitmapFile(int fileType)
 {
     switch (fileType) {
-    case BitmapFileType::TIFF: return QStringLiteral("public.tiff");
-    case BitmapFileType::BMP: return QStringLiteral("com.microsoft.bmp");
-    case BitmapFileType::GIF: return QStringLiteral("com.compuserve.gif");
-    case BitmapFileType::JPEG: return QStringLiteral("public.jpeg");
-    case BitmapFileType::PNG: return QStringLiteral("public.png");
-    case BitmapFileType::JPEG2000: return QStringLiteral("public.jpeg-2000");
-    default: return {};
+    case BitmapFileType::TIFF:
+        return QStringLiteral("public.tiff");
+    case BitmapFileType::BMP:
+        return QStringLiteral("com.microsoft.bmp");
+    case BitmapFileType::GIF:
+        return QStringLiteral("com.compuserve.gif");
+    case BitmapFileType::JPEG:
+        return QStringLiteral("public.jpeg");
+    case BitmapFileType::PNG:
+        return QStringLiteral("public.png");
+    case BitmapFileType::JPEG2000:
+        return QStringLiteral("public.jpeg-2000");
+    default:
+        return {};
     }
 }
 
@@ -117,8 +108,9 @@ QByteArray BitmapImageRep::representation(int fileType, const QVariantMap& optio
         properties.insert(keys::kCGImageDestinationLossyCompressionQuality,
                           options.value(keys::NSImageCompressionFactor));
     if (options.contains(keys::NSImageCompressionMethod))
-        properties.insert(keys::kCGImagePropertyTIFFDictionary,
-                          QVariantMap{{keys::kCGImagePropertyTIFFCompression, options.value(keys::NSImageCompressionMethod)}});
+        properties.insert(
+            keys::kCGImagePropertyTIFFDictionary,
+            QVariantMap{{keys::kCGImagePropertyTIFFCompression, options.value(keys::NSImageCompressionMethod)}});
     QByteArray data;
     ImageDestination destination(&data, type, 1);
     destination.addImage(pixels, properties);

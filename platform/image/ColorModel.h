@@ -11,10 +11,13 @@ constexpr int componentsOf(ColorModel model)
 {
     switch (model) {
     case ColorModel::Gray:
-    case ColorModel::Indexed: return 1;
-    case ColorModel::CMYK: return 4;
+    case ColorModel::Indexed:
+        return 1;
+    case ColorModel::CMYK:
+        return 4;
     case ColorModel::RGB:
-    case ColorModel::Lab: return 3;
+    case ColorModel::Lab:
+        return 3;
     }
     return 3;
 }

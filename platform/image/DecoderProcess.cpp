@@ -65,8 +65,8 @@ QImage DecoderProcess::exchange(const QByteArray& bytes, const PictureLimits& li
                       : QString::fromLatin1(what) + QStringLiteral(": ") + end;
         return QImage();
     };
-    const DecodeRequestHead request{kRequestTag, quint32(std::max(limits.side, 0)), quint64(std::max<qint64>(limits.pixels, 0)),
-                                    quint64(bytes.size())};
+    const DecodeRequestHead request{kRequestTag, quint32(std::max(limits.side, 0)),
+                                    quint64(std::max<qint64>(limits.pixels, 0)), quint64(bytes.size())};
     if (!sendAll(m_process.socket(), &request, sizeof request, deadline)
         || !sendAll(m_process.socket(), bytes.constData(), size_t(bytes.size()), deadline))
         return fail("the picture was not taken");
@@ -75,7 +75,8 @@ QImage DecoderProcess::exchange(const QByteArray& bytes, const PictureLimits& li
         return fail("no answer");
     if (answer.width == 0) {
         QByteArray text(std::min(answer.reasonBytes, kMaxReasonBytes), Qt::Uninitialized);
-        if (answer.reasonBytes > kMaxReasonBytes || !receiveAll(m_process.socket(), text.data(), size_t(text.size()), deadline))
+        if (answer.reasonBytes > kMaxReasonBytes
+            || !receiveAll(m_process.socket(), text.data(), size_t(text.size()), deadline))
             return fail("a broken answer");
         reason = QString::fromUtf8(text);
         return {};

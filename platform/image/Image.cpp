@@ -74,10 +74,7 @@ void Image::addRepresentation(const std::shared_ptr<ImageRep>& rep)
         m_reps << rep;
 }
 
-void Image::removeRepresentation(const std::shared_ptr<ImageRep>& rep)
-{
-    m_reps.removeAll(rep);
-}
+void Image::removeRepresentation(const std::shared_ptr<ImageRep>& rep) { m_reps.removeAll(rep); }
 
 QSizeF Image::size() const
 {
@@ -86,10 +83,7 @@ QSizeF Image::size() const
     return m_reps.first()->size();
 }
 
-void Image::setSize(const QSizeF& size)
-{
-    m_size = size;
-}
+void Image::setSize(const QSizeF& size) { m_size = size; }
 
 std::shared_ptr<BitmapImageRep> Image::firstBitmapRep() const
 {

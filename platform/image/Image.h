@@ -22,13 +22,10 @@ public:
     // The representations of a file: one per frame of an image (decoded one
     // at a time when asked), or one PDF representation. Empty when the file
     // is neither.
-    static ImageRepList representationsOfFile(const QString& path,
-                                              const ImageSourceOptions& options = {});
-    static ImageRepList representationsOfData(const QByteArray& data,
-                                              const ImageSourceOptions& options = {});
+    static ImageRepList representationsOfFile(const QString& path, const ImageSourceOptions& options = {});
+    static ImageRepList representationsOfData(const QByteArray& data, const ImageSourceOptions& options = {});
     // An image over a file's or data's representations; null when none.
-    static std::shared_ptr<Image> byReferencingFile(const QString& path,
-                                                    const ImageSourceOptions& options = {});
+    static std::shared_ptr<Image> byReferencingFile(const QString& path, const ImageSourceOptions& options = {});
     static std::shared_ptr<Image> fromData(const QByteArray& data, const ImageSourceOptions& options = {});
 
     ImageRepList representations() const { return m_reps; }

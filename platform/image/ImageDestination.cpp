@@ -30,15 +30,11 @@ constexpr int kJPEGCheckShrink = 8;
 // Types the metadata library writes into.
 bool takesMetadata(const QString& type)
 {
-    return type == u"public.jpeg" || type == u"public.png" || type == u"public.tiff"
-           || type == u"org.webmproject.webp" || type == u"com.adobe.photoshop-image"
-           || type == u"public.jpeg-2000";
+    return type == u"public.jpeg" || type == u"public.png" || type == u"public.tiff" || type == u"org.webmproject.webp"
+        || type == u"com.adobe.photoshop-image" || type == u"public.jpeg-2000";
 }
 
-bool isPdfType(const QString& type)
-{
-    return type == u"com.adobe.pdf" || type == u"com.adobe.illustrator.ai-image";
-}
+bool isPdfType(const QString& type) { return type == u"com.adobe.pdf" || type == u"com.adobe.illustrator.ai-image"; }
 
 // The frame's pixels as the properties ask: resolution and alpha.
 Bitmap prepared(const Bitmap& frame, const QVariantMap& properties)
@@ -74,8 +70,7 @@ bool readsBack(const QString& type, const QByteArray& data, int frames)
         return document && !document->isLocked() && document->pageCount() > 0;
     }
     if (type == u"org.webmproject.webp")
-        return WebPGetInfo(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), nullptr,
-                           nullptr);
+        return WebPGetInfo(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), nullptr, nullptr);
     if (magickWrites(type))
         return magickReadsBack(type, data);
     const auto source = ImageSource::fromData(data);
@@ -140,11 +135,24 @@ bool ImageDestination::canWrite(const QString& type)
 
 QStringList ImageDestination::writableTypes()
 {
-    return {"public.jpeg", "public.png", "com.compuserve.gif", "public.tiff", "public.jpeg-2000",
-            "org.webmproject.webp", "public.fax", "com.adobe.photoshop-image",
-            "com.truevision.tga-image", "com.microsoft.bmp", "com.apple.pict", "com.microsoft.ico",
-            "public.xbitmap-image", "com.ilm.openexr-image", "com.sgi.sgi-image", "com.apple.icns",
-            "com.adobe.pdf", "com.adobe.illustrator.ai-image"};
+    return {"public.jpeg",
+            "public.png",
+            "com.compuserve.gif",
+            "public.tiff",
+            "public.jpeg-2000",
+            "org.webmproject.webp",
+            "public.fax",
+            "com.adobe.photoshop-image",
+            "com.truevision.tga-image",
+            "com.microsoft.bmp",
+            "com.apple.pict",
+            "com.microsoft.ico",
+            "public.xbitmap-image",
+            "com.ilm.openexr-image",
+            "com.sgi.sgi-image",
+            "com.apple.icns",
+            "com.adobe.pdf",
+            "com.adobe.illustrator.ai-image"};
 }
 
 void ImageDestination::addImage(const Bitmap& image, const QVariantMap& properties)
@@ -194,8 +202,9 @@ bool ImageDestination::finalize()
     }
     const Bitmap& first = job.frames.first();
     if (takesMetadata(m_type)
-        && !writeMetadataGroups(encoded, groupsForNewFile(m_properties.first(), first.width(), first.height(),
-                                                          first.dpiX(), first.dpiY()))) {
+        && !writeMetadataGroups(
+            encoded,
+            groupsForNewFile(m_properties.first(), first.width(), first.height(), first.dpiX(), first.dpiY()))) {
         m_error = QStringLiteral("the metadata could not be written");
         return false;
     }

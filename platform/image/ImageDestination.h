@@ -16,14 +16,10 @@ namespace platform::image {
 
 class ImageDestination {
 public:
-    ImageDestination(const QString& path, const QString& type, int count)
-        : m_path(path), m_type(type), m_count(count)
+    ImageDestination(const QString& path, const QString& type, int count) : m_path(path), m_type(type), m_count(count)
     {
     }
-    ImageDestination(QByteArray* data, const QString& type, int count)
-        : m_data(data), m_type(type), m_count(count)
-    {
-    }
+    ImageDestination(QByteArray* data, const QString& type, int count) : m_data(data), m_type(type), m_count(count) { }
 
     // Whether anything here writes the type.
     static bool canWrite(const QString& type);

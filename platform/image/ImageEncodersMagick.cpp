@@ -11,22 +11,18 @@ namespace {
 struct MagickType {
     const char* uti;
     const char* coder;
-    bool cmyk;    // keeps CMYK
-    bool alpha;   // keeps alpha
+    bool cmyk; // keeps CMYK
+    bool alpha; // keeps alpha
     bool sixteen; // keeps 16-bit samples
 };
 
 // Type, depth, colour space and profile are always set explicitly: the
 // coders' own guesses from the pixels are not what a user asked for.
 const MagickType kMagickTypes[] = {
-    {"com.adobe.photoshop-image", "PSD", true, true, true},
-    {"com.truevision.tga-image", "TGA", false, true, false},
-    {"com.microsoft.bmp", "BMP", false, true, false},
-    {"com.apple.pict", "PICT", false, false, false},
-    {"com.microsoft.ico", "ICO", false, true, false},
-    {"public.xbitmap-image", "XBM", false, false, false},
-    {"com.ilm.openexr-image", "EXR", false, true, true},
-    {"com.sgi.sgi-image", "SGI", false, true, true},
+    {"com.adobe.photoshop-image", "PSD", true, true, true}, {"com.truevision.tga-image", "TGA", false, true, false},
+    {"com.microsoft.bmp", "BMP", false, true, false},       {"com.apple.pict", "PICT", false, false, false},
+    {"com.microsoft.ico", "ICO", false, true, false},       {"public.xbitmap-image", "XBM", false, false, false},
+    {"com.ilm.openexr-image", "EXR", false, true, true},    {"com.sgi.sgi-image", "SGI", false, true, true},
 };
 
 const MagickType* magickTypeOf(const QString& type)
@@ -40,37 +36,46 @@ const MagickType* magickTypeOf(const QString& type)
 Bitmap suited(const Bitmap& frame, const MagickType& type)
 {
     const Bitmap ready = type.alpha ? frame : frame.withoutAlpha();
-    const ColorModel model =
-        ready.colorModel() == ColorModel::CMYK && !type.cmyk ? ColorModel::RGB : ready.colorModel();
-    const SampleFormat format =
-        type.sixteen && ready.sampleFormat() != SampleFormat::UInt8 ? SampleFormat::UInt16 : SampleFormat::UInt8;
+    const ColorModel model
+        = ready.colorModel() == ColorModel::CMYK && !type.cmyk ? ColorModel::RGB : ready.colorModel();
+    const SampleFormat format
+        = type.sixteen && ready.sampleFormat() != SampleFormat::UInt8 ? SampleFormat::UInt16 : SampleFormat::UInt8;
     return ready.convertedTo(model, format);
 }
 
 const char* mapOf(const Bitmap& frame)
 {
     switch (frame.colorModel()) {
-    case ColorModel::Gray: return frame.hasAlpha() ? "IA" : "I";
-    case ColorModel::CMYK: return frame.hasAlpha() ? "CMYKA" : "CMYK";
-    default: return frame.hasAlpha() ? "RGBA" : "RGB";
+    case ColorModel::Gray:
+        return frame.hasAlpha() ? "IA" : "I";
+    case ColorModel::CMYK:
+        return frame.hasAlpha() ? "CMYKA" : "CMYK";
+    default:
+        return frame.hasAlpha() ? "RGBA" : "RGB";
     }
 }
 
 Magick::ImageType magickImageType(const Bitmap& frame)
 {
     switch (frame.colorModel()) {
-    case ColorModel::Gray: return frame.hasAlpha() ? Magick::GrayscaleMatteType : Magick::GrayscaleType;
-    case ColorModel::CMYK: return frame.hasAlpha() ? Magick::ColorSeparationMatteType : Magick::ColorSeparationType;
-    default: return frame.hasAlpha() ? Magick::TrueColorMatteType : Magick::TrueColorType;
+    case ColorModel::Gray:
+        return frame.hasAlpha() ? Magick::GrayscaleMatteType : Magick::GrayscaleType;
+    case ColorModel::CMYK:
+        return frame.hasAlpha() ? Magick::ColorSeparationMatteType : Magick::ColorSeparationType;
+    default:
+        return frame.hasAlpha() ? Magick::TrueColorMatteType : Magick::TrueColorType;
     }
 }
 
 Magick::ColorspaceType magickColorspace(ColorModel model)
 {
     switch (model) {
-    case ColorModel::Gray: return Magick::GRAYColorspace;
-    case ColorModel::CMYK: return Magick::CMYKColorspace;
-    default: return Magick::sRGBColorspace;
+    case ColorModel::Gray:
+        return Magick::GRAYColorspace;
+    case ColorModel::CMYK:
+        return Magick::CMYKColorspace;
+    default:
+        return Magick::sRGBColorspace;
     }
 }
 
@@ -93,10 +98,7 @@ Magick::Image magickImageOf(const Bitmap& frame, const MagickType& type)
 
 } // namespace
 
-bool magickWrites(const QString& type)
-{
-    return magickTypeOf(type) != nullptr;
-}
+bool magickWrites(const QString& type) { return magickTypeOf(type) != nullptr; }
 
 QByteArray encodeWithMagick(const EncodeJob& job)
 {

@@ -29,7 +29,9 @@ bool writeTiffPage(TIFF* tiff, const Bitmap& frame, int compression, int index, 
                  uint16_t(frame.sampleFormat() == SampleFormat::Float ? SAMPLEFORMAT_IEEEFP : SAMPLEFORMAT_UINT));
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC,
-                 uint16_t(cmyk ? PHOTOMETRIC_SEPARATED : gray ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB));
+                 uint16_t(cmyk       ? PHOTOMETRIC_SEPARATED
+                              : gray ? PHOTOMETRIC_MINISBLACK
+                                     : PHOTOMETRIC_RGB));
     if (frame.hasAlpha()) {
         const uint16_t extra = frame.isPremultiplied() ? EXTRASAMPLE_ASSOCALPHA : EXTRASAMPLE_UNASSALPHA;
         TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
@@ -38,10 +40,11 @@ bool writeTiffPage(TIFF* tiff, const Bitmap& frame, int compression, int index, 
     TIFFSetField(tiff, TIFFTAG_XRESOLUTION, float(frame.dpiX()));
     TIFFSetField(tiff, TIFFTAG_YRESOLUTION, float(frame.dpiY()));
     TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, uint16_t(compression == 5 ? COMPRESSION_LZW
-                                                     : compression == 8 ? COMPRESSION_ADOBE_DEFLATE
-                                                     : compression == 32773 ? COMPRESSION_PACKBITS
-                                                                            : COMPRESSION_NONE));
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION,
+                 uint16_t(compression == 5           ? COMPRESSION_LZW
+                              : compression == 8     ? COMPRESSION_ADOBE_DEFLATE
+                              : compression == 32773 ? COMPRESSION_PACKBITS
+                                                     : COMPRESSION_NONE));
     TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
     TIFFSetField(tiff, TIFFTAG_PAGENUMBER, uint16_t(index), uint16_t(count));
     if (!frame.iccProfile().isEmpty())

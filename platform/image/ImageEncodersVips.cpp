@@ -24,15 +24,9 @@ const VipsType kVipsTypes[] = {
 };
 
 // The models each type keeps; anything else is converted to the first.
-bool keepsCMYK(const QString& type)
-{
-    return type == u"public.jpeg" || type == u"public.tiff";
-}
+bool keepsCMYK(const QString& type) { return type == u"public.jpeg" || type == u"public.tiff"; }
 
-bool keepsAlpha(const QString& type)
-{
-    return type != u"public.jpeg" && type != u"public.fax";
-}
+bool keepsAlpha(const QString& type) { return type != u"public.jpeg" && type != u"public.fax"; }
 
 bool keeps16Bits(const QString& type)
 {
@@ -50,9 +44,8 @@ Bitmap suited(const Bitmap& frame, const QString& type)
     if (model == ColorModel::Gray && (type == u"com.compuserve.gif" || type == u"org.webmproject.webp"))
         model = ColorModel::RGB;
     const Bitmap ready = keepsAlpha(type) ? frame : frame.withoutAlpha();
-    const SampleFormat format = frame.sampleFormat() != SampleFormat::UInt8 && keeps16Bits(type)
-                                    ? SampleFormat::UInt16
-                                    : SampleFormat::UInt8;
+    const SampleFormat format
+        = frame.sampleFormat() != SampleFormat::UInt8 && keeps16Bits(type) ? SampleFormat::UInt16 : SampleFormat::UInt8;
     return ready.convertedTo(model, format);
 }
 
@@ -64,7 +57,7 @@ Bitmap suited(const Bitmap& frame, const QString& type)
 bool keptField(const char* name)
 {
     return std::strcmp(name, VIPS_META_ICC_NAME) == 0 || std::strcmp(name, VIPS_META_CONCURRENCY) == 0
-           || std::strncmp(name, "vips-", 5) == 0;
+        || std::strncmp(name, "vips-", 5) == 0;
 }
 
 void dropDecodedMetadata(VImage& image)
@@ -79,8 +72,8 @@ void dropDecodedMetadata(VImage& image)
 VImage vipsImageOf(const Bitmap& bitmap)
 {
     VImage image = bitmap.impl().readable().copy(VImage::option()
-                                                ->set("xres", bitmap.dpiX() / kMillimetresPerInch)
-                                                ->set("yres", bitmap.dpiY() / kMillimetresPerInch));
+                                                     ->set("xres", bitmap.dpiX() / kMillimetresPerInch)
+                                                     ->set("yres", bitmap.dpiY() / kMillimetresPerInch));
     dropDecodedMetadata(image);
     if (!bitmap.iccProfile().isEmpty())
         vips_image_set_blob_copy(image.get_image(), VIPS_META_ICC_NAME, bitmap.iccProfile().constData(),
@@ -91,12 +84,17 @@ VImage vipsImageOf(const Bitmap& bitmap)
 VipsForeignTiffCompression vipsCompression(int code)
 {
     switch (code) {
-    case 5: return VIPS_FOREIGN_TIFF_COMPRESSION_LZW;
-    case 7: return VIPS_FOREIGN_TIFF_COMPRESSION_JPEG;
+    case 5:
+        return VIPS_FOREIGN_TIFF_COMPRESSION_LZW;
+    case 7:
+        return VIPS_FOREIGN_TIFF_COMPRESSION_JPEG;
     case 8:
-    case 32946: return VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE;
-    case 32773: return VIPS_FOREIGN_TIFF_COMPRESSION_PACKBITS;
-    default: return VIPS_FOREIGN_TIFF_COMPRESSION_NONE;
+    case 32946:
+        return VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE;
+    case 32773:
+        return VIPS_FOREIGN_TIFF_COMPRESSION_PACKBITS;
+    default:
+        return VIPS_FOREIGN_TIFF_COMPRESSION_NONE;
     }
 }
 

@@ -11,15 +11,9 @@ namespace {
 constexpr int kPNGSignatureBytes = 8;
 constexpr int kPNGChunkOverhead = 12; // length, type and CRC
 
-quint16 be16(const QByteArray& b, qsizetype at)
-{
-    return qFromBigEndian<quint16>(b.constData() + at);
-}
+quint16 be16(const QByteArray& b, qsizetype at) { return qFromBigEndian<quint16>(b.constData() + at); }
 
-quint32 be32(const QByteArray& b, qsizetype at)
-{
-    return qFromBigEndian<quint32>(b.constData() + at);
-}
+quint32 be32(const QByteArray& b, qsizetype at) { return qFromBigEndian<quint32>(b.constData() + at); }
 
 QVariantMap jfifGroup(const QByteArray& head)
 {
@@ -27,8 +21,7 @@ QVariantMap jfifGroup(const QByteArray& head)
     if (head.size() < 20 || !head.startsWith("\xFF\xD8\xFF\xE0") || head.mid(6, 5) != QByteArray("JFIF\0", 5))
         return {};
     QVariantMap jfif;
-    jfif.insert(keys::kCGImagePropertyJFIFVersion,
-                QVariantList{int(quint8(head[11])), int(quint8(head[12]))});
+    jfif.insert(keys::kCGImagePropertyJFIFVersion, QVariantList{int(quint8(head[11])), int(quint8(head[12]))});
     jfif.insert(keys::kCGImagePropertyJFIFDensityUnit, int(quint8(head[13])));
     jfif.insert(keys::kCGImagePropertyJFIFXDensity, int(be16(head, 14)));
     jfif.insert(keys::kCGImagePropertyJFIFYDensity, int(be16(head, 16)));

@@ -4,8 +4,8 @@
 
 #include <Magick++.h>
 #include <exiv2/exiv2.hpp>
-#include <vips/vips8>
 #include <tiffio.h>
+#include <vips/vips8>
 
 #include <cmath>
 #include <cstdio>

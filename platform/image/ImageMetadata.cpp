@@ -17,9 +17,9 @@ namespace {
 constexpr int kMaxEntriesPerGroup = 4096;
 
 struct GroupRule {
-    const char* exivPrefix;   // "Exif.Image."
-    QLatin1StringView group;  // our dictionary key
-    const char* entryPrefix;  // our entry prefix
+    const char* exivPrefix; // "Exif.Image."
+    QLatin1StringView group; // our dictionary key
+    const char* entryPrefix; // our entry prefix
     const char* stripFromTag; // a prefix of Exiv2's tag names that ours leave out
 };
 
@@ -36,8 +36,7 @@ QVariant valueOf(const Exiv2::Value& value)
 {
     const long count = value.count();
     const bool numeric = value.typeId() != Exiv2::asciiString && value.typeId() != Exiv2::string
-                         && value.typeId() != Exiv2::undefined && value.typeId() != Exiv2::comment
-                         && value.typeId() < Exiv2::xmpText;
+        && value.typeId() != Exiv2::undefined && value.typeId() != Exiv2::comment && value.typeId() < Exiv2::xmpText;
     const auto one = [&](long i) -> QVariant {
         switch (value.typeId()) {
         case Exiv2::unsignedByte:
@@ -46,16 +45,19 @@ QVariant valueOf(const Exiv2::Value& value)
         case Exiv2::signedShort:
         case Exiv2::signedLong:
         case Exiv2::signedByte:
-        case Exiv2::tiffIfd: return QVariant::fromValue<qint64>(value.toLong(i));
+        case Exiv2::tiffIfd:
+            return QVariant::fromValue<qint64>(value.toLong(i));
         case Exiv2::unsignedRational:
         case Exiv2::signedRational:
         case Exiv2::tiffFloat:
-        case Exiv2::tiffDouble: return value.toFloat(i);
+        case Exiv2::tiffDouble:
+            return value.toFloat(i);
         // One element, not the whole value again for each of its elements:
         // a file's value of a hundred thousand numbers took minutes and
         // gigabytes that way. A text or a run of undefined bytes (a
         // version, the components) is one value: all of it, not its first.
-        default: return QString::fromStdString(numeric && count > 1 ? value.toString(i) : value.toString());
+        default:
+            return QString::fromStdString(numeric && count > 1 ? value.toString(i) : value.toString());
         }
     };
     if (!numeric || count <= 1)
@@ -66,8 +68,7 @@ QVariant valueOf(const Exiv2::Value& value)
     return list;
 }
 
-template <typename Data>
-void collect(const Data& data, QVariantMap& groups)
+template <typename Data> void collect(const Data& data, QVariantMap& groups)
 {
     for (const auto& datum : data) {
         const std::string key = datum.key();
@@ -141,8 +142,7 @@ Exiv2::IptcData::iterator findIn(Exiv2::IptcData& data, const std::string& key)
     return data.findKey(Exiv2::IptcKey(key));
 }
 
-template <typename Data>
-void setEntry(Data& data, const std::string& key, const QVariant& value)
+template <typename Data> void setEntry(Data& data, const std::string& key, const QVariant& value)
 {
     try {
         auto found = findIn(data, key);
@@ -158,11 +158,30 @@ void setEntry(Data& data, const std::string& key, const QVariant& value)
 // TIFF entries of the source's own storage, which say nothing true of
 // another file (and would break a TIFF written with them).
 const char* const kStorageEntries[] = {
-    "ImageWidth",   "ImageLength",     "BitsPerSample",   "Compression",       "PhotometricInterpretation",
-    "StripOffsets", "SamplesPerPixel", "RowsPerStrip",    "StripByteCounts",   "PlanarConfiguration",
-    "TileWidth",    "TileLength",      "TileOffsets",     "TileByteCounts",    "ExtraSamples",
-    "SampleFormat", "SubIFDs",         "NewSubfileType",  "SubfileType",       "Predictor",
-    "ColorMap",     "JPEGInterchangeFormat", "JPEGInterchangeFormatLength", "YCbCrSubSampling",
+    "ImageWidth",
+    "ImageLength",
+    "BitsPerSample",
+    "Compression",
+    "PhotometricInterpretation",
+    "StripOffsets",
+    "SamplesPerPixel",
+    "RowsPerStrip",
+    "StripByteCounts",
+    "PlanarConfiguration",
+    "TileWidth",
+    "TileLength",
+    "TileOffsets",
+    "TileByteCounts",
+    "ExtraSamples",
+    "SampleFormat",
+    "SubIFDs",
+    "NewSubfileType",
+    "SubfileType",
+    "Predictor",
+    "ColorMap",
+    "JPEGInterchangeFormat",
+    "JPEGInterchangeFormatLength",
+    "YCbCrSubSampling",
 };
 // TIFF resolution unit: inches.
 constexpr int kResolutionInInches = 2;
@@ -210,8 +229,7 @@ QVariantMap readMetadataGroups(const QByteArray& data)
 {
     ensureImageLibraries();
     try {
-        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(data.constData()),
-                                               data.size());
+        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(data.constData()), data.size());
         return image.get() ? collectAll(*image) : QVariantMap();
     } catch (const std::exception& error) {
         qCInfo(lcImage) << "no metadata read from data:" << error.what();
@@ -233,8 +251,7 @@ bool writeMetadataGroups(QByteArray& data, const QVariantMap& properties)
         return true;
     ensureImageLibraries();
     try {
-        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(data.constData()),
-                                               data.size());
+        auto image = Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(data.constData()), data.size());
         if (!image.get())
             return false;
         image->readMetadata();

@@ -90,10 +90,7 @@ Bitmap Bitmap::withoutAlpha(const QColor& background) const
 }
 Bitmap Bitmap::unpremultiplied() const { return call(&ImageModuleCalls::unpremultiplied, *this); }
 Bitmap Bitmap::premultiplied() const { return call(&ImageModuleCalls::premultiplied, *this); }
-Bitmap Bitmap::composited(const QImage& layer) const
-{
-    return call(&ImageModuleCalls::compositedImage, *this, layer);
-}
+Bitmap Bitmap::composited(const QImage& layer) const { return call(&ImageModuleCalls::compositedImage, *this, layer); }
 Bitmap Bitmap::composited(const QList<Layer>& layers) const
 {
     return call(&ImageModuleCalls::compositedLayers, *this, layers);

@@ -4,14 +4,8 @@ namespace platform::image {
 
 ImageRep::~ImageRep() = default;
 
-QSizeF ImageRep::size() const
-{
-    return m_size.isEmpty() ? naturalSize() : m_size;
-}
+QSizeF ImageRep::size() const { return m_size.isEmpty() ? naturalSize() : m_size; }
 
-void ImageRep::setSize(const QSizeF& size)
-{
-    m_size = size;
-}
+void ImageRep::setSize(const QSizeF& size) { m_size = size; }
 
 } // namespace platform::image

@@ -40,30 +40,45 @@ struct LoaderType {
 // Decoders of libvips by their identifiers. WebP, PDF, SVG and the
 // scientific formats are left out on purpose.
 const LoaderType kLoaders[] = {
-    {"jpegload", "public.jpeg"},        {"pngload", "public.png"},
-    {"gifload", "com.compuserve.gif"},  {"tiffload", "public.tiff"},
-    {"jp2kload", "public.jpeg-2000"},   {"openexrload", "com.ilm.openexr-image"},
+    {"jpegload", "public.jpeg"}, {"pngload", "public.png"},        {"gifload", "com.compuserve.gif"},
+    {"tiffload", "public.tiff"}, {"jp2kload", "public.jpeg-2000"}, {"openexrload", "com.ilm.openexr-image"},
     {"ppmload", "public.pbm"},
 };
 
 // ImageMagick's coders, for what libvips reads through it.
 const LoaderType kMagickFormats[] = {
-    {"PSD", "com.adobe.photoshop-image"}, {"PSB", "com.adobe.photoshop-image"},
-    {"BMP", "com.microsoft.bmp"},         {"BMP2", "com.microsoft.bmp"},
-    {"BMP3", "com.microsoft.bmp"},        {"SGI", "com.sgi.sgi-image"},
-    {"TGA", "com.truevision.tga-image"},  {"ICO", "com.microsoft.ico"},
-    {"ICON", "com.microsoft.ico"},        {"CUR", "com.microsoft.ico"},
-    {"XBM", "public.xbitmap-image"},      {"PICT", "com.apple.pict"},
-    {"PCT", "com.apple.pict"},            {"EXR", "com.ilm.openexr-image"},
-    {"MAC", "com.apple.macpaint-image"},  {"FPX", "com.kodak.flashpix.image"},
-    {"FAX", "public.fax"},                {"G3", "public.fax"},
-    {"GROUP4", "public.fax"},             {"PNM", "public.pbm"},
-    {"PBM", "public.pbm"},                {"PGM", "public.pbm"},
-    {"PPM", "public.pbm"},                {"PAM", "public.pbm"},
-    {"DNG", "public.camera-raw-image"},   {"CR2", "public.camera-raw-image"},
-    {"CRW", "public.camera-raw-image"},   {"NEF", "public.camera-raw-image"},
-    {"ARW", "public.camera-raw-image"},   {"ORF", "public.camera-raw-image"},
-    {"RAF", "public.camera-raw-image"},   {"RW2", "public.camera-raw-image"},
+    {"PSD", "com.adobe.photoshop-image"},
+    {"PSB", "com.adobe.photoshop-image"},
+    {"BMP", "com.microsoft.bmp"},
+    {"BMP2", "com.microsoft.bmp"},
+    {"BMP3", "com.microsoft.bmp"},
+    {"SGI", "com.sgi.sgi-image"},
+    {"TGA", "com.truevision.tga-image"},
+    {"ICO", "com.microsoft.ico"},
+    {"ICON", "com.microsoft.ico"},
+    {"CUR", "com.microsoft.ico"},
+    {"XBM", "public.xbitmap-image"},
+    {"PICT", "com.apple.pict"},
+    {"PCT", "com.apple.pict"},
+    {"EXR", "com.ilm.openexr-image"},
+    {"MAC", "com.apple.macpaint-image"},
+    {"FPX", "com.kodak.flashpix.image"},
+    {"FAX", "public.fax"},
+    {"G3", "public.fax"},
+    {"GROUP4", "public.fax"},
+    {"PNM", "public.pbm"},
+    {"PBM", "public.pbm"},
+    {"PGM", "public.pbm"},
+    {"PPM", "public.pbm"},
+    {"PAM", "public.pbm"},
+    {"DNG", "public.camera-raw-image"},
+    {"CR2", "public.camera-raw-image"},
+    {"CRW", "public.camera-raw-image"},
+    {"NEF", "public.camera-raw-image"},
+    {"ARW", "public.camera-raw-image"},
+    {"ORF", "public.camera-raw-image"},
+    {"RAF", "public.camera-raw-image"},
+    {"RW2", "public.camera-raw-image"},
     {"PEF", "public.camera-raw-image"},
 };
 
@@ -120,7 +135,7 @@ int intField(const VImage& image, const char* name, int fallback)
 struct ImageSource::Impl {
     QString path;
     QByteArray data; // the encoded data, when opened from memory
-    QString loader;  // libvips's name, "qt" for Qt's reader, "wmf" for metafiles
+    QString loader; // libvips's name, "qt" for Qt's reader, "wmf" for metafiles
     QString uti;
     int frames = 1;
     qint64 pixelLimit = kDefaultPixelLimit;
@@ -143,8 +158,7 @@ struct ImageSource::Impl {
                 options->set("shrink", shrink);
             if (data.isNull())
                 return VImage::new_from_file(QFile::encodeName(path).constData(), options);
-            return VImage::new_from_buffer(data.constData(), static_cast<size_t>(data.size()), "",
-                                           options);
+            return VImage::new_from_buffer(data.constData(), static_cast<size_t>(data.size()), "", options);
         } catch (const vips::VError& error) {
             qCInfo(lcImage) << "frame" << index << "unreadable:" << error.what() << takeVipsError();
             return std::nullopt;
@@ -193,8 +207,8 @@ struct ImageSource::Impl {
 
     Bitmap decoded(int index, bool onDemand, int shrink = 1) const
     {
-        std::optional<VImage> header =
-            frameHeader(index, onDemand || decodesInOrder() ? VIPS_ACCESS_SEQUENTIAL : VIPS_ACCESS_RANDOM, shrink);
+        std::optional<VImage> header
+            = frameHeader(index, onDemand || decodesInOrder() ? VIPS_ACCESS_SEQUENTIAL : VIPS_ACCESS_RANDOM, shrink);
         if (!header || !withinLimit(header->width(), header->height()))
             return {};
         header->set(VIPS_META_CONCURRENCY, kDecodeThreads);
@@ -218,10 +232,7 @@ struct ImageSource::Impl {
     }
 };
 
-ImageSource::ImageSource(std::unique_ptr<Impl> impl)
-    : d(std::move(impl))
-{
-}
+ImageSource::ImageSource(std::unique_ptr<Impl> impl) : d(std::move(impl)) { }
 
 ImageSource::~ImageSource() = default;
 
@@ -261,9 +272,8 @@ bool identify(ImageSource::Impl& source)
         return true;
     }
     const char* found = source.data.isNull()
-                            ? vips_foreign_find_load(QFile::encodeName(source.path).constData())
-                            : vips_foreign_find_load_buffer(source.data.constData(),
-                                                            static_cast<size_t>(source.data.size()));
+        ? vips_foreign_find_load(QFile::encodeName(source.path).constData())
+        : vips_foreign_find_load_buffer(source.data.constData(), static_cast<size_t>(source.data.size()));
     vips_error_clear();
     if (!found)
         return false;
@@ -282,10 +292,8 @@ bool identify(ImageSource::Impl& source)
             ping.ping(QFile::encodeName(source.path).toStdString());
         else
             ping.ping(Magick::Blob(source.data.constData(), static_cast<size_t>(source.data.size())));
-        source.uti = utiOf(std::begin(kMagickFormats), std::end(kMagickFormats),
-                           QString::fromStdString(ping.magick()));
-        return !source.uti.isEmpty()
-               && source.withinLimit(qint64(ping.columns()), qint64(ping.rows()));
+        source.uti = utiOf(std::begin(kMagickFormats), std::end(kMagickFormats), QString::fromStdString(ping.magick()));
+        return !source.uti.isEmpty() && source.withinLimit(qint64(ping.columns()), qint64(ping.rows()));
     } catch (const std::exception& error) {
         qCInfo(lcImage) << "not read by ImageMagick:" << error.what();
         return false;
@@ -295,9 +303,8 @@ bool identify(ImageSource::Impl& source)
 // Types whose EXIF, IPTC or XMP blocks the metadata library reads.
 bool carriesMetadata(const QString& uti)
 {
-    return uti == u"public.jpeg" || uti == u"public.png" || uti == u"public.tiff"
-           || uti == u"com.adobe.photoshop-image" || uti == u"public.jpeg-2000"
-           || uti == u"public.camera-raw-image";
+    return uti == u"public.jpeg" || uti == u"public.png" || uti == u"public.tiff" || uti == u"com.adobe.photoshop-image"
+        || uti == u"public.jpeg-2000" || uti == u"public.camera-raw-image";
 }
 
 std::shared_ptr<ImageSource> openSource(std::unique_ptr<ImageSource::Impl> impl)
@@ -311,8 +318,7 @@ std::shared_ptr<ImageSource> openSource(std::unique_ptr<ImageSource::Impl> impl)
         impl->frames = std::clamp(vips_image_get_n_pages(first->get_image()), 1, kMaxFrames);
     }
     if (carriesMetadata(impl->uti))
-        impl->fileGroups = impl->data.isNull() ? readMetadataGroups(impl->path)
-                                               : readMetadataGroups(impl->data);
+        impl->fileGroups = impl->data.isNull() ? readMetadataGroups(impl->path) : readMetadataGroups(impl->data);
     const QVariantMap formatGroups = formatGroupsOf(impl->uti, impl->head);
     for (auto it = formatGroups.begin(); it != formatGroups.end(); ++it)
         impl->fileGroups.insert(it.key(), it.value());
@@ -344,15 +350,9 @@ std::shared_ptr<ImageSource> ImageSource::fromData(const QByteArray& data, const
     return openSource(std::move(impl));
 }
 
-QString ImageSource::typeIdentifier() const
-{
-    return d->uti;
-}
+QString ImageSource::typeIdentifier() const { return d->uti; }
 
-int ImageSource::count() const
-{
-    return d->frames;
-}
+int ImageSource::count() const { return d->frames; }
 
 QVariantMap ImageSource::properties(int index) const
 {
@@ -388,7 +388,7 @@ QVariantMap ImageSource::properties(int index) const
         dpiY = dpiOfVipsResolution(header->yres());
         const VipsBandFormat format = header->format();
         bits = format == VIPS_FORMAT_USHORT || format == VIPS_FORMAT_SHORT ? 16
-               : format == VIPS_FORMAT_UCHAR || format == VIPS_FORMAT_CHAR ? 8
+            : format == VIPS_FORMAT_UCHAR || format == VIPS_FORMAT_CHAR    ? 8
                                                                            : 32;
         isFloat = format == VIPS_FORMAT_FLOAT || format == VIPS_FORMAT_DOUBLE;
         const bool cmyk = header->interpretation() == VIPS_INTERPRETATION_CMYK;

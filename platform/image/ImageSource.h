@@ -29,8 +29,7 @@ public:
     // Null when the file or data is no image type read here, or its first
     // frame is larger than the limit.
     static std::shared_ptr<ImageSource> open(const QString& path, const ImageSourceOptions& options = {});
-    static std::shared_ptr<ImageSource> fromData(const QByteArray& data,
-                                                 const ImageSourceOptions& options = {});
+    static std::shared_ptr<ImageSource> fromData(const QByteArray& data, const ImageSourceOptions& options = {});
     ~ImageSource();
     ImageSource(const ImageSource&) = delete;
     ImageSource& operator=(const ImageSource&) = delete;

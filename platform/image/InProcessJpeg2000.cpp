@@ -24,7 +24,7 @@ void keepMessage(const char* text, void* data)
         *message = QString::fromUtf8(text).trimmed();
 }
 
-void ignoreMessage(const char*, void*) {}
+void ignoreMessage(const char*, void*) { }
 
 struct CodecDeleter {
     void operator()(opj_codec_t* codec) const { opj_destroy_codec(codec); }
@@ -69,10 +69,7 @@ quint8 eightBits(const opj_image_comp_t& component, size_t at)
     return quint8(std::clamp<qint64>(value, 0, top) * 255 / top);
 }
 
-quint8 clamped(double value)
-{
-    return quint8(std::clamp(value + 0.5, 0.0, 255.0));
-}
+quint8 clamped(double value) { return quint8(std::clamp(value + 0.5, 0.0, 255.0)); }
 
 // The decoded components as RGBA: gray, gray and alpha, RGB (or YCbCr),
 // RGB and alpha.

@@ -26,10 +26,7 @@ struct PngInput {
     png_longjmp(png, 1);
 }
 
-void logWarning(png_structp, png_const_charp message)
-{
-    qCInfo(lcImage, "libpng: %s", message);
-}
+void logWarning(png_structp, png_const_charp message) { qCInfo(lcImage, "libpng: %s", message); }
 
 void readInput(png_structp png, png_bytep data, size_t size)
 {
@@ -97,7 +94,9 @@ QImage readPngPicture(const QByteArray& bytes, const PictureLimits& limits)
         qCInfo(lcImage) << "PNG of" << width << "x" << height << "pixels outside the limits";
     } else {
         image = QImage(int(width), int(height),
-                       gray ? QImage::Format_Grayscale8 : alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+                       gray        ? QImage::Format_Grayscale8
+                           : alpha ? QImage::Format_RGBA8888
+                                   : QImage::Format_RGB888);
         if (!image.isNull() && !readRows(png, info, image)) {
             qCInfo(lcImage) << "PNG does not decode:" << input.error;
             image = {};

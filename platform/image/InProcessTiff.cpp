@@ -32,10 +32,7 @@ tmsize_t readFile(thandle_t handle, void* buffer, tmsize_t size)
     return count;
 }
 
-tmsize_t writeFile(thandle_t, void*, tmsize_t)
-{
-    return -1;
-}
+tmsize_t writeFile(thandle_t, void*, tmsize_t) { return -1; }
 
 toff_t seekFile(thandle_t handle, toff_t offset, int whence)
 {
@@ -45,15 +42,9 @@ toff_t seekFile(thandle_t handle, toff_t offset, int whence)
     return file->at;
 }
 
-int closeFile(thandle_t)
-{
-    return 0;
-}
+int closeFile(thandle_t) { return 0; }
 
-toff_t sizeOfFile(thandle_t handle)
-{
-    return toff_t(static_cast<MemoryFile*>(handle)->bytes->size());
-}
+toff_t sizeOfFile(thandle_t handle) { return toff_t(static_cast<MemoryFile*>(handle)->bytes->size()); }
 
 int mapFile(thandle_t handle, void** base, toff_t* size)
 {
@@ -63,7 +54,7 @@ int mapFile(thandle_t handle, void** base, toff_t* size)
     return 1;
 }
 
-void unmapFile(thandle_t, void*, toff_t) {}
+void unmapFile(thandle_t, void*, toff_t) { }
 
 int keepError(TIFF*, void* data, const char* module, const char* format, va_list arguments)
 {
@@ -76,10 +67,7 @@ int keepError(TIFF*, void* data, const char* module, const char* format, va_list
     return 1; // not to standard error as well
 }
 
-int ignoreWarning(TIFF*, void*, const char*, const char*, va_list)
-{
-    return 1;
-}
+int ignoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 TIFF* openTiff(MemoryFile& file)
 {
@@ -87,8 +75,8 @@ TIFF* openTiff(MemoryFile& file)
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxTiffAllocation);
     TIFFOpenOptionsSetErrorHandlerExtR(options, keepError, &file);
     TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreWarning, nullptr);
-    TIFF* tiff = TIFFClientOpenExt("picture", "r", &file, readFile, writeFile, seekFile, closeFile, sizeOfFile,
-                                   mapFile, unmapFile, options);
+    TIFF* tiff = TIFFClientOpenExt("picture", "r", &file, readFile, writeFile, seekFile, closeFile, sizeOfFile, mapFile,
+                                   unmapFile, options);
     TIFFOpenOptionsFree(options);
     return tiff;
 }

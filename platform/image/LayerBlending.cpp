@@ -10,14 +10,12 @@ namespace platform::image {
 namespace {
 
 // The largest sample value of a format: 255, 65535, or 1 for floats.
-template <typename T>
-constexpr float maximumOf()
+template <typename T> constexpr float maximumOf()
 {
     return std::is_floating_point_v<T> ? 1.0f : float(std::numeric_limits<T>::max());
 }
 
-template <typename T>
-T sampleOf(float value)
+template <typename T> T sampleOf(float value)
 {
     if constexpr (std::is_floating_point_v<T>)
         return T(value);
@@ -43,8 +41,7 @@ void blendOpaqueBytes(std::uint8_t* pixels, const std::uint8_t* layer, int count
 
 // One row of the image's pixels, count of them, with the layer's pixels
 // over them.
-template <typename T>
-void blendRow(T* pixels, const std::uint8_t* layer, int count, const LayerBlend& blend)
+template <typename T> void blendRow(T* pixels, const std::uint8_t* layer, int count, const LayerBlend& blend)
 {
     const int colours = blend.colours;
     if constexpr (std::is_same_v<T, std::uint8_t>) {
@@ -79,11 +76,17 @@ void blendLayer(VipsRegion* out, const VipsRect& overlap, const LayerBlend::Laye
     for (int y = overlap.top; y < VIPS_RECT_BOTTOM(&overlap); ++y) {
         VipsPel* pixels = VIPS_REGION_ADDR(out, overlap.left, y);
         const auto* from = reinterpret_cast<const std::uint8_t*>(layer.samples.constData())
-                           + rowBytes * (y - layer.area.top()) + pixelBytes * (overlap.left - layer.area.left());
+            + rowBytes * (y - layer.area.top()) + pixelBytes * (overlap.left - layer.area.left());
         switch (out->im->BandFmt) {
-        case VIPS_FORMAT_UCHAR: blendRow(pixels, from, overlap.width, blend); break;
-        case VIPS_FORMAT_USHORT: blendRow(reinterpret_cast<std::uint16_t*>(pixels), from, overlap.width, blend); break;
-        default: blendRow(reinterpret_cast<float*>(pixels), from, overlap.width, blend); break;
+        case VIPS_FORMAT_UCHAR:
+            blendRow(pixels, from, overlap.width, blend);
+            break;
+        case VIPS_FORMAT_USHORT:
+            blendRow(reinterpret_cast<std::uint16_t*>(pixels), from, overlap.width, blend);
+            break;
+        default:
+            blendRow(reinterpret_cast<float*>(pixels), from, overlap.width, blend);
+            break;
         }
     }
 }
@@ -128,7 +131,7 @@ bool matches(const vips::VImage& image, const LayerBlend& blend)
     const QRect bounds(0, 0, image.width(), image.height());
     return std::all_of(blend.layers.begin(), blend.layers.end(), [&](const LayerBlend::Layer& layer) {
         return bounds.contains(layer.area)
-               && layer.samples.size() == qsizetype(layer.area.width()) * layer.area.height() * (blend.colours + 1);
+            && layer.samples.size() == qsizetype(layer.area.width()) * layer.area.height() * (blend.colours + 1);
     });
 }
 

@@ -13,10 +13,7 @@ constexpr double kMaxPagePixels = double(qint64(1) << 28);
 
 } // namespace
 
-PdfImageRep::PdfImageRep(std::shared_ptr<platform::pdf::PdfDocument> document)
-    : m_document(std::move(document))
-{
-}
+PdfImageRep::PdfImageRep(std::shared_ptr<platform::pdf::PdfDocument> document) : m_document(std::move(document)) { }
 
 std::shared_ptr<PdfImageRep> PdfImageRep::fromData(const QByteArray& data)
 {
@@ -26,15 +23,9 @@ std::shared_ptr<PdfImageRep> PdfImageRep::fromData(const QByteArray& data)
     return std::make_shared<PdfImageRep>(std::move(document));
 }
 
-int PdfImageRep::pageCount() const
-{
-    return m_document->pageCount();
-}
+int PdfImageRep::pageCount() const { return m_document->pageCount(); }
 
-void PdfImageRep::setCurrentPage(int page)
-{
-    m_page = std::clamp(page, 0, pageCount() - 1);
-}
+void PdfImageRep::setCurrentPage(int page) { m_page = std::clamp(page, 0, pageCount() - 1); }
 
 QRectF PdfImageRep::bounds() const
 {
@@ -45,20 +36,11 @@ QRectF PdfImageRep::bounds() const
     return page.rotation() % 180 ? QRectF(0, 0, box.height(), box.width()) : QRectF(QPointF(), box);
 }
 
-int PdfImageRep::pixelsWide() const
-{
-    return int(std::lround(bounds().width()));
-}
+int PdfImageRep::pixelsWide() const { return int(std::lround(bounds().width())); }
 
-int PdfImageRep::pixelsHigh() const
-{
-    return int(std::lround(bounds().height()));
-}
+int PdfImageRep::pixelsHigh() const { return int(std::lround(bounds().height())); }
 
-QSizeF PdfImageRep::naturalSize() const
-{
-    return bounds().size();
-}
+QSizeF PdfImageRep::naturalSize() const { return bounds().size(); }
 
 Bitmap PdfImageRep::rasterize(double scale) const
 {

@@ -15,12 +15,12 @@ namespace platform::image {
 
 struct PictureLimits {
     qint64 pixels = 0; // width x height
-    int side = 0;      // longest side
+    int side = 0; // longest side
 
     bool admits(QSize size) const
     {
         return size.width() > 0 && size.height() > 0 && size.width() <= side && size.height() <= side
-               && qint64(size.width()) * size.height() <= pixels;
+            && qint64(size.width()) * size.height() <= pixels;
     }
 };
 

@@ -52,10 +52,7 @@ std::optional<MetafileRaster> pingAt(const QByteArray& data, int dpi)
     }
 }
 
-quint16 word(QByteArrayView data, qsizetype at)
-{
-    return qFromLittleEndian<quint16>(data.constData() + at);
-}
+quint16 word(QByteArrayView data, qsizetype at) { return qFromLittleEndian<quint16>(data.constData() + at); }
 
 // The window a metafile's first records set: origin and extent in its
 // logical units; none when they set no extent.
@@ -84,7 +81,7 @@ std::optional<QRect> windowOf(QByteArrayView metafile)
 bool within(const MetafileRaster& raster, qint64 pixelLimit)
 {
     return std::max(raster.width, raster.height) <= kMaxMetafileSide
-           && qint64(raster.width) * raster.height <= pixelLimit;
+        && qint64(raster.width) * raster.height <= pixelLimit;
 }
 
 } // namespace
@@ -98,7 +95,7 @@ bool isWindowsMetafile(QByteArrayView head)
     // The metafile header: in memory or on disk, nine words long, of
     // version 1 or 3.
     return (word(head, 0) == 1 || word(head, 0) == 2) && word(head, 2) == 9
-           && (word(head, 4) == 0x0100 || word(head, 4) == 0x0300);
+        && (word(head, 4) == 0x0100 || word(head, 4) == 0x0300);
 }
 
 QByteArray placeableMetafile(const QByteArray& data)
@@ -106,16 +103,17 @@ QByteArray placeableMetafile(const QByteArray& data)
     if (!isWindowsMetafile(data) || qFromLittleEndian<quint32>(data.constData()) == kPlaceableKey)
         return data;
     const std::optional<QRect> window = windowOf(data);
-    const auto fits = [](int v) { return v >= std::numeric_limits<qint16>::min() && v <= std::numeric_limits<qint16>::max(); };
+    const auto fits
+        = [](int v) { return v >= std::numeric_limits<qint16>::min() && v <= std::numeric_limits<qint16>::max(); };
     if (!window || !fits(window->left()) || !fits(window->top()) || !fits(window->left() + window->width())
         || !fits(window->top() + window->height()))
         return data;
     const double perInch = std::max(window->width(), window->height()) / kAssumedInches;
     QByteArray header(kPlaceableHeaderBytes, '\0');
     qToLittleEndian<quint32>(kPlaceableKey, header.data());
-    const quint16 fields[] = {quint16(window->left()), quint16(window->top()), quint16(window->left() + window->width()),
-                              quint16(window->top() + window->height()),
-                              quint16(std::clamp(std::round(perInch), 1.0, 65535.0))};
+    const quint16 fields[]
+        = {quint16(window->left()), quint16(window->top()), quint16(window->left() + window->width()),
+           quint16(window->top() + window->height()), quint16(std::clamp(std::round(perInch), 1.0, 65535.0))};
     for (int i = 0; i < 5; ++i)
         qToLittleEndian<quint16>(fields[i], header.data() + 6 + 2 * i);
     quint16 checksum = 0;
@@ -160,7 +158,8 @@ Bitmap renderMetafile(const QByteArray& data, const MetafileRaster& raster)
             return {};
         QByteArray pixels(qsizetype(raster.width) * raster.height * 4, Qt::Uninitialized);
         image.write(0, 0, image.columns(), image.rows(), "RGBA", Magick::CharPixel, pixels.data());
-        return Bitmap::fromPixels(raster.width, raster.height, ColorModel::RGB, Bitmap::Alpha::Straight, SampleFormat::UInt8, pixels)
+        return Bitmap::fromPixels(raster.width, raster.height, ColorModel::RGB, Bitmap::Alpha::Straight,
+                                  SampleFormat::UInt8, pixels)
             .withResolution(raster.dpi, raster.dpi);
     } catch (const std::exception& error) {
         qCInfo(lcImage) << "metafile does not render:" << error.what();

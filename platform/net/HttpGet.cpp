@@ -37,7 +37,7 @@ class Answer {
 public:
     enum class State { Incomplete, Complete, Failed };
 
-    explicit Answer(qint64 sizeLimit) : m_sizeLimit(sizeLimit) {}
+    explicit Answer(qint64 sizeLimit) : m_sizeLimit(sizeLimit) { }
 
     State add(const QByteArray& bytes)
     {

@@ -13,7 +13,7 @@ namespace platform::net {
 
 struct HttpGetLimits {
     std::chrono::milliseconds timeLimit; // for the whole exchange, connecting included
-    qint64 sizeLimit = 0;                // bytes of the answer's body
+    qint64 sizeLimit = 0; // bytes of the answer's body
 };
 
 // The body of a successful (2xx) answer to GET url. None when the URL is not

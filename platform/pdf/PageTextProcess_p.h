@@ -15,8 +15,8 @@
 #include "platform/pdf/PopplerSource_p.h"
 
 #include <chrono>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 

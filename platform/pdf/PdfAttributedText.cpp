@@ -54,10 +54,7 @@ private:
 
 PdfAttributedText::PdfAttributedText(std::shared_ptr<const PageRuns> page) : m_page(std::move(page)) { }
 
-QString PdfAttributedText::text() const
-{
-    return QString::fromUtf8(m_page->text);
-}
+QString PdfAttributedText::text() const { return QString::fromUtf8(m_page->text); }
 
 std::unique_ptr<QTextDocument> PdfAttributedText::document() const
 {

@@ -21,7 +21,7 @@ namespace {
 // out.
 const std::map<std::string, std::string> kInlineKeys = {{"/F", "/Filter"}, {"/DP", "/DecodeParms"}};
 const std::map<std::string, std::string> kInlineFilters = {
-    {"/AHx", "/ASCIIHexDecode"}, {"/A85", "/ASCII85Decode"}, {"/LZW", "/LZWDecode"}, {"/Fl", "/FlateDecode"},
+    {"/AHx", "/ASCIIHexDecode"}, {"/A85", "/ASCII85Decode"},  {"/LZW", "/LZWDecode"}, {"/Fl", "/FlateDecode"},
     {"/RL", "/RunLengthDecode"}, {"/CCF", "/CCITTFaxDecode"}, {"/DCT", "/DCTDecode"},
 };
 

@@ -22,8 +22,8 @@ namespace {
 
 bool usableRect(const QRectF& r)
 {
-    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width())
-        && std::isfinite(r.height()) && r.width() > 0 && r.height() > 0;
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height())
+        && r.width() > 0 && r.height() > 0;
 }
 
 QPDFObjectHandle rectangleArray(const QRectF& r)
@@ -35,10 +35,14 @@ QPDFObjectHandle rectangleArray(const QRectF& r)
 QPDFObjectHandle::Matrix rotationMatrix(int degrees)
 {
     switch (degrees) {
-    case 90: return QPDFObjectHandle::Matrix(0, -1, 1, 0, 0, 0);
-    case 180: return QPDFObjectHandle::Matrix(-1, 0, 0, -1, 0, 0);
-    case 270: return QPDFObjectHandle::Matrix(0, 1, -1, 0, 0, 0);
-    default: return QPDFObjectHandle::Matrix(1, 0, 0, 1, 0, 0);
+    case 90:
+        return QPDFObjectHandle::Matrix(0, -1, 1, 0, 0, 0);
+    case 180:
+        return QPDFObjectHandle::Matrix(-1, 0, 0, -1, 0, 0);
+    case 270:
+        return QPDFObjectHandle::Matrix(0, 1, -1, 0, 0, 0);
+    default:
+        return QPDFObjectHandle::Matrix(1, 0, 0, 1, 0, 0);
     }
 }
 
@@ -48,7 +52,7 @@ struct PdfContext::Impl {
     QPDF qpdf;
     // Documents whose streams the drawn forms read when the PDF is written.
     std::vector<std::shared_ptr<QPDF>> sources;
-    QPDFObjectHandle page;  // the open page, uninitialised when none
+    QPDFObjectHandle page; // the open page, uninitialised when none
     std::string content;
     int formCount = 0;
     int pageCount = 0;
@@ -117,9 +121,8 @@ bool PdfContext::drawPage(const PdfPage& page, const QRectF& rect)
             buffer.finish();
         }
         const auto bytes = buffer.getBufferSharedPointer();
-        const std::string data = bytes ? std::string(reinterpret_cast<const char*>(bytes->getBuffer()),
-                                                     bytes->getSize())
-                                       : std::string();
+        const std::string data
+            = bytes ? std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize()) : std::string();
 
         QPDFObjectHandle form = QPDFPageObjectHelper(sourcePage).getFormXObjectForPage(false);
         form.replaceStreamData(data, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
@@ -159,10 +162,7 @@ bool PdfContext::endPage()
     return written;
 }
 
-int PdfContext::pageCount() const
-{
-    return d->pageCount;
-}
+int PdfContext::pageCount() const { return d->pageCount; }
 
 QByteArray PdfContext::finish()
 {

@@ -67,8 +67,8 @@ Opened readObjects(const PdfDocument::Impl& impl, const std::string& password)
     try {
         // The data is read where it is (the source keeps it alive for as
         // long as copies of the document's streams read from it).
-        const std::shared_ptr<PdfInputSource> source =
-            impl.path.isEmpty() ? PdfInputSource::fromData(impl.data) : PdfInputSource::open(impl.path);
+        const std::shared_ptr<PdfInputSource> source
+            = impl.path.isEmpty() ? PdfInputSource::fromData(impl.data) : PdfInputSource::open(impl.path);
         if (!source) {
             qCInfo(lcPdf) << impl.path << "not opened for reading";
             return {};
@@ -118,10 +118,7 @@ void adopt(PdfDocument::Impl& impl, std::shared_ptr<QPDF> qpdf, const std::strin
 }
 
 // Where PDF readers look for the header.
-bool hasPdfHeader(const QByteArray& head)
-{
-    return head.left(1024).contains("%PDF-");
-}
+bool hasPdfHeader(const QByteArray& head) { return head.left(1024).contains("%PDF-"); }
 
 // Passwords are bytes in the file; try the encodings a user's text may have
 // been written with.
@@ -176,10 +173,8 @@ public:
     InfoOverride(QPDF& qpdf, const QVariantMap& options, const std::string& date) : m_qpdf(qpdf)
     {
         static const std::pair<QLatin1StringView, const char*> map[] = {
-            {keys::kCGPDFContextTitle, "/Title"},
-            {keys::kCGPDFContextAuthor, "/Author"},
-            {keys::kCGPDFContextSubject, "/Subject"},
-            {keys::kCGPDFContextKeywords, "/Keywords"},
+            {keys::kCGPDFContextTitle, "/Title"},     {keys::kCGPDFContextAuthor, "/Author"},
+            {keys::kCGPDFContextSubject, "/Subject"}, {keys::kCGPDFContextKeywords, "/Keywords"},
             {keys::kCGPDFContextCreator, "/Creator"},
         };
         for (const auto& [option, key] : map) {
@@ -268,9 +263,8 @@ void applySecurity(QPDFWriter& writer, const QVariantMap& options)
     if (keyLength == 40) {
         writer.setR2EncryptionParametersInsecure(u.c_str(), o.c_str(), print, true, copy, true);
     } else {
-        writer.setR4EncryptionParametersInsecure(u.c_str(), o.c_str(), copy, copy, true, true, true,
-                                                 true, print ? qpdf_r3p_full : qpdf_r3p_none,
-                                                 true, true);
+        writer.setR4EncryptionParametersInsecure(u.c_str(), o.c_str(), copy, copy, true, true, true, true,
+                                                 print ? qpdf_r3p_full : qpdf_r3p_none, true, true);
     }
 }
 
@@ -278,7 +272,7 @@ void applySecurity(QPDFWriter& writer, const QVariantMap& options)
 
 // ---- Impl ----
 
-PdfDocument::Impl::Impl() : id(newDocumentId()) {}
+PdfDocument::Impl::Impl() : id(newDocumentId()) { }
 PdfDocument::Impl::~Impl() = default;
 
 void PdfDocument::Impl::markModified(bool pagesChanged, bool textsChanged)
@@ -423,7 +417,7 @@ PageTextProcess* PdfDocument::Impl::pageTextProcess() const
 
 // ---- PdfDocument ----
 
-PdfDocument::PdfDocument(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+PdfDocument::PdfDocument(std::unique_ptr<Impl> impl) : d(std::move(impl)) { }
 PdfDocument::~PdfDocument() = default;
 
 std::shared_ptr<QPDF> newEmptyQpdf()
@@ -576,10 +570,7 @@ bool PdfDocument::allowsCopying() const
     }
 }
 
-int PdfDocument::pageCount() const
-{
-    return int(d->pages().size());
-}
+int PdfDocument::pageCount() const { return int(d->pages().size()); }
 
 PdfPage PdfDocument::page(int index) const
 {
@@ -687,8 +678,8 @@ bool PdfDocument::resizePageKeepingTopLeft(int index, const QSizeF& size)
 
         QPDFObjectHandle contents = pageObj.getKey("/Contents");
         auto newContents = QPDFObjectHandle::newArray();
-        const std::string prefix = "q 1 0 0 1 " + QUtil::double_to_string(dx, 4) + " "
-            + QUtil::double_to_string(dy, 4) + " cm\n";
+        const std::string prefix
+            = "q 1 0 0 1 " + QUtil::double_to_string(dx, 4) + " " + QUtil::double_to_string(dy, 4) + " cm\n";
         newContents.appendItem(d->qpdf->newStream(prefix));
         if (contents.isArray()) {
             for (auto& item : contents.aitems())
@@ -726,8 +717,8 @@ bool PdfDocument::write(const QUrl& url, const QVariantMap& options, std::error_
     const QFileInfo info(target);
     if (info.fileName().isEmpty() || info.isDir() || !info.dir().exists())
         return false;
-    const std::unique_ptr<PdfFileOutput> output =
-        PdfFileOutput::createUnique(info.dir().path(), QStringLiteral(".%1.").arg(info.fileName()), fileError);
+    const std::unique_ptr<PdfFileOutput> output
+        = PdfFileOutput::createUnique(info.dir().path(), QStringLiteral(".%1.").arg(info.fileName()), fileError);
     if (!output)
         return false;
     const QString tempPath = output->path();
@@ -756,8 +747,9 @@ bool PdfDocument::write(const QUrl& url, const QVariantMap& options, std::error_
         ok = false;
     }
     if (ok) {
-        QFile::setPermissions(tempPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                            | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        QFile::setPermissions(tempPath,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                  | QFileDevice::ReadOther);
         if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(target).constData()) != 0) {
             fileError = std::error_code(errno, std::generic_category());
             ok = false;
@@ -768,10 +760,7 @@ bool PdfDocument::write(const QUrl& url, const QVariantMap& options, std::error_
     return ok;
 }
 
-QByteArray PdfDocument::dataRepresentation() const
-{
-    return d->serialise();
-}
+QByteArray PdfDocument::dataRepresentation() const { return d->serialise(); }
 
 QString PdfDocument::information(const QString& key) const
 {

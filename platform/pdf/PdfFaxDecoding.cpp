@@ -153,8 +153,7 @@ TIFF* openFax(MemoryTiff& file)
 
 std::optional<QByteArray> decodeFaxData(const QByteArray& data, const FaxParameters& p, int64_t maxBytes)
 {
-    if (p.columns < 1 || p.columns > kMaxFaxColumns || p.rows < 0 || data.isEmpty()
-        || data.size() > kMaxFaxDataBytes)
+    if (p.columns < 1 || p.columns > kMaxFaxColumns || p.rows < 0 || data.isEmpty() || data.size() > kMaxFaxDataBytes)
         return std::nullopt;
     const int64_t rowBytes = (p.columns + 7) / 8;
     const int64_t rowsThatFit = std::min(maxBytes / rowBytes, kMaxFaxRows);
@@ -174,8 +173,7 @@ std::optional<QByteArray> decodeFaxData(const QByteArray& data, const FaxParamet
     if (TIFFSetField(tiff, TIFFTAG_FAXMODE, mode->faxMode) == 1 && TIFFScanlineSize64(tiff) == uint64_t(rowBytes)) {
         samples = QByteArray(qsizetype(rows * rowBytes), '\0'); // the fill leaves row padding as it finds it
         int64_t decoded = 0;
-        while (decoded < rows
-               && TIFFReadScanline(tiff, samples.data() + decoded * rowBytes, uint32_t(decoded)) == 1)
+        while (decoded < rows && TIFFReadScanline(tiff, samples.data() + decoded * rowBytes, uint32_t(decoded)) == 1)
             ++decoded;
         samples.truncate(qsizetype(decoded * rowBytes));
     }

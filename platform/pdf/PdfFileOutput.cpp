@@ -18,10 +18,7 @@ namespace {
 // the one file being written.
 constexpr size_t kBufferBytes = 256 * 1024;
 
-std::error_code lastError()
-{
-    return std::error_code(errno ? errno : EIO, std::generic_category());
-}
+std::error_code lastError() { return std::error_code(errno ? errno : EIO, std::generic_category()); }
 
 } // namespace
 

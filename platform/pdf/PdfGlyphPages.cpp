@@ -177,8 +177,7 @@ std::vector<double> fontWidths(QPDFObjectHandle cidFont, int lastCode)
 
 } // namespace
 
-std::optional<std::vector<ShownFont>> shownFonts(const PdfDocument& document,
-                                                 const std::vector<QList<quint32>>& drawn)
+std::optional<std::vector<ShownFont>> shownFonts(const PdfDocument& document, const std::vector<QList<quint32>>& drawn)
 {
     std::vector<QPDFObjectHandle> pages = document.impl().pages();
     if (pages.empty() || drawn.empty())
@@ -191,8 +190,8 @@ std::optional<std::vector<ShownFont>> shownFonts(const PdfDocument& document,
         Pl_Buffer buffer("page content");
         page.pipeContents(&buffer);
         const std::unique_ptr<Buffer> data(buffer.getBuffer());
-        const auto codes = shownCodes(
-            QByteArray(reinterpret_cast<const char*>(data->getBuffer()), qsizetype(data->getSize())));
+        const auto codes
+            = shownCodes(QByteArray(reinterpret_cast<const char*>(data->getBuffer()), qsizetype(data->getSize())));
         if (!codes)
             return std::nullopt;
 
@@ -253,8 +252,8 @@ GlyphStrings::GlyphStrings(const ShownFont& font, double size, const std::vector
         fragment = m_codes[glyph];
         // A string's number moves the next glyph back by thousandths of the
         // size.
-        const QByteArray adjustment =
-            numberText(font.widths[size_t(code)] - advances[glyph] * 1000 / size, kAdjustmentDecimals);
+        const QByteArray adjustment
+            = numberText(font.widths[size_t(code)] - advances[glyph] * 1000 / size, kAdjustmentDecimals);
         if (adjustment != "0")
             fragment += "> " + adjustment.toStdString() + " <";
     }
@@ -390,8 +389,8 @@ PageContent GlyphPageContent::finish()
 {
     m_content += "ET\nQ\n";
     // zlib's stream after Qt's four bytes of length.
-    const QByteArray compressed = qCompress(reinterpret_cast<const uchar*>(m_content.data()),
-                                            qsizetype(m_content.size()), kContentCompression);
+    const QByteArray compressed
+        = qCompress(reinterpret_cast<const uchar*>(m_content.data()), qsizetype(m_content.size()), kContentCompression);
     m_content.clear();
     PageContent result;
     if (compressed.size() < 4)
@@ -414,8 +413,7 @@ bool replacePages(PdfDocument& document, const QSizeF& size, std::vector<PageCon
         return false;
     try {
         QPDF& qpdf = *impl.qpdf;
-        QPDFObjectHandle resources =
-            QPDFPageObjectHelper(old.front()).getAttribute("/Resources", false).shallowCopy();
+        QPDFObjectHandle resources = QPDFPageObjectHelper(old.front()).getAttribute("/Resources", false).shallowCopy();
         QPDFObjectHandle kept = QPDFObjectHandle::newDictionary();
         for (const QByteArray& name : fonts)
             kept.replaceKey(name.toStdString(), resources.getKey("/Font").getKey(name.toStdString()));

@@ -23,8 +23,8 @@ class PdfDocument;
 
 // How a document's content shows the glyphs of one of its fonts.
 struct ShownFont {
-    QByteArray resourceName;    // its name in the page resources, "/F7"
-    std::vector<int> codes;     // by glyph index: the code that shows it, -1 when none
+    QByteArray resourceName; // its name in the page resources, "/F7"
+    std::vector<int> codes; // by glyph index: the code that shows it, -1 when none
     std::vector<double> widths; // by code, up to the last shown: its advance, thousandths of the size
 };
 
@@ -33,8 +33,7 @@ struct ShownFont {
 // font of its own. nullopt unless the page shows each run's glyphs one
 // two-byte code each, upright and unstretched, in a single embedded font.
 // A run of glyph 0 alone only embeds its font: it may be shown in any way.
-std::optional<std::vector<ShownFont>> shownFonts(const PdfDocument& document,
-                                                 const std::vector<QList<quint32>>& drawn);
+std::optional<std::vector<ShownFont>> shownFonts(const PdfDocument& document, const std::vector<QList<quint32>>& drawn);
 
 // How the glyphs of a shown font are written at one size so that each one
 // advances as a layout advanced it: its code, then the adjustment that
@@ -55,8 +54,8 @@ private:
     QByteArray m_resourceName;
     double m_size = 0;
     std::vector<std::string> m_fragments; // by glyph index
-    std::vector<std::string> m_codes;     // by glyph index: the code alone
-    std::vector<double> m_advances;      // by glyph index
+    std::vector<std::string> m_codes; // by glyph index: the code alone
+    std::vector<double> m_advances; // by glyph index
 };
 
 // Where a page's lines go: units of pointsPerUnit points, y downwards, from

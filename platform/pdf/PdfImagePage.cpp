@@ -124,8 +124,8 @@ QPDFObjectHandle jpegImage(QPDF& pdf, const PdfPageImage& image)
     const std::optional<JpegFacts> facts = jpegFacts(image.data);
     if (!facts)
         return {};
-    QPDFObjectHandle dict = imageDictionary(facts->width, facts->height, 8,
-                                            colourSpace(pdf, facts->components, image.iccProfile));
+    QPDFObjectHandle dict
+        = imageDictionary(facts->width, facts->height, 8, colourSpace(pdf, facts->components, image.iccProfile));
     if (facts->components == 4 && facts->adobe) {
         QPDFObjectHandle decode = QPDFObjectHandle::newArray();
         for (int i = 0; i < 4; ++i) {
@@ -178,9 +178,9 @@ QPDFObjectHandle sampledImage(QPDF& pdf, const PdfPageImage& image)
     alphaFlate.finish();
     QPDFObjectHandle dict = imageDictionary(width, height, image.bits, colourSpace(pdf, colours, image.iccProfile));
     if (image.alpha)
-        dict.replaceKey("/SMask", streamWith(pdf, alphaBuffer.getBufferSharedPointer(),
-                                             imageDictionary(width, height, image.bits, deviceSpace(1)),
-                                             "/FlateDecode"));
+        dict.replaceKey("/SMask",
+                        streamWith(pdf, alphaBuffer.getBufferSharedPointer(),
+                                   imageDictionary(width, height, image.bits, deviceSpace(1)), "/FlateDecode"));
     return streamWith(pdf, colourBuffer.getBufferSharedPointer(), dict, "/FlateDecode");
 }
 
@@ -191,14 +191,30 @@ std::string placement(const QRectF& rect, int orientation)
     const double x = rect.x(), y = rect.y(), w = rect.width(), h = rect.height();
     double m[6];
     switch (orientation) {
-    case 2: m[0] = -w, m[1] = 0, m[2] = 0, m[3] = h, m[4] = x + w, m[5] = y; break;
-    case 3: m[0] = -w, m[1] = 0, m[2] = 0, m[3] = -h, m[4] = x + w, m[5] = y + h; break;
-    case 4: m[0] = w, m[1] = 0, m[2] = 0, m[3] = -h, m[4] = x, m[5] = y + h; break;
-    case 5: m[0] = 0, m[1] = -h, m[2] = -w, m[3] = 0, m[4] = x + w, m[5] = y + h; break;
-    case 6: m[0] = 0, m[1] = -h, m[2] = w, m[3] = 0, m[4] = x, m[5] = y + h; break;
-    case 7: m[0] = 0, m[1] = h, m[2] = w, m[3] = 0, m[4] = x, m[5] = y; break;
-    case 8: m[0] = 0, m[1] = h, m[2] = -w, m[3] = 0, m[4] = x + w, m[5] = y; break;
-    default: m[0] = w, m[1] = 0, m[2] = 0, m[3] = h, m[4] = x, m[5] = y; break;
+    case 2:
+        m[0] = -w, m[1] = 0, m[2] = 0, m[3] = h, m[4] = x + w, m[5] = y;
+        break;
+    case 3:
+        m[0] = -w, m[1] = 0, m[2] = 0, m[3] = -h, m[4] = x + w, m[5] = y + h;
+        break;
+    case 4:
+        m[0] = w, m[1] = 0, m[2] = 0, m[3] = -h, m[4] = x, m[5] = y + h;
+        break;
+    case 5:
+        m[0] = 0, m[1] = -h, m[2] = -w, m[3] = 0, m[4] = x + w, m[5] = y + h;
+        break;
+    case 6:
+        m[0] = 0, m[1] = -h, m[2] = w, m[3] = 0, m[4] = x, m[5] = y + h;
+        break;
+    case 7:
+        m[0] = 0, m[1] = h, m[2] = w, m[3] = 0, m[4] = x, m[5] = y;
+        break;
+    case 8:
+        m[0] = 0, m[1] = h, m[2] = -w, m[3] = 0, m[4] = x + w, m[5] = y;
+        break;
+    default:
+        m[0] = w, m[1] = 0, m[2] = 0, m[3] = h, m[4] = x, m[5] = y;
+        break;
     }
     std::string content = "q";
     for (const double value : m)
@@ -209,7 +225,7 @@ std::string placement(const QRectF& rect, int orientation)
 bool soundBox(const QRectF& box)
 {
     return box.width() > 0 && box.height() > 0 && std::isfinite(box.x()) && std::isfinite(box.y())
-           && std::isfinite(box.width()) && std::isfinite(box.height());
+        && std::isfinite(box.width()) && std::isfinite(box.height());
 }
 
 QPDFObjectHandle boxArray(const QRectF& box)
@@ -228,8 +244,8 @@ PdfPage PdfDocument::insertImagePage(int index, const PdfPageImage& image, const
     index = std::clamp(index, 0, count);
     QPDF& pdf = *d->qpdf;
     try {
-        QPDFObjectHandle picture = image.kind == PdfPageImage::Kind::JPEG ? jpegImage(pdf, image)
-                                                                         : sampledImage(pdf, image);
+        QPDFObjectHandle picture
+            = image.kind == PdfPageImage::Kind::JPEG ? jpegImage(pdf, image) : sampledImage(pdf, image);
         if (!picture.isInitialized()) {
             qCInfo(lcPdf) << "picture not placed on a page: its data is not sound";
             return PdfPage();

@@ -23,10 +23,7 @@ namespace {
 // merge (each stays open until the merged file is written) costs little.
 constexpr qpdf_offset_t kWindowBytes = 16 * 1024;
 
-bool isLineEnd(char c)
-{
-    return c == '\r' || c == '\n';
-}
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 } // namespace
 
@@ -36,7 +33,7 @@ std::shared_ptr<PdfInputSource> PdfInputSource::open(const QString& path)
     const int descriptor = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         return nullptr;
-    struct stat info {};
+    struct stat info { };
     if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(descriptor);
         return nullptr;
@@ -56,8 +53,7 @@ PdfInputSource::PdfInputSource(int descriptor, qpdf_offset_t size, std::string n
 }
 
 PdfInputSource::PdfInputSource(const QByteArray& data)
-    : m_data(data), m_size(data.size()), m_name("memory"), m_window(m_data.constData()),
-      m_windowLength(m_size)
+    : m_data(data), m_size(data.size()), m_name("memory"), m_window(m_data.constData()), m_windowLength(m_size)
 {
 }
 
@@ -117,14 +113,13 @@ size_t PdfInputSource::readAt(qpdf_offset_t offset, char* buffer, size_t length)
         if (got == 0) {
             // The file has shrunk since it was opened: it ends where it ends
             // now (or here, when that cannot be told).
-            struct stat info {};
+            struct stat info { };
             m_size = ::fstat(m_descriptor, &info) == 0 ? std::min(m_size, qpdf_offset_t(info.st_size))
                                                        : std::min(m_size, offset);
             return 0;
         }
         if (errno != EINTR)
-            throw QPDFExc(qpdf_e_system, m_name, "", offset,
-                          std::string("read failed: ") + std::strerror(errno));
+            throw QPDFExc(qpdf_e_system, m_name, "", offset, std::string("read failed: ") + std::strerror(errno));
     }
 }
 
@@ -134,8 +129,7 @@ size_t PdfInputSource::read(char* buffer, size_t length)
     size_t done = 0;
     while (done < length && m_offset < m_size) {
         if (inWindow()) {
-            const size_t count =
-                std::min(length - done, size_t(m_windowStart + m_windowLength - m_offset));
+            const size_t count = std::min(length - done, size_t(m_windowStart + m_windowLength - m_offset));
             std::memcpy(buffer + done, m_window + (m_offset - m_windowStart), count);
             done += count;
             m_offset += qpdf_offset_t(count);

@@ -78,7 +78,10 @@ Jbig2Ctx* newContext(CountingAllocator& allocator, Jbig2GlobalCtx* globals)
     return jbig2_ctx_new(&allocator.allocator, JBIG2_OPTIONS_EMBEDDED, globals, quiet, nullptr);
 }
 
-const unsigned char* bytesOf(const QByteArray& data) { return reinterpret_cast<const unsigned char*>(data.constData()); }
+const unsigned char* bytesOf(const QByteArray& data)
+{
+    return reinterpret_cast<const unsigned char*>(data.constData());
+}
 
 // The page's rows, each cut to its whole bytes, with 0 for black.
 std::optional<QByteArray> pageSamples(const Jbig2Image& page, int64_t maxBytes)

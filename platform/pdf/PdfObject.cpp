@@ -18,7 +18,8 @@
 
 namespace platform::pdf {
 
-BoundedBuffer::BoundedBuffer(int64_t limit, bool keep) : Pipeline("bounded buffer", nullptr), m_limit(limit), m_keep(keep)
+BoundedBuffer::BoundedBuffer(int64_t limit, bool keep)
+    : Pipeline("bounded buffer", nullptr), m_limit(limit), m_keep(keep)
 {
 }
 
@@ -44,10 +45,7 @@ namespace {
 
 using Handle = PdfObject::Handle;
 
-PdfObject wrap(const Handle& parent, QPDFObjectHandle object)
-{
-    return wrapObject(std::move(object), parent.owner);
-}
+PdfObject wrap(const Handle& parent, QPDFObjectHandle object) { return wrapObject(std::move(object), parent.owner); }
 
 // Runs a read on the handle; any library exception gives the fallback.
 template <typename Result, typename Read>
@@ -212,8 +210,8 @@ std::optional<QByteArray> jbig2Decoded(QPDFObjectHandle stream, std::size_t filt
     if (!coded)
         return std::nullopt;
     QPDFObjectHandle parameters = lastFilterParameters(stream.getDict(), filterCount);
-    QPDFObjectHandle globalsStream = parameters.isDictionary() ? parameters.getKey("/JBIG2Globals")
-                                                               : QPDFObjectHandle::newNull();
+    QPDFObjectHandle globalsStream
+        = parameters.isDictionary() ? parameters.getKey("/JBIG2Globals") : QPDFObjectHandle::newNull();
     QByteArray globals;
     if (globalsStream.isStream()) {
         const std::optional<QByteArray> data = pipeDecoded(globalsStream, kMaxCodedImageBytes, qpdf_dl_specialized);

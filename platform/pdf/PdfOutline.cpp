@@ -8,10 +8,7 @@
 
 namespace platform::pdf {
 
-std::shared_ptr<PdfOutline> PdfOutline::create()
-{
-    return std::shared_ptr<PdfOutline>(new PdfOutline());
-}
+std::shared_ptr<PdfOutline> PdfOutline::create() { return std::shared_ptr<PdfOutline>(new PdfOutline()); }
 
 void PdfOutline::setDestination(const PdfPage& page, const QPointF& point)
 {

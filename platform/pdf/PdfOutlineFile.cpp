@@ -41,8 +41,7 @@ std::optional<double> finiteNumber(QPDFObjectHandle value)
 class OutlineReader {
 public:
     explicit OutlineReader(const PdfDocument& document)
-        : m_impl(document.impl()),
-          m_self(std::const_pointer_cast<PdfDocument>(document.weak_from_this().lock()))
+        : m_impl(document.impl()), m_self(std::const_pointer_cast<PdfDocument>(document.weak_from_this().lock()))
     {
     }
 
@@ -149,9 +148,8 @@ private:
         item.setIsOpen(count.isInteger() && count.getIntValue() > 0);
         QPDFObjectHandle color = node.getKey("/C");
         if (color.isArray() && color.getArrayNItems() == 3) {
-            const auto channel = [&](int i) {
-                return std::clamp(finiteNumber(color.getArrayItem(i)).value_or(0.0), 0.0, 1.0);
-            };
+            const auto channel
+                = [&](int i) { return std::clamp(finiteNumber(color.getArrayItem(i)).value_or(0.0), 0.0, 1.0); };
             item.setColor(QColor::fromRgbF(float(channel(0)), float(channel(1)), float(channel(2))));
         }
         QPDFObjectHandle flags = node.getKey("/F");
@@ -308,8 +306,7 @@ void writeAppearance(const PdfOutline& item, QPDFObjectHandle object)
 
 // Writes parent's children below parentObject; answers how many of the
 // items written under it a reader shows while parent is open.
-int writeChildren(PdfDocument::Impl& impl, const PdfOutline& parent, QPDFObjectHandle parentObject,
-                  int depth)
+int writeChildren(PdfDocument::Impl& impl, const PdfOutline& parent, QPDFObjectHandle parentObject, int depth)
 {
     QPDF& qpdf = *impl.qpdf;
     std::vector<QPDFObjectHandle> written;

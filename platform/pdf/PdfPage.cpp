@@ -40,8 +40,8 @@ std::unique_ptr<Poppler::Document> singlePageWithBox(QPDFObjectHandle page, cons
     QPDFPageDocumentHelper helper(temp);
     helper.addPage(QPDFPageObjectHelper(page), false);
     QPDFObjectHandle copy = temp.getAllPages().at(0);
-    const auto rect = QPDFObjectHandle::newArray(
-        QPDFObjectHandle::Rectangle(box.left(), box.top(), box.right(), box.bottom()));
+    const auto rect
+        = QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(box.left(), box.top(), box.right(), box.bottom()));
     copy.replaceKey("/MediaBox", rect);
     copy.replaceKey("/CropBox", rect);
     for (const char* key : {"/BleedBox", "/TrimBox", "/ArtBox"})
@@ -63,15 +63,9 @@ PdfPage::PdfPage(const std::shared_ptr<PdfDocument>& document, int objectId, int
 {
 }
 
-bool PdfPage::isNull() const
-{
-    return m_objectId <= 0 || m_document.expired();
-}
+bool PdfPage::isNull() const { return m_objectId <= 0 || m_document.expired(); }
 
-std::shared_ptr<PdfDocument> PdfPage::document() const
-{
-    return m_objectId > 0 ? m_document.lock() : nullptr;
-}
+std::shared_ptr<PdfDocument> PdfPage::document() const { return m_objectId > 0 ? m_document.lock() : nullptr; }
 
 int PdfPage::index() const
 {

@@ -16,8 +16,8 @@ struct PdfPageImage {
     // Samples only.
     int width = 0;
     int height = 0;
-    int colours = 3;  // 1 gray, 3 RGB, 4 CMYK
-    int bits = 8;     // 8 or 16
+    int colours = 3; // 1 gray, 3 RGB, 4 CMYK
+    int bits = 8; // 8 or 16
     bool alpha = false;
     // The colours' ICC profile; empty: device colours.
     QByteArray iccProfile;

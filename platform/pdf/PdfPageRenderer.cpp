@@ -58,8 +58,7 @@ PdfPageRenderer::PdfPageRenderer(const PdfDocument& document) : d(std::make_uniq
 
 PdfPageRenderer::~PdfPageRenderer() = default;
 
-QImage PdfPageRenderer::render(int index, double scale, const QSize& size,
-                               const std::function<bool()>& cancelled) const
+QImage PdfPageRenderer::render(int index, double scale, const QSize& size, const std::function<bool()>& cancelled) const
 {
     if (index < 0 || !std::isfinite(scale) || scale <= 0 || size.width() < 1 || size.height() < 1
         || qint64(size.width()) * size.height() > kMaxPixels)
@@ -71,9 +70,9 @@ QImage PdfPageRenderer::render(int index, double scale, const QSize& size,
     if (!page)
         return {};
     const double dpi = 72 * scale;
-    QImage image = page->renderToImage(dpi, dpi, 0, 0, size.width(), size.height(), Poppler::Page::Rotate0, nullptr,
-                                       nullptr, askCancelled, QVariant::fromValue(static_cast<void*>(
-                                                                  const_cast<std::function<bool()>*>(&cancelled))));
+    QImage image = page->renderToImage(
+        dpi, dpi, 0, 0, size.width(), size.height(), Poppler::Page::Rotate0, nullptr, nullptr, askCancelled,
+        QVariant::fromValue(static_cast<void*>(const_cast<std::function<bool()>*>(&cancelled))));
     if (image.isNull() || (cancelled && cancelled())) {
         qCInfo(lcPdf) << "page" << index << "not drawn";
         return {};

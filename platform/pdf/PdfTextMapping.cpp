@@ -57,8 +57,8 @@ QByteArray plainTextCharacterMap(const QByteArray& characterMap)
                 break;
             }
             const QByteArray hex = characterMap.mid(i + 1, close - i - 1);
-            const bool destination = (section == Section::Char && tokenInEntry == 1)
-                || (section == Section::Range && inArray);
+            const bool destination
+                = (section == Section::Char && tokenInEntry == 1) || (section == Section::Range && inArray);
             const QByteArray replacement = destination ? replacementFor(hex) : QByteArray();
             out += '<';
             out += replacement.isEmpty() ? hex : replacement;
@@ -108,13 +108,11 @@ bool rewriteCharacterMaps(QPDF& pdf)
         if (!map.isStream())
             continue;
         const std::shared_ptr<Buffer> data = map.getStreamData(qpdf_dl_generalized);
-        const QByteArray original(reinterpret_cast<const char*>(data->getBuffer()),
-                                  qsizetype(data->getSize()));
+        const QByteArray original(reinterpret_cast<const char*>(data->getBuffer()), qsizetype(data->getSize()));
         const QByteArray plain = plainTextCharacterMap(original);
         if (plain == original)
             continue;
-        map.replaceStreamData(plain.toStdString(), QPDFObjectHandle::newNull(),
-                              QPDFObjectHandle::newNull());
+        map.replaceStreamData(plain.toStdString(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
         changed = true;
     }
     return changed;

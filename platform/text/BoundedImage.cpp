@@ -80,7 +80,8 @@ QImage ImageBudget::decode(const QByteArray& encoded)
         return {};
     const QByteArray bare = withBitmapFileHeader(encoded);
     const qint64 allowed = std::min(kMaxImageBytes, m_limit - m_used);
-    const QImage image = image::decodePicture(bare.isEmpty() ? encoded : bare, {allowed / kBytesPerPixel, kMaxImageSide});
+    const QImage image
+        = image::decodePicture(bare.isEmpty() ? encoded : bare, {allowed / kBytesPerPixel, kMaxImageSide});
     if (image.isNull())
         return {};
     m_used += qint64(image.width()) * image.height() * kBytesPerPixel;

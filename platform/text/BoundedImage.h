@@ -37,7 +37,7 @@ QByteArray withBitmapFileHeader(const QByteArray& dib);
 class ImageBudget {
 public:
     // limit: decoded bytes of all pictures together.
-    explicit ImageBudget(qint64 limit = kMaxDocumentImageBytes) : m_limit(limit) {}
+    explicit ImageBudget(qint64 limit = kMaxDocumentImageBytes) : m_limit(limit) { }
 
     // The picture when it fits the bounds and what is left of the budget,
     // which it then takes; null otherwise.
@@ -53,7 +53,7 @@ private:
 // decoded once, and all of them together within one budget.
 class DocumentPictures {
 public:
-    explicit DocumentPictures(qint64 limit = kMaxDocumentImageBytes) : m_budget(limit) {}
+    explicit DocumentPictures(qint64 limit = kMaxDocumentImageBytes) : m_budget(limit) { }
 
     // The picture source names (a package part, a named binary), decoded
     // from what load gives the first time it is asked for; null when it is

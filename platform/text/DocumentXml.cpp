@@ -4,9 +4,9 @@
 
 #include <QRegularExpression>
 #include <QSet>
-#include <QXmlStreamWriter>
 #include <QTextBlockFormat>
 #include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 // vocabularies (WordprocessingML, OpenDocument) need it: attributes by local
 // name, lengths, tab stops, style inheritance and walking an element whole.
 #include <QByteArray>
-#include <QList>
 #include <QLatin1StringView>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -56,8 +56,7 @@ QByteArray captureElement(QXmlStreamReader& xml, const QString& rootName = {});
 // (null when there is none), whose parent member names the next. The chain
 // stops at a name not found, a name met before (styles based on each other)
 // and at kMaxStyleDepth.
-template <typename Find>
-auto styleChain(const QString& name, const Find& find)
+template <typename Find> auto styleChain(const QString& name, const Find& find)
 {
     QList<decltype(find(name))> chain;
     QStringList seen;

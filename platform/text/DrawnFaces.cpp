@@ -36,7 +36,7 @@ struct DrawnFace {
     QByteArray pdf;
     std::vector<FontIdentity> fonts;
     std::vector<std::vector<bool>> holds; // by font, by glyph
-    std::vector<pdf::ShownFont> shown;    // by font
+    std::vector<pdf::ShownFont> shown; // by font
 };
 
 // The font of identity on this thread, as the layout takes it for a line
@@ -101,11 +101,9 @@ std::shared_ptr<const DrawnFace> drawFace(const std::vector<FaceFont>& fonts)
     if (!painter.end())
         return nullptr;
     const std::shared_ptr<pdf::PdfDocument> document = output.finish();
-    std::optional<std::vector<pdf::ShownFont>> shown =
-        document ? pdf::shownFonts(*document, drawn) : std::nullopt;
+    std::optional<std::vector<pdf::ShownFont>> shown = document ? pdf::shownFonts(*document, drawn) : std::nullopt;
     if (!shown) {
-        qCDebug(lcText) << "the painter draws the glyphs of these fonts in a way of its own:"
-                        << fontNames(fonts);
+        qCDebug(lcText) << "the painter draws the glyphs of these fonts in a way of its own:" << fontNames(fonts);
         return nullptr;
     }
     auto result = std::make_shared<DrawnFace>();
@@ -202,8 +200,7 @@ private:
 
 } // namespace
 
-std::optional<PrintedFonts> printedFonts(const std::vector<LineFont>& fonts, const Look& look,
-                                         const CharacterMap* map)
+std::optional<PrintedFonts> printedFonts(const std::vector<LineFont>& fonts, const Look& look, const CharacterMap* map)
 {
     std::vector<FaceFont> faceFonts;
     for (size_t index = 0; index < fonts.size(); ++index) {
@@ -213,8 +210,8 @@ std::optional<PrintedFonts> printedFonts(const std::vector<LineFont>& fonts, con
         QList<quint32> glyphs = glyphsOf(font);
         if (glyphs.isEmpty())
             glyphs << 0;
-        const std::optional<QRawFont> raw =
-            index == 0 && map ? std::optional<QRawFont>(map->font) : rawFontFor(font, look);
+        const std::optional<QRawFont> raw
+            = index == 0 && map ? std::optional<QRawFont>(map->font) : rawFontFor(font, look);
         if (!raw)
             return std::nullopt;
         faceFonts.push_back({font.identity, *raw, std::move(glyphs)});
@@ -231,7 +228,8 @@ std::optional<PrintedFonts> printedFonts(const std::vector<LineFont>& fonts, con
     for (const LineFont& font : fonts) {
         const auto found = std::find(face->fonts.begin(), face->fonts.end(), font.identity);
         const pdf::ShownFont none;
-        const pdf::ShownFont& shown = found == face->fonts.end() ? none : face->shown[size_t(found - face->fonts.begin())];
+        const pdf::ShownFont& shown
+            = found == face->fonts.end() ? none : face->shown[size_t(found - face->fonts.begin())];
         result.fontNames << shown.resourceName;
         const pdf::GlyphStrings& strings = result.strings.emplace_back(shown, font.identity.pixelSize, font.advances);
         for (size_t glyph = 0; glyph < font.advances.size(); ++glyph)

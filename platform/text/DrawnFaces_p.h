@@ -23,7 +23,7 @@ struct PrintedFonts {
     // Its first page draws every glyph; the printed pages take its place.
     std::shared_ptr<pdf::PdfDocument> document;
     std::vector<pdf::GlyphStrings> strings; // by font of the lines
-    QList<QByteArray> fontNames;            // their names in its resources
+    QList<QByteArray> fontNames; // their names in its resources
 };
 
 // The fonts of the lines (the map's font first, when there is a map), each
@@ -31,7 +31,6 @@ struct PrintedFonts {
 // found again on this thread or the painter draws its glyphs in a way of
 // its own (as outlines, for a font that may not be embedded; twice, for a
 // bold it makes up; slanted).
-std::optional<PrintedFonts> printedFonts(const std::vector<LineFont>& fonts, const Look& look,
-                                         const CharacterMap* map);
+std::optional<PrintedFonts> printedFonts(const std::vector<LineFont>& fonts, const Look& look, const CharacterMap* map);
 
 } // namespace platform::text

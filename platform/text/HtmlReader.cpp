@@ -17,8 +17,7 @@ QString decodeHtml(const QByteArray& bytes)
 {
     // A byte-order mark or a charset the converters know decides; otherwise
     // the same guess as for plain text.
-    const std::optional<QStringConverter::Encoding> declared
-        = QStringConverter::encodingForHtml(bytes);
+    const std::optional<QStringConverter::Encoding> declared = QStringConverter::encodingForHtml(bytes);
     if (declared && *declared != QStringConverter::Utf8) {
         QStringDecoder decoder(*declared);
         return decoder(bytes);
@@ -70,9 +69,6 @@ bool readHtml(const QString& path, QTextDocument& document)
     return true;
 }
 
-TextReader htmlReader()
-{
-    return {"HTML", {QStringLiteral("public.html"), QStringLiteral("public.xhtml")}, &readHtml};
-}
+TextReader htmlReader() { return {"HTML", {QStringLiteral("public.html"), QStringLiteral("public.xhtml")}, &readHtml}; }
 
 } // namespace platform::text

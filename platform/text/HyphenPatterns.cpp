@@ -30,15 +30,14 @@ constexpr char kCompoundHyphenMin = 3;
 // through the line's end), each as a C string: up to its first zero byte.
 class PatternLines {
 public:
-    explicit PatternLines(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+    explicit PatternLines(QByteArray bytes) : m_bytes(std::move(bytes)) { }
 
     std::optional<std::string> next(qsizetype piece)
     {
         if (m_at >= m_bytes.size())
             return std::nullopt;
         qsizetype end = m_at;
-        while (end < m_bytes.size() && end - m_at < piece && m_bytes[end++] != '\n') {
-        }
+        while (end < m_bytes.size() && end - m_at < piece && m_bytes[end++] != '\n') { }
         std::string line(m_bytes.constData() + m_at, size_t(end - m_at));
         m_at = end;
         line.resize(std::strlen(line.c_str()));
@@ -86,7 +85,7 @@ void chomp(std::string& text)
 // patterns' letters, numbered in the order libhyphen numbers them.
 class PatternLevel {
 public:
-    PatternLevel() : m_states(1) {}
+    PatternLevel() : m_states(1) { }
 
     void addLine(const std::string& line, bool utf8);
     void setFallbacks();
@@ -275,7 +274,8 @@ void PatternLevel::setFallbacks()
              child = m_transitions[size_t(child)].next) {
             const Transition& transition = m_transitions[size_t(child)];
             int fallback = 0;
-            for (int suffix = m_states[size_t(parent)].fallback; suffix >= 0; suffix = m_states[size_t(suffix)].fallback)
+            for (int suffix = m_states[size_t(parent)].fallback; suffix >= 0;
+                 suffix = m_states[size_t(suffix)].fallback)
                 if (const int state = next(suffix, transition.letter); state >= 0) {
                     fallback = state;
                     break;
@@ -390,8 +390,7 @@ HyphenDict* loadHyphenPatterns(const QString& path)
     }
     PatternLines lines(file.readAll());
     std::string charset = lines.next(kCharsetPiece).value_or(std::string());
-    charset.resize(charset.find_first_of("\r\n") == std::string::npos ? charset.size()
-                                                                      : charset.find_first_of("\r\n"));
+    charset.resize(charset.find_first_of("\r\n") == std::string::npos ? charset.size() : charset.find_first_of("\r\n"));
     const bool utf8 = charset == "UTF-8";
 
     PatternLevel words;
@@ -410,11 +409,11 @@ HyphenDict* loadHyphenPatterns(const QString& path)
         compounds.m_leftMin = words.m_leftMin;
         compounds.m_rightMin = words.m_rightMin;
         compounds.m_compoundLeftMin = words.m_compoundLeftMin
-                                          ? words.m_compoundLeftMin
-                                          : (words.m_leftMin ? words.m_leftMin : kCompoundHyphenMin);
+            ? words.m_compoundLeftMin
+            : (words.m_leftMin ? words.m_leftMin : kCompoundHyphenMin);
         compounds.m_compoundRightMin = words.m_compoundRightMin
-                                           ? words.m_compoundRightMin
-                                           : (words.m_rightMin ? words.m_rightMin : kCompoundHyphenMin);
+            ? words.m_compoundRightMin
+            : (words.m_rightMin ? words.m_rightMin : kCompoundHyphenMin);
     }
     HyphenDict* first = (nextLevel ? words : compounds).dictionary(charset, utf8);
     HyphenDict* second = (nextLevel ? compounds : words).dictionary(charset, utf8);

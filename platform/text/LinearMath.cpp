@@ -18,16 +18,13 @@ constexpr int kMaxMathDepth = 48;
 // structure, properties of it).
 struct Node {
     QString text;
-    QHash<QString, QString> arguments;   // num, den, sub, sup, e (the first), deg, fName, lim
-    QList<QString> bases;                // every e, in order
-    QList<QList<QString>> rows;          // a matrix's rows
-    QHash<QString, QString> properties;  // chr, begChr, endChr, sepChr: their values
+    QHash<QString, QString> arguments; // num, den, sub, sup, e (the first), deg, fName, lim
+    QList<QString> bases; // every e, in order
+    QList<QList<QString>> rows; // a matrix's rows
+    QHash<QString, QString> properties; // chr, begChr, endChr, sepChr: their values
 };
 
-bool isProperty(QStringView name)
-{
-    return name.endsWith(u"Pr") || name == u"ctrlPr";
-}
+bool isProperty(QStringView name) { return name.endsWith(u"Pr") || name == u"ctrlPr"; }
 
 // A script or argument as written after ^ or _: bare when it is one
 // symbol or a plain number or word, else in parentheses.
@@ -130,7 +127,8 @@ QString structureText(const QString& name, const Node& node)
         return radical(arg("deg"), arg("e"));
     if (name == u"nary") {
         const QString body = arg("e");
-        return property(node, "chr", QStringLiteral("∫")) + scripts(node) + (body.isEmpty() ? body : QLatin1Char(' ') + body);
+        return property(node, "chr", QStringLiteral("∫")) + scripts(node)
+            + (body.isEmpty() ? body : QLatin1Char(' ') + body);
     }
     if (name == u"d") {
         QString text = property(node, "begChr", QStringLiteral("("));
@@ -193,12 +191,13 @@ QString readMathML(QXmlStreamReader& xml, int depth)
         return xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
     if (name == u"mfenced") {
         const QString open = hasAttr(xml, QLatin1StringView("open")) ? attr(xml, QLatin1StringView("open")).toString()
-                                                                      : QStringLiteral("(");
-        const QString close = hasAttr(xml, QLatin1StringView("close")) ? attr(xml, QLatin1StringView("close")).toString()
-                                                                         : QStringLiteral(")");
+                                                                     : QStringLiteral("(");
+        const QString close = hasAttr(xml, QLatin1StringView("close"))
+            ? attr(xml, QLatin1StringView("close")).toString()
+            : QStringLiteral(")");
         const QString separators = hasAttr(xml, QLatin1StringView("separators"))
-                                       ? attr(xml, QLatin1StringView("separators")).toString().trimmed()
-                                       : QStringLiteral(",");
+            ? attr(xml, QLatin1StringView("separators")).toString().trimmed()
+            : QStringLiteral(",");
         return open + mathMLChildren(xml, depth, nullptr).join(separators.left(1)) + close;
     }
     if (name == u"mtable") {
@@ -229,14 +228,8 @@ QString readMathML(QXmlStreamReader& xml, int depth)
 
 } // namespace
 
-QString mathMLText(QXmlStreamReader& xml)
-{
-    return readMathML(xml, 0);
-}
+QString mathMLText(QXmlStreamReader& xml) { return readMathML(xml, 0); }
 
-QString officeMathText(QXmlStreamReader& xml)
-{
-    return readElement(xml, 0);
-}
+QString officeMathText(QXmlStreamReader& xml) { return readElement(xml, 0); }
 
 } // namespace platform::text

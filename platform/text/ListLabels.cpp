@@ -42,10 +42,14 @@ QString ordinalSuffix(int n)
     if (lastTwo >= 11 && lastTwo <= 13)
         return QStringLiteral("th");
     switch (n % 10) {
-    case 1: return QStringLiteral("st");
-    case 2: return QStringLiteral("nd");
-    case 3: return QStringLiteral("rd");
-    default: return QStringLiteral("th");
+    case 1:
+        return QStringLiteral("st");
+    case 2:
+        return QStringLiteral("nd");
+    case 3:
+        return QStringLiteral("rd");
+    default:
+        return QStringLiteral("th");
     }
 }
 
@@ -73,15 +77,24 @@ QString formatListNumber(QStringView format, int n)
 QStringView wordNumberFormatName(int code)
 {
     switch (code) {
-    case 1: return u"upperRoman";
-    case 2: return u"lowerRoman";
-    case 3: return u"upperLetter";
-    case 4: return u"lowerLetter";
-    case 5: return u"ordinal";
-    case 22: return u"decimalZero";
-    case 23: return u"bullet";
-    case 255: return u"none";
-    default: return u"decimal";
+    case 1:
+        return u"upperRoman";
+    case 2:
+        return u"lowerRoman";
+    case 3:
+        return u"upperLetter";
+    case 4:
+        return u"lowerLetter";
+    case 5:
+        return u"ordinal";
+    case 22:
+        return u"decimalZero";
+    case 23:
+        return u"bullet";
+    case 255:
+        return u"none";
+    default:
+        return u"decimal";
     }
 }
 

@@ -38,8 +38,7 @@ constexpr double kSpacerSlack = 1.0;
 // the range it touched: paragraphs past that range not laid out yet would
 // be left without lines. Touching the last paragraph too makes the range run
 // to the end, while the layout still stops a step past the change.
-template <typename Change>
-void changeFormats(QTextDocument& document, Change change)
+template <typename Change> void changeFormats(QTextDocument& document, Change change)
 {
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
@@ -59,10 +58,7 @@ void setMargins(const QTextBlock& block, std::optional<double> top, std::optiona
     QTextCursor(block).setBlockFormat(format);
 }
 
-int pageOf(double y, double pageHeight)
-{
-    return int(std::floor((y + kTolerance) / pageHeight));
-}
+int pageOf(double y, double pageHeight) { return int(std::floor((y + kTolerance) / pageHeight)); }
 
 // The room left at the foot of the page before when block begins a page
 // because the space between it and previous ran past that page's end;
@@ -161,7 +157,7 @@ bool keepsWithNext(const QTextFrame::iterator& item)
 
 class PageFlow {
 public:
-    PageFlow(QTextDocument& document, double pageHeight) : m_document(document), m_pageHeight(pageHeight) {}
+    PageFlow(QTextDocument& document, double pageHeight) : m_document(document), m_pageHeight(pageHeight) { }
 
     void run()
     {

@@ -9,7 +9,7 @@
 
 namespace platform::text {
 
-PageFurniture::PageFurniture(QTextDocument& body) : QObject(&body), m_body(&body), m_sections(1) {}
+PageFurniture::PageFurniture(QTextDocument& body) : QObject(&body), m_body(&body), m_sections(1) { }
 
 PageFurniture::~PageFurniture() = default;
 
@@ -41,10 +41,7 @@ std::unique_ptr<QTextDocument> PageFurniture::makeDocument() const
     return document;
 }
 
-std::shared_ptr<QTextDocument> PageFurniture::makeStory() const
-{
-    return makeDocument();
-}
+std::shared_ptr<QTextDocument> PageFurniture::makeStory() const { return makeDocument(); }
 
 QTextDocument& PageFurniture::makeHeader(PageKind kind)
 {
@@ -136,7 +133,7 @@ bool PageFurniture::isEmpty() const
     };
     const PageSection& first = m_sections.front();
     return m_sections.size() == 1 && !first.firstPageNumber && none(first.headers) && none(first.footers)
-           && m_notes.empty() && m_placed.empty();
+        && m_notes.empty() && m_placed.empty();
 }
 
 } // namespace platform::text

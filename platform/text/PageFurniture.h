@@ -73,8 +73,8 @@ struct PageSection {
 // Where a printed page stands in its document.
 struct PagePlace {
     int section = 0;
-    int number = 1;     // as printed
-    bool first = true;  // the section's first page
+    int number = 1; // as printed
+    bool first = true; // the section's first page
 };
 
 struct Note {

@@ -46,9 +46,12 @@ BorderLine lineOf(const QVariant& value)
 Qt::PenStyle penStyle(QTextFrameFormat::BorderStyle style)
 {
     switch (style) {
-    case QTextFrameFormat::BorderStyle_Dotted: return Qt::DotLine;
-    case QTextFrameFormat::BorderStyle_Dashed: return Qt::DashLine;
-    default: return Qt::SolidLine;
+    case QTextFrameFormat::BorderStyle_Dotted:
+        return Qt::DotLine;
+    case QTextFrameFormat::BorderStyle_Dashed:
+        return Qt::DashLine;
+    default:
+        return Qt::SolidLine;
     }
 }
 
@@ -80,8 +83,8 @@ bool sameBox(const QTextBlock& a, const QTextBlock& b)
         return false;
     const QTextBlockFormat fa = a.blockFormat(), fb = b.blockFormat();
     return fa.property(kParagraphBordersProperty) == fb.property(kParagraphBordersProperty)
-           && fa.leftMargin() == fb.leftMargin() && fa.rightMargin() == fb.rightMargin()
-           && a.layout() && b.layout() && a.layout()->lineCount() > 0 && b.layout()->lineCount() > 0;
+        && fa.leftMargin() == fb.leftMargin() && fa.rightMargin() == fb.rightMargin() && a.layout() && b.layout()
+        && a.layout()->lineCount() > 0 && b.layout()->lineCount() > 0;
 }
 
 // How far the centre of each of a double line's two lines lies from the
@@ -97,8 +100,8 @@ double doubleOffset(const BorderLine& line, double unitsPerPoint)
 // unit vector). A double line is two lines, the outer reaching out to the
 // outer lines of the edges at its ends and the inner in to their inner
 // lines, so that two boxes show; atStart and atEnd are those edges' offsets.
-void strokeEdge(QPainter& painter, const BorderLine& line, QPointF from, QPointF to, QPointF outward,
-                double atStart, double atEnd, double unitsPerPoint)
+void strokeEdge(QPainter& painter, const BorderLine& line, QPointF from, QPointF to, QPointF outward, double atStart,
+                double atEnd, double unitsPerPoint)
 {
     if (!line.visible())
         return;
@@ -132,8 +135,11 @@ Box boxOf(const QTextBlock& block, double unitsPerPoint)
     const double side = kBorderSideGapPoints * unitsPerPoint;
     const LineSpan span = linesOf(block);
     const bool joinsBelow = sameBox(block, block.next());
-    return {rect.left() + format.leftMargin() - side, rect.right() - format.rightMargin() + side, span.top - gap,
-            joinsBelow ? linesOf(block.next()).top - gap : span.bottom + gap, sameBox(block.previous(), block),
+    return {rect.left() + format.leftMargin() - side,
+            rect.right() - format.rightMargin() + side,
+            span.top - gap,
+            joinsBelow ? linesOf(block.next()).top - gap : span.bottom + gap,
+            sameBox(block.previous(), block),
             joinsBelow};
 }
 
@@ -153,8 +159,8 @@ void drawBorders(QPainter& painter, const QTextBlock& block, double unitsPerPoin
     const double leftOffset = doubleOffset(lines[EdgeLeft], unitsPerPoint);
     const double rightOffset = doubleOffset(lines[EdgeRight], unitsPerPoint);
     if (top)
-        strokeEdge(painter, lines[EdgeTop], {box.left, box.top}, {box.right, box.top}, {0, -1}, leftOffset,
-                   rightOffset, unitsPerPoint);
+        strokeEdge(painter, lines[EdgeTop], {box.left, box.top}, {box.right, box.top}, {0, -1}, leftOffset, rightOffset,
+                   unitsPerPoint);
     if (bottom)
         strokeEdge(painter, lines[EdgeBottom], {box.left, box.bottom}, {box.right, box.bottom}, {0, 1}, leftOffset,
                    rightOffset, unitsPerPoint);

@@ -31,7 +31,7 @@ BorderLine paragraphBetweenLine(const QTextBlockFormat& format);
 
 struct TabLeader {
     double position; // of its stop, as the format's tab stops are measured
-    QChar fill;      // '.', '-', '_' or a middle dot
+    QChar fill; // '.', '-', '_' or a middle dot
 };
 void setTabLeaders(QTextBlockFormat& format, const QList<TabLeader>& leaders);
 QList<TabLeader> tabLeaders(const QTextBlockFormat& format);

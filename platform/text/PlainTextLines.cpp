@@ -34,8 +34,8 @@ QString textOf(const QString& text, const Span& span)
 // What a character makes of the paragraph it stands in.
 enum class Verdict : unsigned char {
     Unknown,
-    Simple,    // drawn alone from the text's own font
-    Laid,      // needs the layout: another script, font or direction, a mark
+    Simple, // drawn alone from the text's own font
+    Laid, // needs the layout: another script, font or direction, a mark
     Structure, // the document road builds something else of it
 };
 
@@ -173,7 +173,7 @@ bool showAlone(ShownLines& shown, QStringView paragraph, size_t index, const Cha
 // The fonts one thread's lines are shown in, known by their engines there.
 class ThreadFonts {
 public:
-    explicit ThreadFonts(std::vector<LineFont>& fonts) : m_fonts(fonts) {}
+    explicit ThreadFonts(std::vector<LineFont>& fonts) : m_fonts(fonts) { }
 
     // The index of font in the list, added when new with the line that
     // shows it.
@@ -183,8 +183,8 @@ public:
             if (known == font)
                 return index;
         const FontIdentity identity = identityOf(font);
-        auto found = std::find_if(m_fonts.begin(), m_fonts.end(),
-                                  [&](const LineFont& f) { return f.identity == identity; });
+        auto found
+            = std::find_if(m_fonts.begin(), m_fonts.end(), [&](const LineFont& f) { return f.identity == identity; });
         if (found == m_fonts.end())
             found = m_fonts.insert(m_fonts.end(), LineFont{identity, {}, line.toString()});
         const int index = int(found - m_fonts.begin());
@@ -235,8 +235,8 @@ void showOutlines(ShownLines& shown, const QGlyphRun& run, const QList<QPointF>&
     if (found == shown.outlines.end())
         found = shown.outlines.insert(shown.outlines.end(), outline);
     const quint16 index = quint16(found - shown.outlines.begin());
-    shown.runs.push_back(
-        {0, 0, qint32(shown.glyphs.size()), qint32(positions.size()), qint32(shown.places.size()), ShownLines::kOutlines});
+    shown.runs.push_back({0, 0, qint32(shown.glyphs.size()), qint32(positions.size()), qint32(shown.places.size()),
+                          ShownLines::kOutlines});
     for (const QPointF& position : positions) {
         shown.glyphs.push_back(index);
         shown.places.emplace_back(position.x(), position.y() - lineTop);
@@ -246,13 +246,12 @@ void showOutlines(ShownLines& shown, const QGlyphRun& run, const QList<QPointF>&
 // Appends the glyph runs of a laid out line; false when the document road
 // would lay it out otherwise: wider than the text, taller than a page, or
 // taking a room of its own.
-bool showLine(ShownLines& shown, ThreadFonts& fonts, const QTextLine& line, QStringView text,
-              const Geometry& geometry)
+bool showLine(ShownLines& shown, ThreadFonts& fonts, const QTextLine& line, QStringView text, const Geometry& geometry)
 {
     const ShownLines::Room room{qint32(layoutSteps(line.height())),
                                 qint32(layoutSteps(std::ceil(line.ascent() + line.descent() + line.leading())))};
-    if (line.naturalTextWidth() > geometry.width || !(room.advanceSteps > 0)
-        || room.heightSteps < room.advanceSteps || room.heightSteps > geometry.pageSteps)
+    if (line.naturalTextWidth() > geometry.width || !(room.advanceSteps > 0) || room.heightSteps < room.advanceSteps
+        || room.heightSteps > geometry.pageSteps)
         return false;
     const int roomAt = roomIndex(shown, room);
     if (roomAt < 0)
@@ -288,9 +287,13 @@ bool showLine(ShownLines& shown, ThreadFonts& fonts, const QTextLine& line, QStr
         bool inLine = true;
         for (qsizetype i = 1; i < glyphs.size() && inLine; ++i)
             inLine = positions[i].y() == positions.front().y()
-                  && positions[i].x() - positions[i - 1].x() == advances[glyphs[i - 1]];
-        ShownLines::Run shownRun{float(positions.front().x()), float(positions.front().y() - line.y()),
-                                 qint32(shown.glyphs.size()), qint32(glyphs.size()), -1, qint16(index)};
+                && positions[i].x() - positions[i - 1].x() == advances[glyphs[i - 1]];
+        ShownLines::Run shownRun{float(positions.front().x()),
+                                 float(positions.front().y() - line.y()),
+                                 qint32(shown.glyphs.size()),
+                                 qint32(glyphs.size()),
+                                 -1,
+                                 qint16(index)};
         if (!inLine) {
             shownRun.places = qint32(shown.places.size());
             for (const QPointF& position : positions)
@@ -306,8 +309,7 @@ bool showLine(ShownLines& shown, ThreadFonts& fonts, const QTextLine& line, QStr
 
 // Lays a paragraph out alone as the document lays out its block and shows
 // its lines.
-bool layOut(ShownLines& shown, ThreadFonts& fonts, const QString& paragraph, const Look& look,
-            const Geometry& geometry)
+bool layOut(ShownLines& shown, ThreadFonts& fonts, const QString& paragraph, const Look& look, const Geometry& geometry)
 {
     QTextLayout layout(paragraph, look.font);
     QTextOption option = look.option;
@@ -404,8 +406,8 @@ bool joinFonts(std::vector<LineFont>& fonts, ShownLines& part)
 {
     std::vector<int> indexes;
     for (const LineFont& font : part.fonts) {
-        auto found = std::find_if(fonts.begin(), fonts.end(),
-                                  [&](const LineFont& f) { return f.identity == font.identity; });
+        auto found
+            = std::find_if(fonts.begin(), fonts.end(), [&](const LineFont& f) { return f.identity == font.identity; });
         if (found == fonts.end())
             found = fonts.insert(fonts.end(), LineFont{font.identity, {}, font.sample});
         if (!mergeAdvances(found->advances, font.advances) || fonts.size() > size_t(std::numeric_limits<qint16>::max()))
@@ -481,14 +483,11 @@ bool isFontless(const QRawFont& font)
 
 FontIdentity identityOf(const QRawFont& font)
 {
-    return {font.familyName(), font.styleName(), font.pixelSize(), font.weight(), int(font.style()),
-            font.fontTable("head")};
+    return {font.familyName(), font.styleName(),  font.pixelSize(),
+            font.weight(),     int(font.style()), font.fontTable("head")};
 }
 
-qint64 layoutSteps(double units)
-{
-    return qint64(std::llround(units * kLayoutSteps));
-}
+qint64 layoutSteps(double units) { return qint64(std::llround(units * kLayoutSteps)); }
 
 bool measureLines(const Look& look, Geometry& geometry)
 {
@@ -506,8 +505,8 @@ bool measureLines(const Look& look, Geometry& geometry)
     geometry.lineAdvance = std::ceil(line.ascent() + line.descent() + line.leading());
     const QList<QGlyphRun> runs = line.glyphRuns();
     geometry.baseline = runs.isEmpty() || runs.front().positions().isEmpty()
-                            ? qQNaN()
-                            : runs.front().positions().front().y() - line.y();
+        ? qQNaN()
+        : runs.front().positions().front().y() - line.y();
     geometry.heightSteps = layoutSteps(geometry.lineHeight);
     geometry.advanceSteps = layoutSteps(geometry.lineAdvance);
     return geometry.advanceSteps > 0 && geometry.heightSteps >= geometry.advanceSteps
@@ -550,9 +549,8 @@ std::optional<CharacterMap> mapCharacters(const QString& simple, const Look& loo
     return map;
 }
 
-std::optional<ShownText> showAllLines(const QString& text, const Paragraphs& paragraphs,
-                                      const QVariantMap& attributes, const Geometry& geometry,
-                                      const CharacterMap* map)
+std::optional<ShownText> showAllLines(const QString& text, const Paragraphs& paragraphs, const QVariantMap& attributes,
+                                      const Geometry& geometry, const CharacterMap* map)
 {
     const std::vector<Span>& spans = paragraphs.spans;
     // Runs count characters and glyphs in 32 bits.

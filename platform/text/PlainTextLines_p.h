@@ -71,7 +71,7 @@ FontIdentity identityOf(const QRawFont& font);
 struct LineFont {
     FontIdentity identity;
     std::vector<double> advances; // by glyph index, layout units; NaN for a glyph not shown
-    QString sample;               // a line that shows it, when it is not the map's
+    QString sample; // a line that shows it, when it is not the map's
 };
 
 // Whether the layout took font for characters that no font has: it draws
@@ -84,11 +84,11 @@ struct Geometry {
     QSizeF paper;
     double left = 0, top = 0; // the text area's corner on the paper, points
     double pointsPerUnit = 1;
-    double width = 0;         // of a line
+    double width = 0; // of a line
     double pageHeight = 0;
-    double lineHeight = 0;    // what a line of the text's font takes at the end of its paragraph
-    double lineAdvance = 0;   // from one line to the next within it
-    double baseline = 0;      // from a line's top
+    double lineHeight = 0; // what a line of the text's font takes at the end of its paragraph
+    double lineAdvance = 0; // from one line to the next within it
+    double baseline = 0; // from a line's top
     qint64 pageSteps = 0, heightSteps = 0, advanceSteps = 0;
 };
 
@@ -102,7 +102,7 @@ bool measureLines(const Look& look, Geometry& geometry);
 // The text's own font: the glyph and advance the layout gives each simple
 // character. Font 0 of every document that has simple characters.
 struct CharacterMap {
-    QRawFont font;          // of the thread that made the map
+    QRawFont font; // of the thread that made the map
     std::vector<quint16> glyphOf;
     std::vector<double> advanceOf; // NaN for a character drawn otherwise (a tab)
 };
@@ -115,10 +115,10 @@ std::optional<CharacterMap> mapCharacters(const QString& simple, const Look& loo
 struct ShownLines {
     struct Run {
         float x = 0, y = 0; // its start from the line's origin
-        qint32 first = 0;   // into glyphs
+        qint32 first = 0; // into glyphs
         qint32 count = 0;
         qint32 places = -1; // into places when each glyph has a place of its own
-        qint16 font = 0;    // into fonts; kOutlines: glyphs index outlines, each at its place
+        qint16 font = 0; // into fonts; kOutlines: glyphs index outlines, each at its place
     };
     static constexpr int kOutlines = -1;
     // The room a line takes down the page.
@@ -127,10 +127,10 @@ struct ShownLines {
         bool operator==(const Room&) const = default;
     };
     struct Line {
-        qint32 firstRun = 0;   // its runs go on up to the next line's first
+        qint32 firstRun = 0; // its runs go on up to the next line's first
         qint32 paragraph = -1; // a paragraph shown alone, in the map's glyphs on the baseline; -1 else
-        qint32 printed = 0;    // characters other than white space
-        quint16 room = 0;      // into rooms
+        qint32 printed = 0; // characters other than white space
+        quint16 room = 0; // into rooms
         bool endsParagraph = false;
     };
     std::vector<quint16> glyphs;
@@ -160,8 +160,7 @@ struct ShownText {
     std::vector<ShownLines> parts;
     std::vector<LineFont> fonts;
 };
-std::optional<ShownText> showAllLines(const QString& text, const Paragraphs& paragraphs,
-                                      const QVariantMap& attributes, const Geometry& geometry,
-                                      const CharacterMap* map);
+std::optional<ShownText> showAllLines(const QString& text, const Paragraphs& paragraphs, const QVariantMap& attributes,
+                                      const Geometry& geometry, const CharacterMap* map);
 
 } // namespace platform::text

@@ -29,9 +29,9 @@ constexpr int kPagesPerThread = 300;
 // within a paragraph and the full height after one; a line that would
 // cross the page's foot starts the next page.
 struct Placement {
-    std::vector<float> tops;           // of each line, from its page's top (whole steps: exact)
+    std::vector<float> tops; // of each line, from its page's top (whole steps: exact)
     std::vector<qsizetype> pageStarts; // the first line of each page
-    double height = 0;                 // of all the text
+    double height = 0; // of all the text
 };
 
 Placement place(const std::vector<ShownLines>& parts, const Geometry& geometry)
@@ -211,8 +211,7 @@ bool drawsGlyphs(const ShownText& shown)
 
 } // namespace
 
-std::optional<std::shared_ptr<pdf::PdfDocument>> printStraightPlainText(QString& text,
-                                                                        const QVariantMap& attributes,
+std::optional<std::shared_ptr<pdf::PdfDocument>> printStraightPlainText(QString& text, const QVariantMap& attributes,
                                                                         const PrintSettings& settings,
                                                                         QList<int>* printedCharacters)
 {
@@ -226,8 +225,7 @@ std::optional<std::shared_ptr<pdf::PdfDocument>> printStraightPlainText(QString&
     if (!paragraphs || !measureLines(look, geometry))
         return std::nullopt;
     const std::optional<CharacterMap> map = mapCharacters(paragraphs->simple, look);
-    std::optional<ShownText> shown =
-        showAllLines(text, *paragraphs, attributes, geometry, map ? &*map : nullptr);
+    std::optional<ShownText> shown = showAllLines(text, *paragraphs, attributes, geometry, map ? &*map : nullptr);
     // Text that draws no glyph embeds no font: nothing for this road.
     if (!shown || !drawsGlyphs(*shown))
         return std::nullopt;
@@ -249,8 +247,7 @@ std::optional<std::shared_ptr<pdf::PdfDocument>> printStraightPlainText(QString&
     return fonts->document;
 }
 
-std::optional<std::shared_ptr<pdf::PdfDocument>> printPlainTextFile(const QString& path,
-                                                                    const QVariantMap& attributes,
+std::optional<std::shared_ptr<pdf::PdfDocument>> printPlainTextFile(const QString& path, const QVariantMap& attributes,
                                                                     const PrintSettings& settings,
                                                                     QList<int>* printedCharacters)
 {

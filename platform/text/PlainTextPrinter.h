@@ -26,8 +26,7 @@ namespace platform::text {
 // its type): its text in the attributes' font and colour (addAttributes).
 // nullopt when another reader takes the file or it cannot be read as plain
 // text; else the printed document, null where printToPdfDocument fails.
-std::optional<std::shared_ptr<pdf::PdfDocument>> printPlainTextFile(const QString& path,
-                                                                    const QVariantMap& attributes,
+std::optional<std::shared_ptr<pdf::PdfDocument>> printPlainTextFile(const QString& path, const QVariantMap& attributes,
                                                                     const PrintSettings& settings,
                                                                     QList<int>* printedCharacters = nullptr);
 
@@ -37,8 +36,7 @@ std::optional<std::shared_ptr<pdf::PdfDocument>> printPlainTextFile(const QStrin
 // settings printToPdfDocument refuses); text is then left as it was. Else
 // text is emptied as soon as the pages hold it, so that a long text and its
 // pages are not all in memory at once.
-std::optional<std::shared_ptr<pdf::PdfDocument>> printStraightPlainText(QString& text,
-                                                                        const QVariantMap& attributes,
+std::optional<std::shared_ptr<pdf::PdfDocument>> printStraightPlainText(QString& text, const QVariantMap& attributes,
                                                                         const PrintSettings& settings,
                                                                         QList<int>* printedCharacters = nullptr);
 

@@ -32,9 +32,6 @@ bool readPlainText(const QString& path, QTextDocument& document)
     return true;
 }
 
-TextReader plainTextReader()
-{
-    return {"plain text", {QStringLiteral("public.plain-text")}, &readPlainText};
-}
+TextReader plainTextReader() { return {"plain text", {QStringLiteral("public.plain-text")}, &readPlainText}; }
 
 } // namespace platform::text

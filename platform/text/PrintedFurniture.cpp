@@ -42,10 +42,7 @@ constexpr double kTolerance = 0.1;
 // Page numbers a section may start from; more is damage.
 constexpr int kMaxPageNumber = 1000000;
 
-double pointsPerUnitOf(const QTextDocument& document)
-{
-    return kPointsPerInch / layoutDpi(document);
-}
+double pointsPerUnitOf(const QTextDocument& document) { return kPointsPerInch / layoutDpi(document); }
 
 // objectWidth: the room a story's tables and pictures may take, where more
 // than its width.
@@ -129,10 +126,14 @@ int pageOfLine(const QTextBlock& block, const QTextLine& line, double pageHeight
 double placedAlong(PlacedAlign align, double offset, double start, double length, double size)
 {
     switch (align) {
-    case PlacedAlign::Start: return start;
-    case PlacedAlign::Center: return start + (length - size) / 2;
-    case PlacedAlign::End: return start + length - size;
-    case PlacedAlign::Offset: break;
+    case PlacedAlign::Start:
+        return start;
+    case PlacedAlign::Center:
+        return start + (length - size) / 2;
+    case PlacedAlign::End:
+        return start + length - size;
+    case PlacedAlign::Offset:
+        break;
     }
     return start + offset;
 }
@@ -239,9 +240,8 @@ void PrintedFurniture::frameBody(PageFrame& frame, double topMargin, double bott
     const double area = frame.bodyBottom - frame.bodyTop;
     const double header = tallest(m_allHeaders);
     if (header > 0) {
-        const double distance = m_furniture->headerDistance >= 0
-            ? m_furniture->headerDistance
-            : std::min(kDefaultFurnitureDistance, topMargin / 2);
+        const double distance = m_furniture->headerDistance >= 0 ? m_furniture->headerDistance
+                                                                 : std::min(kDefaultFurnitureDistance, topMargin / 2);
         frame.bodyTop = std::max(frame.bodyTop, distance + header + kFurnitureGap);
     }
     const double footer = tallest(m_allFooters);
@@ -300,8 +300,8 @@ double PrintedFurniture::notesHeight(const std::vector<int>& notes) const
 // Moves the first top-level paragraph or table reaching into the page's
 // footnote area to the next page. False when nothing moved: the page was
 // fine, or what reaches in starts the page, whose notes are then deferred.
-bool PrintedFurniture::makeRoom(int page, const std::vector<int>& notes, double pageHeight,
-                                double pointsPerUnit, std::vector<int>& deferred)
+bool PrintedFurniture::makeRoom(int page, const std::vector<int>& notes, double pageHeight, double pointsPerUnit,
+                                std::vector<int>& deferred)
 {
     std::vector<int> kept = notes;
     while (!kept.empty() && notesHeight(kept) / pointsPerUnit > pageHeight * kMaxFootnoteShare) {
@@ -364,9 +364,10 @@ void PrintedFurniture::placeNotes(double pageHeight, double pointsPerUnit)
         if (next == pages.end())
             break;
         std::vector<int> notes = next->second;
-        notes.erase(std::remove_if(notes.begin(), notes.end(),
-                                   [&](int n) { return std::find(deferred.begin(), deferred.end(), n) != deferred.end(); }),
-                    notes.end());
+        notes.erase(
+            std::remove_if(notes.begin(), notes.end(),
+                           [&](int n) { return std::find(deferred.begin(), deferred.end(), n) != deferred.end(); }),
+            notes.end());
         page = next->first;
         std::vector<int> late;
         if (makeRoom(page, notes, pageHeight, pointsPerUnit, late)) {
@@ -406,7 +407,7 @@ std::vector<int> PrintedFurniture::sectionsOfPages(double pageHeight, int bodyPa
         return sections;
     std::vector<std::pair<int, int>> starts; // page, section
     int reached = -1; // the last page the text so far reaches
-    int pending = 0;  // a section starting at a paragraph that prints no line
+    int pending = 0; // a section starting at a paragraph that prints no line
     for (QTextBlock block = m_body.begin(); block.isValid(); block = block.next()) {
         const int index = block.blockFormat().intProperty(kSectionProperty);
         if (index > 0 && index < count)
@@ -537,9 +538,8 @@ void PrintedFurniture::drawHeaderAndFooter(QPainter& painter, int page, const Pa
     if (QTextDocument* header = storyOf(page, false)) {
         if (hasPageFields(*header))
             fillPageFields(*header, number, pageCount);
-        const double distance = m_furniture->headerDistance >= 0
-            ? m_furniture->headerDistance
-            : frame.bodyTop - kFurnitureGap - heightOf(*header);
+        const double distance = m_furniture->headerDistance >= 0 ? m_furniture->headerDistance
+                                                                 : frame.bodyTop - kFurnitureGap - heightOf(*header);
         drawDocument(painter, *header, QPointF(frame.left, std::max(0.0, distance)), devicePerPoint);
     }
     if (QTextDocument* footer = storyOf(page, true)) {

@@ -24,9 +24,9 @@ class PageFurniture;
 // Where a page's parts lie on the paper, in points from its top-left corner.
 struct PageFrame {
     double paperHeight = 0;
-    double left = 0;       // the text's left edge
-    double width = 0;      // the text width
-    double bodyTop = 0;    // where the body's text area begins
+    double left = 0; // the text's left edge
+    double width = 0; // the text width
+    double bodyTop = 0; // where the body's text area begins
     double bodyBottom = 0; // and ends
     double paperWidth = 0;
     double topMargin = 0; // the job's, which the furniture may push the body below
@@ -88,8 +88,7 @@ private:
     void drawSetShapes(QPainter& painter, int page, const PageFrame& frame, double devicePerPoint, bool behindText);
     void drawFootnotes(QPainter& painter, int page, const PageFrame& frame, double devicePerPoint);
     // Those behind the body's text, or the others.
-    void drawPlacedStories(QPainter& painter, int page, const PageFrame& frame, double devicePerPoint,
-                           bool behindText);
+    void drawPlacedStories(QPainter& painter, int page, const PageFrame& frame, double devicePerPoint, bool behindText);
 
     QTextDocument& m_body;
     PageFurniture* m_furniture = nullptr;
@@ -99,7 +98,7 @@ private:
     std::array<std::vector<QTextDocument*>, 3> m_headers, m_footers;
     std::vector<QTextDocument*> m_allHeaders, m_allFooters;
     std::vector<PagePlace> m_places; // of the printed pages
-    std::vector<int> m_bodyPages;    // by printed page; empty: one to one
+    std::vector<int> m_bodyPages; // by printed page; empty: one to one
     // Footnotes as printed (mark and text) by note index; null for endnotes.
     std::vector<std::unique_ptr<QTextDocument>> m_printedNotes;
     std::map<int, std::vector<int>> m_notesOnPage;

@@ -143,8 +143,8 @@ bool buildDocument(QTextDocument& document, const QString& fontFamily, double po
         if (!build(builder))
             return false;
         if (!builder.isComplete())
-            qCInfo(lcText) << "document refused: more than" << kMaxDocumentCharacters << "characters,"
-                           << kMaxTableCells << "table cells or" << kMaxCellParagraphs << "paragraphs in a cell";
+            qCInfo(lcText) << "document refused: more than" << kMaxDocumentCharacters << "characters," << kMaxTableCells
+                           << "table cells or" << kMaxCellParagraphs << "paragraphs in a cell";
         return builder.isComplete();
     });
 }
@@ -315,8 +315,8 @@ void RichTextBuilder::setListItem(const QString& key, int level, const QList<Lis
     // Symbol bullets all the same.
     for (QChar& c : text) {
         const auto mapped = c.unicode() >= 0xF020 && c.unicode() <= 0xF0FF
-                                ? symbolFontCharacter(QStringLiteral("Symbol"), c.unicode())
-                                : std::nullopt;
+            ? symbolFontCharacter(QStringLiteral("Symbol"), c.unicode())
+            : std::nullopt;
         if (mapped && mapped->size() == 1)
             c = mapped->front();
     }
@@ -373,7 +373,8 @@ RichTextBuilder::Picture RichTextBuilder::croppedPicture(const Picture& whole, c
 {
     const QImage image = m_document.resource(QTextDocument::ImageResource, QUrl(whole.name)).value<QImage>();
     const QRectF kept(crop.left() * image.width(), crop.top() * image.height(),
-                      (1 - crop.left() - crop.right()) * image.width(), (1 - crop.top() - crop.bottom()) * image.height());
+                      (1 - crop.left() - crop.right()) * image.width(),
+                      (1 - crop.top() - crop.bottom()) * image.height());
     const QRect pixels = kept.toAlignedRect() & image.rect();
     if (image.isNull() || pixels.isEmpty())
         return {};
@@ -398,7 +399,7 @@ bool RichTextBuilder::addImage(const QString& source, const std::function<std::o
     }
     // A share cut off that leaves nothing, or is none, keeps the whole.
     const bool cropped = !crop.isNull() && crop.left() >= 0 && crop.top() >= 0 && crop.right() >= 0
-                         && crop.bottom() >= 0 && crop.left() + crop.right() < 1 && crop.top() + crop.bottom() < 1;
+        && crop.bottom() >= 0 && crop.left() + crop.right() < 1 && crop.top() + crop.bottom() < 1;
     if (cropped && !it->name.isEmpty()) {
         const QString key = QStringLiteral("%1#crop:%2,%3,%4,%5")
                                 .arg(source)
@@ -431,7 +432,8 @@ bool RichTextBuilder::addImage(const QString& source, const std::function<std::o
 bool RichTextBuilder::addImage(const QByteArray& bytes, QSizeF size)
 {
     const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
-    return addImage(QStringLiteral("data:") + QString::fromLatin1(digest.toHex()), [&] { return bytes; }, size);
+    return addImage(
+        QStringLiteral("data:") + QString::fromLatin1(digest.toHex()), [&] { return bytes; }, size);
 }
 
 bool RichTextBuilder::addDrawing(const ShapeDrawing& drawing, const std::optional<PagePosition>& position)
@@ -459,8 +461,7 @@ void RichTextBuilder::beginTable(const QList<double>& columnWidths, const TableL
 {
     ensureCell();
     const int columns = std::clamp(int(columnWidths.size()), 1, kMaxTableColumns);
-    if (m_skippedTables > 0 || m_tables.size() >= kMaxTableDepth || !isComplete()
-        || !m_cells.takeNewTable(columns)) {
+    if (m_skippedTables > 0 || m_tables.size() >= kMaxTableDepth || !isComplete() || !m_cells.takeNewTable(columns)) {
         ++m_skippedTables;
         return;
     }
@@ -496,8 +497,8 @@ void RichTextBuilder::beginTable(const QList<double>& columnWidths, const TableL
 
 BoxLines textBoxLines(bool border)
 {
-    const BorderLine line =
-        border ? BorderLine{kTextBoxLinePoints, QTextFrameFormat::BorderStyle_Solid, Qt::black} : BorderLine{};
+    const BorderLine line
+        = border ? BorderLine{kTextBoxLinePoints, QTextFrameFormat::BorderStyle_Solid, Qt::black} : BorderLine{};
     return {line, line, line, line};
 }
 
@@ -615,10 +616,7 @@ void RichTextBuilder::beginRow()
         ++t.row;
 }
 
-void RichTextBuilder::growColumns(Table& t, int needed)
-{
-    m_cells.widen(t.table, std::min(needed, kMaxTableColumns));
-}
+void RichTextBuilder::growColumns(Table& t, int needed) { m_cells.widen(t.table, std::min(needed, kMaxTableColumns)); }
 
 void RichTextBuilder::beginCell(int columnSpan, int rowSpan, bool continuesMerge)
 {
@@ -731,12 +729,13 @@ void RichTextBuilder::endTable()
         m_mergeWork += tableCells;
         table->mergeCells(m.row, m.column, rows, columns);
     }
-    applyTableLook(*table, t.look,
-                   [&](int row, int column) {
-                       const auto it = t.cellLooks.constFind(qint64(row) * kMaxTableColumns + column);
-                       return it == t.cellLooks.constEnd() ? nullptr : &*it;
-                   },
-                   m_unitsPerPoint);
+    applyTableLook(
+        *table, t.look,
+        [&](int row, int column) {
+            const auto it = t.cellLooks.constFind(qint64(row) * kMaxTableColumns + column);
+            return it == t.cellLooks.constEnd() ? nullptr : &*it;
+        },
+        m_unitsPerPoint);
     keepRowsTogether(*table, t.keptRows);
     if (t.floating) {
         m_cursor.movePosition(QTextCursor::End);

@@ -154,8 +154,8 @@ public:
     // is left of the document's budget.
     // crop gives the shares of the picture cut off at its left, top, right
     // and bottom edges (none: the whole picture).
-    bool addImage(const QString& source, const std::function<std::optional<QByteArray>()>& load,
-                  QSizeF sizePoints, const QMarginsF& crop = {});
+    bool addImage(const QString& source, const std::function<std::optional<QByteArray>()>& load, QSizeF sizePoints,
+                  const QMarginsF& crop = {});
     // A picture known by its bytes alone.
     bool addImage(const QByteArray& bytes, QSizeF sizePoints);
     // A drawing of shapes, at its size in the text, or set on the page.

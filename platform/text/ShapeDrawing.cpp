@@ -76,9 +76,13 @@ QPainterPath blockArrow(const QRectF& box, int quarterTurns)
     const QRectF r = upright ? QRectF(0, 0, box.height(), box.width()) : QRectF(0, 0, box.width(), box.height());
     const double head = std::min(r.width(), r.height() / 2);
     const double shaft = r.height() / 4;
-    QPainterPath path = polygonPath({{0, shaft}, {r.width() - head, shaft}, {r.width() - head, 0},
-                                     {r.width(), r.height() / 2}, {r.width() - head, r.height()},
-                                     {r.width() - head, r.height() - shaft}, {0, r.height() - shaft}});
+    QPainterPath path = polygonPath({{0, shaft},
+                                     {r.width() - head, shaft},
+                                     {r.width() - head, 0},
+                                     {r.width(), r.height() / 2},
+                                     {r.width() - head, r.height()},
+                                     {r.width() - head, r.height() - shaft},
+                                     {0, r.height() - shaft}});
     QTransform turn;
     turn.translate(box.center().x(), box.center().y());
     turn.rotate(90.0 * quarterTurns);
@@ -174,8 +178,7 @@ void ShapeDrawing::paint(QPainter& painter, const QRectF& target) const
 
 std::optional<QPainterPath> presetShapePath(QStringView name, const QRectF& box)
 {
-    const double l = box.left(), t = box.top(), r = box.right(), b = box.bottom(), w = box.width(),
-                 h = box.height();
+    const double l = box.left(), t = box.top(), r = box.right(), b = box.bottom(), w = box.width(), h = box.height();
     const QPointF c = box.center();
     QPainterPath path;
     if (name == u"rect" || name == u"flowChartProcess" || name == u"textBox" || name == u"snip1Rect") {
@@ -220,8 +223,8 @@ std::optional<QPainterPath> presetShapePath(QStringView name, const QRectF& box)
         path = polygonPath({{l + d, t}, {r - d, t}, {r, c.y()}, {r - d, b}, {l + d, b}, {l, c.y()}});
     } else if (name == u"octagon") {
         const double d = std::min(w, h) * 0.29;
-        path = polygonPath({{l + d, t}, {r - d, t}, {r, t + d}, {r, b - d}, {r - d, b}, {l + d, b}, {l, b - d},
-                            {l, t + d}});
+        path = polygonPath(
+            {{l + d, t}, {r - d, t}, {r, t + d}, {r, b - d}, {r - d, b}, {l + d, b}, {l, b - d}, {l, t + d}});
     } else if (name == u"star5" || name == u"star4" || name == u"star6" || name == u"star8") {
         const int points = name == u"star4" ? 4 : name == u"star6" ? 6 : name == u"star8" ? 8 : 5;
         QPolygonF star;
@@ -240,8 +243,18 @@ std::optional<QPainterPath> presetShapePath(QStringView name, const QRectF& box)
         path = polygonPath({{l, t}, {r - d, t}, {r, c.y()}, {r - d, b}, {l, b}, {l + d, c.y()}});
     } else if (name == u"plus" || name == u"mathPlus") {
         const double dx = w / 4, dy = h / 4;
-        path = polygonPath({{l + dx, t}, {r - dx, t}, {r - dx, t + dy}, {r, t + dy}, {r, b - dy}, {r - dx, b - dy},
-                            {r - dx, b}, {l + dx, b}, {l + dx, b - dy}, {l, b - dy}, {l, t + dy}, {l + dx, t + dy}});
+        path = polygonPath({{l + dx, t},
+                            {r - dx, t},
+                            {r - dx, t + dy},
+                            {r, t + dy},
+                            {r, b - dy},
+                            {r - dx, b - dy},
+                            {r - dx, b},
+                            {l + dx, b},
+                            {l + dx, b - dy},
+                            {l, b - dy},
+                            {l, t + dy},
+                            {l + dx, t + dy}});
     } else if (name == u"can" || name == u"flowChartMagneticDisk") {
         const double e = h / 8;
         path.moveTo(l, t + e);
@@ -252,8 +265,8 @@ std::optional<QPainterPath> presetShapePath(QStringView name, const QRectF& box)
         path.addEllipse(QRectF(l, t, w, 2 * e));
     } else if (name == u"wedgeRectCallout" || name == u"wedgeRoundRectCallout") {
         path.addRect(QRectF(l, t, w, h * 0.8));
-        path.addPolygon(QPolygonF({QPointF(l + w * 0.2, t + h * 0.8), QPointF(l + w * 0.1, b),
-                                   QPointF(l + w * 0.35, t + h * 0.8)}));
+        path.addPolygon(QPolygonF(
+            {QPointF(l + w * 0.2, t + h * 0.8), QPointF(l + w * 0.1, b), QPointF(l + w * 0.35, t + h * 0.8)}));
         path = path.simplified();
     } else if (name == u"frame" || name == u"bevel" || name == u"plaque" || name == u"foldedCorner"
                || name == u"flowChartDocument" || name == u"flowChartPredefinedProcess") {
@@ -291,7 +304,8 @@ std::optional<PagePosition> pagePosition(const QTextFormat& format)
     if (v.size() != 6)
         return std::nullopt;
     const auto align = [](const QVariant& a) {
-        return PagePosition::Align(std::clamp(a.toInt(), int(PagePosition::Align::Offset), int(PagePosition::Align::End)));
+        return PagePosition::Align(
+            std::clamp(a.toInt(), int(PagePosition::Align::Offset), int(PagePosition::Align::End)));
     };
     PagePosition p;
     p.horizontal = align(v[0]);
@@ -312,10 +326,14 @@ double placeOnAxis(PagePosition::Align align, bool fromMargin, double offset, do
     const double start = fromMargin ? areaStart : 0;
     const double room = fromMargin ? areaLength : paper;
     switch (align) {
-    case PagePosition::Align::Start: return start;
-    case PagePosition::Align::Center: return start + (room - length) / 2;
-    case PagePosition::Align::End: return start + room - length;
-    case PagePosition::Align::Offset: break;
+    case PagePosition::Align::Start:
+        return start;
+    case PagePosition::Align::Center:
+        return start + (room - length) / 2;
+    case PagePosition::Align::End:
+        return start + room - length;
+    case PagePosition::Align::Offset:
+        break;
     }
     return start + offset;
 }

@@ -40,10 +40,7 @@ void mergeRegion(CellLook& into, const CellLook& region, Bounds at)
     mergeRegionEdges(into, region, at);
 }
 
-const BorderLine& heavier(const BorderLine& a, const BorderLine& b)
-{
-    return b.extent() > a.extent() ? b : a;
-}
+const BorderLine& heavier(const BorderLine& a, const BorderLine& b) { return b.extent() > a.extent() ? b : a; }
 
 struct Drawn {
     std::array<BorderLine, 4> borders;

@@ -57,7 +57,7 @@ struct CellLook {
     std::optional<QTextCharFormat::VerticalAlignment> verticalAlignment;
     std::optional<std::array<double, 4>> padding; // points, by Edge
     QTextBlockFormat block; // paragraphs of the region's cells
-    QTextCharFormat chars;  // their text
+    QTextCharFormat chars; // their text
 
     // Values over sets override these.
     void merge(const CellLook& over);

@@ -4,10 +4,7 @@
 
 namespace platform::text {
 
-QString defaultFontFamily()
-{
-    return QStringLiteral("Helvetica");
-}
+QString defaultFontFamily() { return QStringLiteral("Helvetica"); }
 
 namespace {
 
@@ -20,20 +17,11 @@ QFont twelvePoints(const QString& family)
 
 } // namespace
 
-QFont defaultTextFont()
-{
-    return twelvePoints(defaultFontFamily());
-}
+QFont defaultTextFont() { return twelvePoints(defaultFontFamily()); }
 
-QString defaultRichTextFontFamily()
-{
-    return QStringLiteral("Times New Roman");
-}
+QString defaultRichTextFontFamily() { return QStringLiteral("Times New Roman"); }
 
-QFont defaultRichTextFont()
-{
-    return twelvePoints(defaultRichTextFontFamily());
-}
+QFont defaultRichTextFont() { return twelvePoints(defaultRichTextFontFamily()); }
 
 double defaultLayoutDpi()
 {
@@ -41,9 +29,6 @@ double defaultLayoutDpi()
     return dpi > 0 ? dpi : 72.0;
 }
 
-double layoutUnitsPerPoint()
-{
-    return defaultLayoutDpi() / 72.0;
-}
+double layoutUnitsPerPoint() { return defaultLayoutDpi() / 72.0; }
 
 } // namespace platform::text

@@ -2,13 +2,13 @@
 
 #include "platform/DictionaryKeys.h"
 #include "platform/pdf/PdfDocument.h"
-#include "platform/text/PageFurniture.h"
 #include "platform/text/Hyphenation_p.h"
 #include "platform/text/PageFlow_p.h"
+#include "platform/text/PageFurniture.h"
 #include "platform/text/ParagraphDecorations.h"
 #include "platform/text/PrintLayout_p.h"
-#include "platform/text/PrintedPdf_p.h"
 #include "platform/text/PrintedFurniture_p.h"
+#include "platform/text/PrintedPdf_p.h"
 #include "platform/text/RichTextBuilder.h"
 #include "platform/text/ShapeDrawing.h"
 #include "platform/text/TextDefaults.h"
@@ -54,8 +54,8 @@ constexpr qint64 kCachedCharacters = 2 * 1024 * 1024;
 constexpr double kQtDefaultTabDistance = 80.0;
 
 struct Pagination {
-    QSizeF page;        // one page's text area in layout units
-    double scale = 1;   // points per layout unit are multiplied by this
+    QSizeF page; // one page's text area in layout units
+    double scale = 1; // points per layout unit are multiplied by this
     int pageCount = 0;
     bool fitsWidth = true; // false: content past the right edge is cut off
 };
@@ -76,7 +76,7 @@ bool hasLineAcrossPageFoot(const QTextDocument& document, double pageHeight)
             const double top = blockTop + line.y();
             if (line.height() <= pageHeight
                 && std::floor((top + kEdgeTolerance) / pageHeight)
-                       != std::floor((top + line.height() - kEdgeTolerance) / pageHeight))
+                    != std::floor((top + line.height() - kEdgeTolerance) / pageHeight))
                 return true;
         }
     }
@@ -114,8 +114,7 @@ Pagination paginate(QTextDocument& document, const QSizeF& area, double pointsPe
     keepSpaceBeforeFirstParagraph(document);
     document.setPageSize(result.page);
     for (int pass = 0; pass < 4; ++pass) {
-        const double needed = std::min(document.documentLayout()->documentSize().width(),
-                                       fitted.width() * kMaxShrink);
+        const double needed = std::min(document.documentLayout()->documentSize().width(), fitted.width() * kMaxShrink);
         if (!(needed > result.page.width() + kWidthSlack))
             break;
         result.scale = fitted.width() / needed;
@@ -135,8 +134,7 @@ Pagination paginate(QTextDocument& document, const QSizeF& area, double pointsPe
     if (hasLineAcrossPageFoot(document, result.page.height()))
         document.markContentsDirty(0, document.characterCount());
     result.pageCount = document.pageCount();
-    result.fitsWidth =
-        !(document.documentLayout()->documentSize().width() > result.page.width() + kWidthSlack);
+    result.fitsWidth = !(document.documentLayout()->documentSize().width() > result.page.width() + kWidthSlack);
     return result;
 }
 
@@ -327,8 +325,7 @@ void prepareLayout(QTextDocument& document, double pointsPerUnit)
     // Paragraphs keep their shaped glyphs from layout to drawing instead of
     // being shaped twice; past a bound the memory is worth more than the time.
     qint64 cached = 0;
-    for (QTextBlock block = document.begin(); block.isValid() && cached < kCachedCharacters;
-         block = block.next()) {
+    for (QTextBlock block = document.begin(); block.isValid() && cached < kCachedCharacters; block = block.next()) {
         block.layout()->setCacheEnabled(true);
         cached += block.length();
     }

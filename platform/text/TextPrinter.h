@@ -19,7 +19,7 @@ class PdfDocument;
 namespace platform::text {
 
 struct PrintSettings {
-    QSizeF paperSize;      // points, portrait terms
+    QSizeF paperSize; // points, portrait terms
     bool landscape = false; // swaps the paper's width and height
     double leftMargin = 0;
     double rightMargin = 0;

@@ -40,7 +40,7 @@ double naturalWidth(const QTextDocument& document, const QTextImageFormat& forma
 class WidthFit {
 public:
     // Tables and pictures take at most extra more than the text's width.
-    WidthFit(QTextDocument& document, double extra) : m_document(document), m_extra(std::max(0.0, extra)) {}
+    WidthFit(QTextDocument& document, double extra) : m_document(document), m_extra(std::max(0.0, extra)) { }
 
     // The paragraphs and frames of a flow (a frame or a table cell) whose
     // content is width wide.
@@ -109,9 +109,9 @@ private:
         QList<QTextLength> lengths = format.columnWidthConstraints();
         double taken = 0;
         for (const QTextLength& w : std::as_const(lengths))
-            taken += w.type() == QTextLength::FixedLength ? w.rawValue()
+            taken += w.type() == QTextLength::FixedLength   ? w.rawValue()
                 : w.type() == QTextLength::PercentageLength ? w.rawValue() / 100 * room
-                                                             : 0;
+                                                            : 0;
         if (room > 0 && taken > 0 && (nested || taken > room)) {
             // Shares of the room in proportion to what each column asked
             // for; a table that may reach past the text's width (into a
@@ -156,8 +156,8 @@ private:
                     return cellFormat.hasProperty(property) ? own : format.cellPadding();
                 };
                 cellWidth -= padding(QTextFormat::TableCellLeftPadding, cellFormat.leftPadding())
-                    + padding(QTextFormat::TableCellRightPadding, cellFormat.rightPadding())
-                    + cellFormat.leftBorder() + cellFormat.rightBorder() + kCellRounding;
+                    + padding(QTextFormat::TableCellRightPadding, cellFormat.rightPadding()) + cellFormat.leftBorder()
+                    + cellFormat.rightBorder() + kCellRounding;
                 fitFlow(cell.begin(), cell.end(), std::max(cellWidth, 0.0), true);
             }
         }

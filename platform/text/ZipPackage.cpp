@@ -81,10 +81,7 @@ qint64 ZipPackage::indexOf(const QString& name) const
     return index;
 }
 
-bool ZipPackage::contains(const QString& name) const
-{
-    return indexOf(name) >= 0;
-}
+bool ZipPackage::contains(const QString& name) const { return indexOf(name) >= 0; }
 
 QStringList ZipPackage::names() const
 {

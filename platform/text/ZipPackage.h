@@ -12,9 +12,9 @@
 namespace platform::text {
 
 struct ZipLimits {
-    qint64 maxEntryBytes = 64LL * 1024 * 1024;  // one inflated entry
+    qint64 maxEntryBytes = 64LL * 1024 * 1024; // one inflated entry
     qint64 maxTotalBytes = 256LL * 1024 * 1024; // all entries read from one package
-    qint64 maxRatio = 500;                      // inflated / stored, for entries past 1 MB
+    qint64 maxRatio = 500; // inflated / stored, for entries past 1 MB
     qint64 maxEntries = 20000;
 };
 

@@ -26,7 +26,7 @@ class ApplicationAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
 public:
-    ApplicationAdaptor(ApplicationService* service) : QDBusAbstractAdaptor(service), m_service(service) {}
+    ApplicationAdaptor(ApplicationService* service) : QDBusAbstractAdaptor(service), m_service(service) { }
 
 public slots:
     void Activate(const QVariantMap&) { m_service->Activate(); }
@@ -45,8 +45,8 @@ ApplicationService::ApplicationService(OpenFiles openFiles, QObject* owner)
     new ApplicationAdaptor(this);
 }
 
-bool ApplicationService::registerOrHandOver(const QString& serviceName, const QStringList& paths,
-                                            OpenFiles openFiles, QObject* owner)
+bool ApplicationService::registerOrHandOver(const QString& serviceName, const QStringList& paths, OpenFiles openFiles,
+                                            QObject* owner)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
@@ -59,10 +59,9 @@ bool ApplicationService::registerOrHandOver(const QString& serviceName, const QS
     QStringList uris;
     for (const QString& path : paths)
         uris << QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString();
-    QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPathOf(serviceName),
-                                                       QStringLiteral("org.freedesktop.Application"),
-                                                       uris.isEmpty() ? QStringLiteral("Activate")
-                                                                      : QStringLiteral("Open"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        serviceName, objectPathOf(serviceName), QStringLiteral("org.freedesktop.Application"),
+        uris.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
     if (!uris.isEmpty())
         call << uris;
     call << QVariantMap();

@@ -24,9 +24,8 @@ bool showItemsInFileManager(const QString& path)
     const QString service = QStringLiteral("org.freedesktop.FileManager1");
     if (!bus.interface()->isServiceRegistered(service).value())
         return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        service, QStringLiteral("/org/freedesktop/FileManager1"), service,
-        QStringLiteral("ShowItems"));
+    QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/FileManager1"),
+                                                       service, QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
     const QDBusMessage reply = bus.call(call, QDBus::Block, kFileManagerTimeoutMs);
     return reply.type() == QDBusMessage::ReplyMessage;
@@ -34,10 +33,7 @@ bool showItemsInFileManager(const QString& path)
 
 } // namespace
 
-bool DesktopServices::openUrl(const QUrl& url)
-{
-    return url.isValid() && QDesktopServices::openUrl(url);
-}
+bool DesktopServices::openUrl(const QUrl& url) { return url.isValid() && QDesktopServices::openUrl(url); }
 
 bool DesktopServices::revealFile(const QString& path)
 {
@@ -60,9 +56,6 @@ DesktopServices& desktopServices()
     return replacement ? *replacement : desktop;
 }
 
-void setDesktopServicesForTesting(DesktopServices* services)
-{
-    replacement = services;
-}
+void setDesktopServicesForTesting(DesktopServices* services) { replacement = services; }
 
 } // namespace platform::ui

@@ -16,7 +16,7 @@ namespace {
 
 class TemplateIconEngine final : public QIconEngine {
 public:
-    explicit TemplateIconEngine(const QByteArray& svg) : m_svg(svg) {}
+    explicit TemplateIconEngine(const QByteArray& svg) : m_svg(svg) { }
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
     {

@@ -202,7 +202,7 @@ bool isWordXml(const QByteArray& head)
             break;
         case QXmlStreamReader::StartElement:
             return xml.name() == u"wordDocument"
-                   && xml.namespaceUri() == u"http://schemas.microsoft.com/office/word/2003/wordml";
+                && xml.namespaceUri() == u"http://schemas.microsoft.com/office/word/2003/wordml";
         default:
             break;
         }
@@ -241,10 +241,7 @@ QString sniffContent(const QString& path)
 
 } // namespace
 
-QString typeForExtension(const QString& extension)
-{
-    return table().byExtension.value(extension.toLower());
-}
+QString typeForExtension(const QString& extension) { return table().byExtension.value(extension.toLower()); }
 
 QString typeForMimeType(const QString& mimeType)
 {
@@ -283,8 +280,7 @@ QString typeOfFile(const QString& path)
     const QString sniffed = sniffContent(path);
     if (!sniffed.isEmpty())
         return sniffed;
-    const QMimeType mime =
-        QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent);
+    const QMimeType mime = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchContent);
     const QString byContent = mime.isValid() ? typeForMimeType(mime.name()) : QString();
     return byContent.isEmpty() ? QStringLiteral("public.data") : byContent;
 }

@@ -25,12 +25,10 @@ std::optional<WebResource> readResource(const QVariant& value)
     if (data.typeId() != QMetaType::QByteArray && data.typeId() != QMetaType::QString)
         return std::nullopt;
     WebResource resource;
-    resource.data = data.typeId() == QMetaType::QByteArray ? data.toByteArray()
-                                                           : data.toString().toUtf8();
+    resource.data = data.typeId() == QMetaType::QByteArray ? data.toByteArray() : data.toString().toUtf8();
     resource.url = QUrl(stringValue(map, QStringLiteral("WebResourceURL")));
     resource.mimeType = stringValue(map, QStringLiteral("WebResourceMIMEType")).trimmed();
-    resource.textEncodingName =
-        stringValue(map, QStringLiteral("WebResourceTextEncodingName")).trimmed();
+    resource.textEncodingName = stringValue(map, QStringLiteral("WebResourceTextEncodingName")).trimmed();
     return resource;
 }
 

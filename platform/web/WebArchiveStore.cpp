@@ -20,8 +20,7 @@ ServedResource served(const WebResource& resource)
     return {type, resource.data};
 }
 
-void collect(const WebArchive& archive, const QString& host, QHash<QString, ServedResource>& out,
-             bool isTop)
+void collect(const WebArchive& archive, const QString& host, QHash<QString, ServedResource>& out, bool isTop)
 {
     auto put = [&](const WebResource& resource, bool isMain) {
         QUrl url = resource.url;

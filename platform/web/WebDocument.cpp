@@ -17,7 +17,7 @@ constexpr qint64 kMaxArchiveFileSize = qint64(512) << 20;
 } // namespace
 
 struct WebDocument::ServedArchive {
-    explicit ServedArchive(const QString& host) : host(host) {}
+    explicit ServedArchive(const QString& host) : host(host) { }
     ServedArchive(const ServedArchive&) = delete;
     ServedArchive& operator=(const ServedArchive&) = delete;
     ~ServedArchive() { WebArchiveStore::instance().remove(host); }

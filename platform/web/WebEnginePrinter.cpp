@@ -137,16 +137,10 @@ public:
     using QWebEnginePage::QWebEnginePage;
 
 protected:
-    void javaScriptAlert(const QUrl&, const QString&) override {}
+    void javaScriptAlert(const QUrl&, const QString&) override { }
     bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
-    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override
-    {
-        return false;
-    }
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
-                                  const QString&) override
-    {
-    }
+    bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override { }
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 };
 
@@ -239,8 +233,7 @@ public:
                 qCInfo(lcWeb) << "load of" << document.address() << "failed";
             settleLoad(ok ? 0 : 2);
         }));
-        connections.append(QObject::connect(page, &QWebEnginePage::loadProgress,
-                                            [this](int) { loadProgressed(); }));
+        connections.append(QObject::connect(page, &QWebEnginePage::loadProgress, [this](int) { loadProgressed(); }));
     }
 
     // which: 0 finished, 1 failed before loading, 2 failed while loading.
@@ -306,8 +299,8 @@ public:
             // The browser says nothing while it prints: the limit grows with
             // the pages it has to print.
             const qint64 expected = std::clamp<qint64>(pages.toLongLong(), 1, kMaxExpectedPages);
-            timer.start(int(std::min<qint64>(timeLimit + expected * kPrintTimePerPage,
-                                              std::numeric_limits<int>::max())));
+            timer.start(
+                int(std::min<qint64>(timeLimit + expected * kPrintTimePerPage, std::numeric_limits<int>::max())));
             page->printToPdf(
                 [this, wanted](const QByteArray& data) {
                     if (wanted())
@@ -396,10 +389,7 @@ public:
 
 } // namespace platform::web
 
-extern "C" Q_DECL_EXPORT void scribora_prepare_web_engine()
-{
-    platform::web::prepareWebEngine();
-}
+extern "C" Q_DECL_EXPORT void scribora_prepare_web_engine() { platform::web::prepareWebEngine(); }
 
 extern "C" Q_DECL_EXPORT platform::web::WebPagePrinter::Impl* scribora_new_web_page_printer()
 {

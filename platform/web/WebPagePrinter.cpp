@@ -4,7 +4,6 @@
 #include "platform/MainThread.h"
 #include "platform/web/WebLog_p.h"
 
-
 namespace platform::web {
 
 namespace {
@@ -17,14 +16,14 @@ public:
         if (handlers.didFailProvisional)
             handlers.didFailProvisional();
     }
-    void stopLoading() override {}
-    void detach() override {}
+    void stopLoading() override { }
+    void detach() override { }
     void printToPdf(const QPageLayout&, std::function<void(const QByteArray&)> done) override
     {
         if (done)
             done({});
     }
-    void setTimeLimit(int) override {}
+    void setTimeLimit(int) override { }
     bool isDispatching() const override { return false; }
 };
 
@@ -55,7 +54,7 @@ NewEnginePrinter loadEngine()
     const auto prepare = reinterpret_cast<PrepareEngine>(
         moduleSymbol(kWebEngineModule, WEB_ENGINE_BUILD_PATH, kPrepareEngine, reason));
     const auto make = prepare ? reinterpret_cast<NewEnginePrinter>(
-                                    moduleSymbol(kWebEngineModule, WEB_ENGINE_BUILD_PATH, kNewEnginePrinter, reason))
+                          moduleSymbol(kWebEngineModule, WEB_ENGINE_BUILD_PATH, kNewEnginePrinter, reason))
                               : nullptr;
     if (make)
         prepare();
@@ -75,7 +74,7 @@ std::unique_ptr<WebPagePrinter::Impl> newPrinter()
 
 } // namespace
 
-WebPagePrinter::WebPagePrinter() : d(newPrinter()) {}
+WebPagePrinter::WebPagePrinter() : d(newPrinter()) { }
 
 WebPagePrinter::~WebPagePrinter() = default;
 

@@ -30,8 +30,7 @@ public:
             job->fail(QWebEngineUrlRequestJob::RequestDenied);
             return;
         }
-        const std::optional<ServedResource> resource =
-            WebArchiveStore::instance().find(job->requestUrl());
+        const std::optional<ServedResource> resource = WebArchiveStore::instance().find(job->requestUrl());
         if (!resource) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
@@ -57,8 +56,7 @@ public:
             return;
         const QUrl url = info.requestUrl();
         const QString scheme = url.scheme().toLower();
-        if (scheme == QLatin1String("data")
-            || scheme == QLatin1String("blob") || scheme == QLatin1String("about")
+        if (scheme == QLatin1String("data") || scheme == QLatin1String("blob") || scheme == QLatin1String("about")
             || scheme == QLatin1String(kArchiveScheme))
             return;
         const QUrl firstParty = info.firstPartyUrl();
@@ -95,8 +93,7 @@ QWebEngineProfile* startOfflineEngine()
     const bool wasSet = qEnvironmentVariableIsSet(kChromiumFlagsVariable);
     const QByteArray userFlags = qgetenv(kChromiumFlagsVariable);
     qputenv(kChromiumFlagsVariable,
-            userFlags.isEmpty() ? QByteArray(kOfflineSwitches)
-                                : userFlags + ' ' + kOfflineSwitches);
+            userFlags.isEmpty() ? QByteArray(kOfflineSwitches) : userFlags + ' ' + kOfflineSwitches);
     // No storage name: off the record, nothing kept on disk.
     QWebEngineProfile* profile = nullptr;
     startWithEngineOutputRelayed([&] { profile = new QWebEngineProfile(); });

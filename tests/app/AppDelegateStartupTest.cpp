@@ -85,9 +85,11 @@ private slots:
         QTest::newRow("three") << QVariantMap{{"A", preset(2)}, {"B", preset(0)}, {"C", preset(1)}}
                                << QStringList{"B", "C", "A"};
         // Entries without a usable index come last, in name order.
-        QTest::newRow("damaged indexes")
-            << QVariantMap{{"A", preset({})}, {"B", preset(1)}, {"C", preset("x")}, {"D", preset(0)}}
-            << QStringList{"D", "B", "A", "C"};
+        QTest::newRow("damaged indexes") << QVariantMap{{"A", preset({})},
+                                                        {"B", preset(1)},
+                                                        {"C", preset("x")},
+                                                        {"D", preset(0)}}
+                                         << QStringList{"D", "B", "A", "C"};
     }
 
     void presetsInSavedOrder()
@@ -144,16 +146,16 @@ private slots:
     void savedControls()
     {
         using namespace platform::keys;
-        QVERIFY(apptest::writePreferences(
-            kGeneralFile, {{"MergeFlag", true},
-                           {"PageSetupOrientationOption", 1},
-                           {"OverrideRichText", true},
-                           {QString(kCGPDFContextTitle), "Report"},
-                           {QString(kCGPDFContextUserPassword), ""},
-                           {QString(kCGPDFContextOwnerPassword), "owner"},
-                           {QString(kCGPDFContextAllowsPrinting), false},
-                           {"ColorSpaceModel", 2},
-                           {"DownSampleValue", 300}}));
+        QVERIFY(apptest::writePreferences(kGeneralFile,
+                                          {{"MergeFlag", true},
+                                           {"PageSetupOrientationOption", 1},
+                                           {"OverrideRichText", true},
+                                           {QString(kCGPDFContextTitle), "Report"},
+                                           {QString(kCGPDFContextUserPassword), ""},
+                                           {QString(kCGPDFContextOwnerPassword), "owner"},
+                                           {QString(kCGPDFContextAllowsPrinting), false},
+                                           {"ColorSpaceModel", 2},
+                                           {"DownSampleValue", 300}}));
         AppDelegate controller;
         QVERIFY(controller.mergeFilesToSinglePDF->isChecked());
         QCOMPARE(controller.orientationRadioButtonOutlet->checkedId(), 1);

@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-
 int main(int argc, char** argv)
 {
     QTemporaryDir configHome;

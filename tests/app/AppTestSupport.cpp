@@ -24,10 +24,7 @@ Registration::Registration(const char* name, TestFactory factory)
     registry()[QString::fromLatin1(name)] = std::move(factory);
 }
 
-void clearPreferences()
-{
-    QDir(platform::preferencesFolder()).removeRecursively();
-}
+void clearPreferences() { QDir(platform::preferencesFolder()).removeRecursively(); }
 
 bool writePreferences(const QString& fileNameFormat, const QVariantMap& contents)
 {
@@ -61,13 +58,9 @@ QObject& modalWatchers()
 
 } // namespace
 
-void forgetModalWatchers()
-{
-    qDeleteAll(modalWatchers().children());
-}
+void forgetModalWatchers() { qDeleteAll(modalWatchers().children()); }
 
-void whenModalShown(std::function<void(QWidget*)> action, const char* className,
-                    std::function<bool(QWidget*)> accept)
+void whenModalShown(std::function<void(QWidget*)> action, const char* className, std::function<bool(QWidget*)> accept)
 {
     // How often the dialog is looked for.
     constexpr int kPollMs = 10;

@@ -58,5 +58,5 @@ void forgetModalWatchers();
 
 } // namespace apptest
 
-#define APP_TEST(Class) \
+#define APP_TEST(Class)                                                                                                \
     static const apptest::Registration registration##Class(#Class, [] { return std::make_unique<Class>(); })

@@ -17,10 +17,7 @@
 
 namespace {
 
-QMessageBox* shownAlert()
-{
-    return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-}
+QMessageBox* shownAlert() { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }
 
 // Presses the button titled title of the alert on screen, once it is there.
 void pressWhenShown(const QString& title)
@@ -94,9 +91,8 @@ private slots:
         QFETCH(qint64, answer);
         pressWhenShown(pressed);
         auto ask = [this] {
-            return RunCustomAlertSheet(QStringLiteral("Title"), QStringLiteral("Message"),
-                                       QStringLiteral("OK"), QStringLiteral("Discard Value"),
-                                       QStringLiteral("Later"), m_window.get());
+            return RunCustomAlertSheet(QStringLiteral("Title"), QStringLiteral("Message"), QStringLiteral("OK"),
+                                       QStringLiteral("Discard Value"), QStringLiteral("Later"), m_window.get());
         };
         QCOMPARE(onWorker ? askOnWorker(ask) : ask(), answer);
     }
@@ -112,8 +108,8 @@ private slots:
             QVERIFY(!answered);
         });
         QTimer::singleShot(150, [] { pressWhenShown(QStringLiteral("OK")); });
-        const std::int64_t answer = RunCustomAlertSheet(QStringLiteral("T"), {}, QStringLiteral("OK"),
-                                                        {}, {}, m_window.get());
+        const std::int64_t answer
+            = RunCustomAlertSheet(QStringLiteral("T"), {}, QStringLiteral("OK"), {}, {}, m_window.get());
         answered = true;
         QVERIFY(timerRan);
         QCOMPARE(answer, 1);
@@ -135,9 +131,8 @@ private slots:
             else
                 QTest::keyClick(alert, Qt::Key_Escape);
         });
-        QCOMPARE(RunCustomAlertSheet(QStringLiteral("Title"), QStringLiteral("Message"),
-                                     QStringLiteral("OK"), QStringLiteral("Cancel"),
-                                     QStringLiteral("Other"), m_window.get()),
+        QCOMPARE(RunCustomAlertSheet(QStringLiteral("Title"), QStringLiteral("Message"), QStringLiteral("OK"),
+                                     QStringLiteral("Cancel"), QStringLiteral("Other"), m_window.get()),
                  1);
     }
 
@@ -166,8 +161,8 @@ private slots:
     {
         std::int64_t answer = CustomAlert::kAnswerPending;
         QTimer::singleShot(0, [&] {
-            answer = RunCustomAlertSheet(QStringLiteral("Title"), {}, QStringLiteral("OK"),
-                                         QStringLiteral("Cancel"), {}, m_window.get());
+            answer = RunCustomAlertSheet(QStringLiteral("Title"), {}, QStringLiteral("OK"), QStringLiteral("Cancel"),
+                                         {}, m_window.get());
         });
         QTimer::singleShot(100, [] { QCoreApplication::exit(0); });
         QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });

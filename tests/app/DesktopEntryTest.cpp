@@ -29,10 +29,7 @@ QString entryValue(const QString& key)
     return {};
 }
 
-QStringList listedTypes()
-{
-    return entryValue(QStringLiteral("MimeType")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-}
+QStringList listedTypes() { return entryValue(QStringLiteral("MimeType")).split(QLatin1Char(';'), Qt::SkipEmptyParts); }
 
 // A MIME definition as shared-mime-info writes it: each type with its
 // aliases, the types it is a subclass of and its extensions.
@@ -57,7 +54,8 @@ MimeTypes readMimeTypes(const QByteArray& definition)
         else if (current && xml.name() == u"sub-class-of")
             current->parents << type;
         else if (current && xml.name() == u"glob")
-            current->extensions << xml.attributes().value(QLatin1String("pattern")).toString().remove(QStringLiteral("*."));
+            current->extensions
+                << xml.attributes().value(QLatin1String("pattern")).toString().remove(QStringLiteral("*."));
     }
     return types;
 }
@@ -71,10 +69,7 @@ MimeTypes sharedMimeTypes()
     return file.open(QIODevice::ReadOnly) ? readMimeTypes(file.readAll()) : MimeTypes();
 }
 
-MimeTypes ownMimeTypes()
-{
-    return readMimeTypes(resource(platform::bundleIdentifier() + QStringLiteral(".xml")));
-}
+MimeTypes ownMimeTypes() { return readMimeTypes(resource(platform::bundleIdentifier() + QStringLiteral(".xml"))); }
 
 // The types a type is a subclass of, through its parents; every text type
 // is plain text.

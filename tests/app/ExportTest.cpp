@@ -5,17 +5,17 @@
 
 #include "app/AppDelegate.h"
 #include "app/FileListModel.h"
+#include "app/SegmentedControl.h"
 #include "app/Stepper.h"
 #include "platform/UserNotification.h"
 #include "platform/ui/DesktopServices.h"
-#include "app/SegmentedControl.h"
 #include "tests/support/FillingVolume.h"
 #include "tests/support/PdfInspection.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -32,15 +32,9 @@
 
 namespace {
 
-QString alertTitle(const QMessageBox* box)
-{
-    return QTextDocumentFragment::fromHtml(box->text()).toPlainText();
-}
+QString alertTitle(const QMessageBox* box) { return QTextDocumentFragment::fromHtml(box->text()).toPlainText(); }
 
-bool belongsToAFileDialog(QWidget* widget)
-{
-    return qobject_cast<QFileDialog*>(widget->parentWidget()) != nullptr;
-}
+bool belongsToAFileDialog(QWidget* widget) { return qobject_cast<QFileDialog*>(widget->parentWidget()) != nullptr; }
 
 // Chooses path in the export's file dialog once it is shown, replacing a
 // file of that name; chosen is set once the export has started.
@@ -161,8 +155,8 @@ Permissions permissionsOf(const QString& path, const QString& password)
 
 int bookmarkCount(const QString& path, const QString& password)
 {
-    std::unique_ptr<Poppler::Document> document =
-        Poppler::Document::load(path, password.toLatin1(), password.toLatin1());
+    std::unique_ptr<Poppler::Document> document
+        = Poppler::Document::load(path, password.toLatin1(), password.toLatin1());
     return document ? int(document->outline().size()) : -1;
 }
 
@@ -202,17 +196,16 @@ private slots:
         const auto loaded = [](const char* library) {
             return testsupport::readFile(QStringLiteral("/proc/self/maps")).contains(library);
         };
-        const auto imageLibrariesLoaded = [&] {
-            return loaded("libvips") || loaded("libMagickCore") || loaded("libexiv2");
-        };
-        QVERIFY2(!loaded("libQt6WebEngineCore"), "loaded before the window: another test of this run printed a web page");
+        const auto imageLibrariesLoaded
+            = [&] { return loaded("libvips") || loaded("libMagickCore") || loaded("libexiv2"); };
+        QVERIFY2(!loaded("libQt6WebEngineCore"),
+                 "loaded before the window: another test of this run printed a web page");
         QVERIFY(!imageLibrariesLoaded());
         AppDelegate controller;
         showWindow(controller);
         const QByteArray png = testsupport::pngBytes(QSize(40, 30), Qt::darkGreen);
         const QString rtf = m_folder->filePath("picture.rtf");
-        testsupport::writeFile(rtf, "{\\rtf1\\ansi A picture: {\\pict\\pngblip\\picw40\\pich30 " + png.toHex()
-                                             + "}}");
+        testsupport::writeFile(rtf, "{\\rtf1\\ansi A picture: {\\pict\\pngblip\\picw40\\pich30 " + png.toHex() + "}}");
         listFile(controller, rtf);
         // One document: a file is chosen for it.
         const QString out = m_folder->filePath("out");
@@ -254,13 +247,12 @@ private slots:
         controller.openPasswordTextField->setText("user");
 
         QList<int> steps;
-        connect(controller.conversionProgressIndicator, &QProgressBar::valueChanged, this,
-                [&](int value) {
-                    // The value comes back after the busy bar of the saving.
-                    if (controller.conversionProgressIndicator->maximum() > 0 && value > 0
-                        && (steps.isEmpty() || steps.last() != value))
-                        steps << value;
-                });
+        connect(controller.conversionProgressIndicator, &QProgressBar::valueChanged, this, [&](int value) {
+            // The value comes back after the busy bar of the saving.
+            if (controller.conversionProgressIndicator->maximum() > 0 && value > 0
+                && (steps.isEmpty() || steps.last() != value))
+                steps << value;
+        });
         bool sheetSeen = false;
         apptest::whenModalShown(
             [&](QWidget* sheet) {
@@ -310,10 +302,10 @@ private slots:
         showWindow(controller);
         controller.applicationDidFinishLaunching();
         QStringList paths;
-        const QList<std::pair<const char*, QByteArray>> files = {
-            {"first.txt", "First document."},
-            {"second.rtf", "{\\rtf1\\ansi Second document.}"},
-            {"third.html", "<html><body><p>Third document.</p></body></html>"}};
+        const QList<std::pair<const char*, QByteArray>> files
+            = {{"first.txt", "First document."},
+               {"second.rtf", "{\\rtf1\\ansi Second document.}"},
+               {"third.html", "<html><body><p>Third document.</p></body></html>"}};
         for (const auto& [name, content] : files)
             paths << testsupport::writeFile(m_folder->filePath(name), content).toLocalFile();
         controller.applicationOpenFiles(paths);
@@ -365,13 +357,13 @@ private slots:
         // Pressed while the worker waits for the first input's progress
         // report: the cancel is then certain to come before that input ends.
         bool pressed = false;
-        const QMetaObject::Connection watch =
-            connect(controller.conversionProgressIndicator, &QProgressBar::valueChanged, this, [&] {
-                if (!pressed && controller.fileProcessingIndex == 1) {
-                    pressed = true;
-                    controller.progressCancelOutlet->click();
-                }
-            });
+        const QMetaObject::Connection watch
+            = connect(controller.conversionProgressIndicator, &QProgressBar::valueChanged, this, [&] {
+                  if (!pressed && controller.fileProcessingIndex == 1) {
+                      pressed = true;
+                      controller.progressCancelOutlet->click();
+                  }
+              });
         exportAllTo(controller, out);
         disconnect(watch);
         QVERIFY(pressed);
@@ -398,7 +390,8 @@ private slots:
         answerAlert(failure, "OK");
         exportAllTo(controller, out);
         QCOMPARE(failure.title, QStringLiteral("Some documents could not be exported"));
-        QCOMPARE(failure.message, QStringLiteral("Nothing was written for:\nbroken.docx: its contents could not be converted"));
+        QCOMPARE(failure.message,
+                 QStringLiteral("Nothing was written for:\nbroken.docx: its contents could not be converted"));
         QVERIFY(failure.listed.isEmpty());
         QVERIFY(m_notifications.isEmpty());
     }
@@ -446,8 +439,10 @@ private slots:
         QCOMPARE(failure.message, named.join('\n'));
         QCOMPARE(failure.listed.size(), 150);
         QCOMPARE(failure.listed.last(), names.last() + ": the file is no longer there");
-        QVERIFY2(failure.size.height() <= failure.screen.height(),
-                 qPrintable(QStringLiteral("%1 high on a screen of %2").arg(failure.size.height()).arg(failure.screen.height())));
+        QVERIFY2(
+            failure.size.height() <= failure.screen.height(),
+            qPrintable(
+                QStringLiteral("%1 high on a screen of %2").arg(failure.size.height()).arg(failure.screen.height())));
     }
 
     // The whole export road on a volume that fills up while the PDF is
@@ -461,7 +456,8 @@ private slots:
         QTest::addColumn<bool>("merged");
         QTest::addColumn<int>("how");
         for (const bool merged : {false, true}) {
-            for (const auto how : {testsupport::FillingVolume::SmallFilesystem, testsupport::FillingVolume::FileSizeLimit})
+            for (const auto how :
+                 {testsupport::FillingVolume::SmallFilesystem, testsupport::FillingVolume::FileSizeLimit})
                 QTest::newRow(qPrintable(QString(merged ? "Merged" : "Separate") + testsupport::nameOf(how)))
                     << merged << int(how);
         }
@@ -546,7 +542,7 @@ private slots:
         QTest::addColumn<QStringList>("fields"); // width height left top right bottom
         QTest::addColumn<bool>("landscape");
         QTest::addColumn<QString>("title");
-        QTest::addColumn<int>("field");          // the field focused and discarded, -1 none
+        QTest::addColumn<int>("field"); // the field focused and discarded, -1 none
         QTest::newRow("width") << QStringList{"0", "297", "10", "10", "10", "10"} << false
                                << "The provided width value \"0\" is not proper." << 0;
         QTest::newRow("height") << QStringList{"210", "-1", "10", "10", "10", "10"} << false
@@ -563,15 +559,15 @@ private slots:
             << QStringList{"210", "297", "110", "10", "101", "10"} << false
             << "The provided total of left(\"110\") and right(\"101\") margin values are exceeding provided page width."
             << 2;
-        QTest::newRow("top and bottom")
-            << QStringList{"210", "297", "10", "150", "10", "148"} << false
-            << "The provided total of top(\"150\") and bottom(\"148\") margin values are exceeding provided page height."
-            << 3;
+        QTest::newRow("top and bottom") << QStringList{"210", "297", "10", "150", "10", "148"} << false
+                                        << "The provided total of top(\"150\") and bottom(\"148\") margin values are "
+                                           "exceeding provided page height."
+                                        << 3;
         // Turned, the page is 297 wide and 210 high: these margins leave no text.
-        QTest::newRow("landscape")
-            << QStringList{"210", "297", "10", "110", "10", "101"} << true
-            << "The provided total of top(\"110\") and bottom(\"101\") margin values are exceeding provided page height."
-            << 3;
+        QTest::newRow("landscape") << QStringList{"210", "297", "10", "110", "10", "101"} << true
+                                   << "The provided total of top(\"110\") and bottom(\"101\") margin values are "
+                                      "exceeding provided page height."
+                                   << 3;
     }
 
     void validation()
@@ -670,8 +666,7 @@ private slots:
             controller.imageListTable->clearSelection();
             for (int row : rows)
                 controller.imageListTable->selectionModel()->select(
-                    controller.tableModel->index(row, 0),
-                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                    controller.tableModel->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         };
         select({0, 3});
         for (int segment : {0, 1})

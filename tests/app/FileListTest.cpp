@@ -26,8 +26,8 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <QTreeView>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <sys/stat.h>
 
@@ -81,15 +81,9 @@ void setLetters(AppDelegate& controller, const QString& letters)
     setList(controller, entries);
 }
 
-QString letters(const AppDelegate& controller)
-{
-    return listedNames(controller).join(QString());
-}
+QString letters(const AppDelegate& controller) { return listedNames(controller).join(QString()); }
 
-void waitForAdding(AppDelegate& controller)
-{
-    QTRY_VERIFY_WITH_TIMEOUT(!controller.isAdding(), 20000);
-}
+void waitForAdding(AppDelegate& controller) { QTRY_VERIFY_WITH_TIMEOUT(!controller.isAdding(), 20000); }
 
 // A one-page PDF that opens only with password.
 QByteArray protectedPdf(const QString& path, const QString& password)
@@ -139,7 +133,8 @@ private slots:
         QTest::newRow("empty") << "empty.txt" << QByteArray() << QString() << 0;
         QTest::newRow("html") << "page.html" << QByteArray("<p>x</p>") << "HTML document" << 4;
         QTest::newRow("htm") << "page.htm" << QByteArray("<p>x</p>") << "HTML document" << 4;
-        QTest::newRow("svg") << "d.svg" << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"/>") << "SVG Image" << 4;
+        QTest::newRow("svg") << "d.svg" << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\"/>") << "SVG Image"
+                             << 4;
         QTest::newRow("shell script") << "run.sh" << QByteArray("echo") << "Shell script" << 2;
         QTest::newRow("rtf") << "r.rtf" << QByteArray("{\\rtf1 x}") << "Rich Text document" << 2;
         QTest::newRow("docx") << "w.docx" << QByteArray("PK..") << "Microsoft Word document" << 2;
@@ -344,8 +339,7 @@ private slots:
         QCOMPARE(listedNames(controller).last(), QStringLiteral("x.txt"));
         // A request whose files are all refused changes nothing.
         select(controller, {0});
-        controller.AddUrlsIntoImageListViewViaOpenFiles(
-            {{testsupport::writeFile(m_folder->filePath("e.txt"), "")}, 0});
+        controller.AddUrlsIntoImageListViewViaOpenFiles({{testsupport::writeFile(m_folder->filePath("e.txt"), "")}, 0});
         waitForAdding(controller);
         QCOMPARE(controller.imageArray.size(), 9);
         QCOMPARE(selected(controller), QList<int>{0});
@@ -378,8 +372,9 @@ private slots:
         QCOMPARE(controller.imageArray.size(), 25);
         QCOMPARE(listedNames(controller).first(), QStringLiteral("05.txt"));
         QCOMPARE(selected(controller).size(), 25);
-        for (QWidget* control : std::initializer_list<QWidget*>{controller.exportButton, controller.exportAllButton,
-                                                                 controller.removeToolbarItem, controller.removeAllToolbarItem})
+        for (QWidget* control :
+             std::initializer_list<QWidget*>{controller.exportButton, controller.exportAllButton,
+                                             controller.removeToolbarItem, controller.removeAllToolbarItem})
             QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
         QVERIFY(controller.exportAllMenuItem->isEnabled());
     }
@@ -431,8 +426,8 @@ private slots:
     void rotationsAndCells()
     {
         AppDelegate controller;
-        setList(controller, {entryNamed("a.pdf", {{"Angle", 270}}), entryNamed("b.pdf", {{"Angle", 270}}),
-                             entryNamed("c.txt")});
+        setList(controller,
+                {entryNamed("a.pdf", {{"Angle", 270}}), entryNamed("b.pdf", {{"Angle", 270}}), entryNamed("c.txt")});
         select(controller, {0});
         controller.RotateLeft();
         select(controller, {1, 2});
@@ -440,8 +435,8 @@ private slots:
         QCOMPARE(controller.imageArray[0]->value("Angle").toInt(), 180);
         QCOMPARE(controller.imageArray[1]->value("Angle").toInt(), 0);
         QVERIFY(!controller.imageArray[2]->contains("Angle"));
-        const QList<std::pair<QVariant, QString>> angles = {
-            {90, "90\u02da"}, {-270, "-270\u02da"}, {0, "0\u02da"}, {400, "0\u02da"}, {{}, "-"}};
+        const QList<std::pair<QVariant, QString>> angles
+            = {{90, "90\u02da"}, {-270, "-270\u02da"}, {0, "0\u02da"}, {400, "0\u02da"}, {{}, "-"}};
         for (const auto& [angle, text] : angles) {
             QVariantMap more;
             if (angle.isValid())
@@ -501,9 +496,7 @@ private slots:
     {
         AppDelegate controller;
         const int path = controller.tableModel->columnWithIdentifier("FilePath");
-        auto at = [](const QString& path) {
-            return MakeSourceFileEntry(QUrl::fromLocalFile(path), FileKindText);
-        };
+        auto at = [](const QString& path) { return MakeSourceFileEntry(QUrl::fromLocalFile(path), FileKindText); };
         setList(controller, {at("/Docs/B/a.txt"), at("/Docs/A/file10.txt"), at("/Docs/A/file2.txt")});
         controller.imageListTable->horizontalHeader()->setSortIndicator(path, Qt::AscendingOrder);
         QCOMPARE(listedNames(controller), (QStringList{"file2.txt", "file10.txt", "a.txt"}));
@@ -521,11 +514,12 @@ private slots:
         controller.initSortDescriptor();
         const int size = controller.tableModel->columnWithIdentifier("Size");
         QVERIFY(size >= 0);
-        setList(controller, {entryNamed("w1h3", {{"Width", 1.0}, {"Height", 3.0}}),
-                             entryNamed("w3h1", {{"Width", 3.0}, {"Height", 1.0}}),
-                             entryNamed("w2h2", {{"Width", 2.0}, {"Height", 2.0}})});
-        const QList<QStringList> orders = {{"w1h3", "w2h2", "w3h1"}, {"w3h1", "w2h2", "w1h3"},
-                                           {"w3h1", "w2h2", "w1h3"}, {"w1h3", "w2h2", "w3h1"}};
+        setList(controller,
+                {entryNamed("w1h3", {{"Width", 1.0}, {"Height", 3.0}}),
+                 entryNamed("w3h1", {{"Width", 3.0}, {"Height", 1.0}}),
+                 entryNamed("w2h2", {{"Width", 2.0}, {"Height", 2.0}})});
+        const QList<QStringList> orders
+            = {{"w1h3", "w2h2", "w3h1"}, {"w3h1", "w2h2", "w1h3"}, {"w3h1", "w2h2", "w1h3"}, {"w1h3", "w2h2", "w3h1"}};
         Qt::SortOrder order = Qt::AscendingOrder;
         for (const QStringList& expected : orders) {
             controller.imageListTable->horizontalHeader()->setSortIndicator(size, order);
@@ -607,10 +601,10 @@ private slots:
         controller.window->show();
         QVERIFY(QTest::qWaitForWindowExposed(controller.window));
         QStringList paths;
-        const QList<std::pair<const char*, QByteArray>> files = {
-            {"Notes.txt", "notes"}, {"Report.rtf", "{\\rtf1 r}"}, {"Letter.docx", "PK.."},
-            {"Minutes.odt", "PK.."}, {"Index.html", "<p>i</p>"}, {"Drawing.svg", "<svg/>"},
-            {"build.sh", "echo"}, {"main.cpp", "int main(){}"}};
+        const QList<std::pair<const char*, QByteArray>> files
+            = {{"Notes.txt", "notes"},  {"Report.rtf", "{\\rtf1 r}"}, {"Letter.docx", "PK.."},
+               {"Minutes.odt", "PK.."}, {"Index.html", "<p>i</p>"},   {"Drawing.svg", "<svg/>"},
+               {"build.sh", "echo"},    {"main.cpp", "int main(){}"}};
         for (const auto& [name, content] : files)
             paths << testsupport::writeFile(m_folder->filePath(name), content).toLocalFile();
         controller.applicationOpenFiles(paths);

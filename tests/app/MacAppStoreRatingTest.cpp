@@ -66,33 +66,68 @@ private slots:
         // moc reads raw strings as plain ones: a raw string with an odd number
         // of quotes or an escaped quote hides this class from it, so those
         // texts are written escaped.
-        QTest::newRow("number") << "trackId" << R"({"trackId":123,"x":1})" << "123";
-        QTest::newRow("blanks trimmed") << "v" << "{\"v\":  42 ,\n\"x\":1}" << "42";
-        QTest::newRow("last member") << "trackId" << R"({"a":1,"trackId":123})" << none;
-        QTest::newRow("no colon") << "trackId" << R"({"a":1,"trackId"})" << none;
-        QTest::newRow("missing key") << "trackId" << R"({"a":1,"b":2})" << none;
-        QTest::newRow("key only inside another") << "Id" << R"({"trackId":1,"b":2})" << none;
+        QTest::newRow("number") << "trackId"
+                                << R"({"trackId":123,"x":1})"
+                                << "123";
+        QTest::newRow("blanks trimmed") << "v"
+                                        << "{\"v\":  42 ,\n\"x\":1}"
+                                        << "42";
+        QTest::newRow("last member") << "trackId"
+                                     << R"({"a":1,"trackId":123})" << none;
+        QTest::newRow("no colon") << "trackId"
+                                  << R"({"a":1,"trackId"})" << none;
+        QTest::newRow("missing key") << "trackId"
+                                     << R"({"a":1,"b":2})" << none;
+        QTest::newRow("key only inside another") << "Id"
+                                                 << R"({"trackId":1,"b":2})" << none;
         QTest::newRow("first at any depth")
-            << "bundleId" << R"({"results":[{"bundleId":"com.a","trackId":1}],"bundleId":"com.b","y":2})"
+            << "bundleId"
+            << R"({"results":[{"bundleId":"com.a","trackId":1}],"bundleId":"com.b","y":2})"
             << "com.a";
-        QTest::newRow("quoted with commas") << "name" << R"({"name":"a, b, c","x":1})" << "a, b, c";
-        QTest::newRow("quoted, blanks around") << "name" << R"({"name": "a,b" ,"x":1})" << "a,b";
-        QTest::newRow("quote never closed") << "name" << "{\"name\":\"a, b}" << none;
-        QTest::newRow("empty quoted") << "k" << R"({"k":"","x":1})" << "";
-        QTest::newRow("blank") << "k" << R"({"k":   ,"x":1})" << "";
-        QTest::newRow("quotes stripped") << "k" << R"({"k":""x"","y":1})" << "x";
-        QTest::newRow("escaped slash") << "u" << R"({"u":"http:\/\/a.example\/b","x":1})" << "http://a.example/b";
+        QTest::newRow("quoted with commas") << "name"
+                                            << R"({"name":"a, b, c","x":1})"
+                                            << "a, b, c";
+        QTest::newRow("quoted, blanks around") << "name"
+                                               << R"({"name": "a,b" ,"x":1})"
+                                               << "a,b";
+        QTest::newRow("quote never closed") << "name"
+                                            << "{\"name\":\"a, b}" << none;
+        QTest::newRow("empty quoted") << "k"
+                                      << R"({"k":"","x":1})"
+                                      << "";
+        QTest::newRow("blank") << "k"
+                               << R"({"k":   ,"x":1})"
+                               << "";
+        QTest::newRow("quotes stripped") << "k"
+                                         << R"({"k":""x"","y":1})"
+                                         << "x";
+        QTest::newRow("escaped slash") << "u"
+                                       << R"({"u":"http:\/\/a.example\/b","x":1})"
+                                       << "http://a.example/b";
         QTest::newRow("escaped quote, tab, cr, ff")
-            << "s" << "{\"s\":\"\\\"q\\\"\\t\\r\\f\",\"x\":1}" << QString::fromUtf8("\"q\"\t\r\f");
-        QTest::newRow("backspace") << "s" << R"({"s":"a\bb","x":1})" << QString::fromUtf8("a\bb");
-        QTest::newRow("escaped backslash before n") << "s" << R"({"s":"a\\n","x":1})" << "a\n";
-        QTest::newRow("backslash-u") << "s" << R"({"s":"caf\u00e9","x":1})" << QString::fromUtf8("café");
-        QTest::newRow("backslash-u cut short") << "s" << R"({"s":"ab\u12","x":1})" << R"(ab\u12)";
-        QTest::newRow("backslash-u, few hex digits") << "s" << R"({"s":"\u4zz1","x":1})" << QString(QChar(4));
-        QTest::newRow("backslash-u, no hex digit") << "s" << R"({"s":"a\uzzzzb","x":1})"
-                                                   << QStringLiteral("a") + QChar(0) + QStringLiteral("b");
-        QTest::newRow("backslash-u makes the next") << "s" << R"({"s":"\u005cu0041","x":1})" << "A";
-        QTest::newRow("backslash-u completes one") << "s" << R"({"s":"\\\u00750041","x":1})" << "A";
+            << "s"
+            << "{\"s\":\"\\\"q\\\"\\t\\r\\f\",\"x\":1}" << QString::fromUtf8("\"q\"\t\r\f");
+        QTest::newRow("backspace") << "s"
+                                   << R"({"s":"a\bb","x":1})" << QString::fromUtf8("a\bb");
+        QTest::newRow("escaped backslash before n") << "s"
+                                                    << R"({"s":"a\\n","x":1})"
+                                                    << "a\n";
+        QTest::newRow("backslash-u") << "s"
+                                     << R"({"s":"caf\u00e9","x":1})" << QString::fromUtf8("café");
+        QTest::newRow("backslash-u cut short") << "s"
+                                               << R"({"s":"ab\u12","x":1})"
+                                               << R"(ab\u12)";
+        QTest::newRow("backslash-u, few hex digits") << "s"
+                                                     << R"({"s":"\u4zz1","x":1})" << QString(QChar(4));
+        QTest::newRow("backslash-u, no hex digit")
+            << "s"
+            << R"({"s":"a\uzzzzb","x":1})" << QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+        QTest::newRow("backslash-u makes the next") << "s"
+                                                    << R"({"s":"\u005cu0041","x":1})"
+                                                    << "A";
+        QTest::newRow("backslash-u completes one") << "s"
+                                                   << R"({"s":"\\\u00750041","x":1})"
+                                                   << "A";
     }
 
     void valueForKey()

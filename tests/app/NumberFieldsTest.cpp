@@ -107,8 +107,7 @@ private slots:
             {"ScaleComboBox", "abc", "1", "1"},
         };
         for (const QStringList& row : rows) {
-            QTest::addRow("%s %s", qPrintable(row[0]), qPrintable(row[1]))
-                << row[0] << row[1] << row[2] << row[3];
+            QTest::addRow("%s %s", qPrintable(row[0]), qPrintable(row[1])) << row[0] << row[1] << row[2] << row[3];
         }
     }
 
@@ -131,9 +130,11 @@ private slots:
     // whose rule tests "at most" fill it.
     void emptyTextAtEnd()
     {
-        for (const auto& [name, expected] : std::map<QString, QString>{
-                 {"NumberField", ""}, {"PageCountNumberField", "1"}, {"ShadowXOffsetNumberField", ""},
-                 {"RotationAngleNumberField", "0"}, {"ZeroCountNumberField", ""}}) {
+        for (const auto& [name, expected] : std::map<QString, QString>{{"NumberField", ""},
+                                                                       {"PageCountNumberField", "1"},
+                                                                       {"ShadowXOffsetNumberField", ""},
+                                                                       {"RotationAngleNumberField", "0"},
+                                                                       {"ZeroCountNumberField", ""}}) {
             std::unique_ptr<QWidget> widget = makeControl(name);
             QLineEdit* edit = editOf(widget.get());
             typeText(edit, QStringLiteral("5"));

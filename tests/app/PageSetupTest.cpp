@@ -59,10 +59,10 @@ private slots:
     {
         QTest::addColumn<int>("item");
         QTest::addColumn<QStringList>("texts");
-        const QList<QStringList> sizes = {
-            {"297", "420"}, {"210", "297"}, {"148", "210"}, {"176", "250"}, {"105", "241"},
-            {"120", "235"}, {"110", "220"}, {"182", "257"}, {"197", "273"}, {"330", "483"},
-            {"279", "432"}, {"305", "457"}, {"216", "356"}, {"216", "279"}};
+        const QList<QStringList> sizes
+            = {{"297", "420"}, {"210", "297"}, {"148", "210"}, {"176", "250"}, {"105", "241"},
+               {"120", "235"}, {"110", "220"}, {"182", "257"}, {"197", "273"}, {"330", "483"},
+               {"279", "432"}, {"305", "457"}, {"216", "356"}, {"216", "279"}};
         for (int item = 2; item <= 15; ++item) {
             const bool tall = item == 3 || item == 6 || item == 14 || item == 15;
             QTest::addRow("item %d", item)
@@ -122,9 +122,12 @@ private slots:
     void factors()
     {
         AppDelegate controller;
-        const QList<std::pair<int, double>> factors = {
-            {PageSizeUnitInch, 72.0}, {PageSizeUnitCentimetre, 72 / 2.54},
-            {PageSizeUnitMillimetre, 72 / 25.4}, {PageSizeUnitPoint, 1.0}, {0, -1.0}, {7, -1.0}};
+        const QList<std::pair<int, double>> factors = {{PageSizeUnitInch, 72.0},
+                                                       {PageSizeUnitCentimetre, 72 / 2.54},
+                                                       {PageSizeUnitMillimetre, 72 / 25.4},
+                                                       {PageSizeUnitPoint, 1.0},
+                                                       {0, -1.0},
+                                                       {7, -1.0}};
         for (const auto& [unit, factor] : factors) {
             controller.currentSizeFormatType = unit;
             QCOMPARE(controller.GetSizeTypeFactor(), factor);

@@ -17,10 +17,7 @@ namespace {
 
 const QString kGeneralFile = QStringLiteral("%@-Pref.plist");
 
-QString generalFilePath()
-{
-    return platform::preferencesFolder() + "/" + platform::bundleIdentifier() + "-Pref.plist";
-}
+QString generalFilePath() { return platform::preferencesFolder() + "/" + platform::bundleIdentifier() + "-Pref.plist"; }
 
 } // namespace
 
@@ -89,8 +86,7 @@ private slots:
         QCOMPARE(saved.value(platform::keys::kCGPDFContextSubject).toString(), QString());
         QVERIFY(saved.contains(platform::keys::kCGPDFContextSubject));
         // The file holds passwords: its owner alone reads it.
-        QCOMPARE(QFile::permissions(generalFilePath()) & (QFile::ReadGroup | QFile::ReadOther),
-                 QFile::Permissions());
+        QCOMPARE(QFile::permissions(generalFilePath()) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 
         AppDelegate controller;
         QVERIFY(controller.mergeFilesToSinglePDF->isChecked());
@@ -134,8 +130,7 @@ private slots:
             controller.openPasswordTextField->setText(text);
             controller.window->close();
         }
-        QCOMPARE(apptest::readPreferences(kGeneralFile).contains(platform::keys::kCGPDFContextUserPassword),
-                 ticked);
+        QCOMPARE(apptest::readPreferences(kGeneralFile).contains(platform::keys::kCGPDFContextUserPassword), ticked);
         AppDelegate controller;
         QCOMPARE(controller.openPasswordCheckBox->isChecked(), ticked);
         QCOMPARE(controller.openPasswordTextField->text(), QString());

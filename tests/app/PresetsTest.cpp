@@ -6,8 +6,8 @@
 #include "app/PageSizes.h"
 
 #include <QFile>
-#include <QSizeF>
 #include <QMessageBox>
+#include <QSizeF>
 #include <QTest>
 #include <QTextDocumentFragment>
 
@@ -50,13 +50,13 @@ struct AlertAnswers {
     {
         apptest::whenModalShown(
             [this, answer](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            titles << QTextDocumentFragment::fromHtml(box->text()).toPlainText();
-            for (QAbstractButton* button : box->buttons()) {
-                if (button->text() == answer)
-                    button->click();
-            }
-        },
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                titles << QTextDocumentFragment::fromHtml(box->text()).toPlainText();
+                for (QAbstractButton* button : box->buttons()) {
+                    if (button->text() == answer)
+                        button->click();
+                }
+            },
             "QMessageBox");
     }
 };
@@ -87,8 +87,8 @@ private slots:
         QTest::addColumn<QString>("proposed");
         QTest::newRow("none") << QStringList{} << "Page Size Preset";
         QTest::newRow("base name taken") << QStringList{"Page Size Preset"} << "Page Size Preset 1";
-        QTest::newRow("base and 1 taken") << QStringList{"Page Size Preset 1", "Page Size Preset"}
-                                          << "Page Size Preset 2";
+        QTest::newRow("base and 1 taken")
+            << QStringList{"Page Size Preset 1", "Page Size Preset"} << "Page Size Preset 2";
     }
 
     void defaultNameAndCounter()
@@ -124,17 +124,18 @@ private slots:
         QCOMPARE(saved.value("InputType").toString(), QStringLiteral("Millimetres"));
         QCOMPARE(saved.value("Width").toString(), QStringLiteral("210"));
         QCOMPARE(saved.value("Bottom").toString(), QStringLiteral("31.7"));
-        QCOMPARE(QFile::permissions(platform::preferencesFolder() + "/" + platform::bundleIdentifier()
-                                    + "-PresetPref.plist")
-                     & (QFile::ReadGroup | QFile::ReadOther),
-                 QFile::Permissions());
+        QCOMPARE(
+            QFile::permissions(platform::preferencesFolder() + "/" + platform::bundleIdentifier() + "-PresetPref.plist")
+                & (QFile::ReadGroup | QFile::ReadOther),
+            QFile::Permissions());
     }
 
     void refusedNames_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("alert");
-        QTest::newRow("empty") << "" << "Please enter a name for the preset.";
+        QTest::newRow("empty") << ""
+                               << "Please enter a name for the preset.";
         QTest::newRow("built-in") << "A5 (148 \u00d7 210 mm)"
                                   << "\u201cA5 (148 \u00d7 210 mm)\u201d is the name of a built-in page size. "
                                      "Please choose another name.";
@@ -227,10 +228,22 @@ private slots:
         QTest::addColumn<QString>("margin");
         QTest::addColumn<QSizeF>("page");
         QTest::addColumn<double>("marginPoints");
-        QTest::newRow("A4 in millimetres") << "Millimetres" << "210" << "297" << "25.4" << QSizeF(595.2756, 841.8898) << 72.0;
-        QTest::newRow("A4 in centimetres") << "Centimetres" << "21" << "29.7" << "2.54" << QSizeF(595.2756, 841.8898) << 72.0;
-        QTest::newRow("Letter in inches") << "Inches" << "8.5" << "11" << "1" << QSizeF(612, 792) << 72.0;
-        QTest::newRow("Letter in points") << "Points" << "612" << "792" << "72" << QSizeF(612, 792) << 72.0;
+        QTest::newRow("A4 in millimetres") << "Millimetres"
+                                           << "210"
+                                           << "297"
+                                           << "25.4" << QSizeF(595.2756, 841.8898) << 72.0;
+        QTest::newRow("A4 in centimetres") << "Centimetres"
+                                           << "21"
+                                           << "29.7"
+                                           << "2.54" << QSizeF(595.2756, 841.8898) << 72.0;
+        QTest::newRow("Letter in inches") << "Inches"
+                                          << "8.5"
+                                          << "11"
+                                          << "1" << QSizeF(612, 792) << 72.0;
+        QTest::newRow("Letter in points") << "Points"
+                                          << "612"
+                                          << "792"
+                                          << "72" << QSizeF(612, 792) << 72.0;
     }
 
     void presetsGiveTheirExactPageInPoints()
@@ -241,7 +254,7 @@ private slots:
         QFETCH(QString, margin);
         QFETCH(QSizeF, page);
         QFETCH(double, marginPoints);
-        QVariantMap stored = {{"InputType", unit}, {"Width", width}, {"Height", height}, {"Left", margin},
+        QVariantMap stored = {{"InputType", unit}, {"Width", width},  {"Height", height}, {"Left", margin},
                               {"Top", margin},     {"Right", margin}, {"Bottom", margin}, {"PresetIndex", 0}};
         QVERIFY(apptest::writePreferences(kPresetFile, {{"Shop", stored}}));
         AppDelegate controller;
@@ -250,8 +263,10 @@ private slots:
         AllToPDFConversionOptions record;
         controller.GetConversionSettings(&record);
         // Within a point's ten-thousandth: the fields are read in single precision.
-        QVERIFY2(std::abs(record.pageWidth - page.width()) < 1e-4, qPrintable(QString::number(record.pageWidth, 'f', 6)));
-        QVERIFY2(std::abs(record.pageHeight - page.height()) < 1e-4, qPrintable(QString::number(record.pageHeight, 'f', 6)));
+        QVERIFY2(std::abs(record.pageWidth - page.width()) < 1e-4,
+                 qPrintable(QString::number(record.pageWidth, 'f', 6)));
+        QVERIFY2(std::abs(record.pageHeight - page.height()) < 1e-4,
+                 qPrintable(QString::number(record.pageHeight, 'f', 6)));
         for (const double side : {record.leftMargin, record.topMargin, record.rightMargin, record.bottomMargin})
             QVERIFY2(std::abs(side - marginPoints) < 1e-4, qPrintable(QString::number(side, 'f', 6)));
     }

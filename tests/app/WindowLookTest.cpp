@@ -97,7 +97,8 @@ private slots:
         AppDelegate controller;
         showWindow(controller);
         for (const char* name : {"Alpha.txt", "Beta.txt", "Gamma.txt", "Delta.txt", "Epsilon.txt"})
-            controller.imageArray << MakeSourceFileEntry(QUrl::fromLocalFile(QStringLiteral("/list/") + name), FileKindText);
+            controller.imageArray << MakeSourceFileEntry(QUrl::fromLocalFile(QStringLiteral("/list/") + name),
+                                                         FileKindText);
         controller.tableModel->reloadData();
         controller.ResetUIControls();
         FileTableView* table = controller.imageListTable;

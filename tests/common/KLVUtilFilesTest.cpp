@@ -16,14 +16,11 @@
 
 namespace {
 
-QByteArray path8(const QString& path)
-{
-    return QFile::encodeName(path);
-}
+QByteArray path8(const QString& path) { return QFile::encodeName(path); }
 
 int modeOf(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::stat(path8(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
@@ -96,7 +93,7 @@ TEST(KLVUtilFiles, ShortReadIsReported)
 {
     // Kernel attribute files claim a page of size and deliver a few bytes.
     const char* path = "/sys/kernel/profiling";
-    struct stat info {};
+    struct stat info { };
     if (::stat(path, &info) != 0 || info.st_size <= 64)
         GTEST_SKIP() << "no sysfs file whose size exceeds its contents";
     void* buffer = nullptr;
@@ -124,9 +121,7 @@ TEST(KLVUtilFiles, CopyFileInChunks)
         const QByteArray bytes = patterned(c.size);
         testsupport::writeFile(dir.filePath("source"), bytes);
         testsupport::writeFile(dir.filePath("copy"), patterned(c.size + 500) + "stale tail");
-        ASSERT_EQ(copyFile(path8(dir.filePath("source")).constData(),
-                           path8(dir.filePath("copy")).constData()),
-                  0)
+        ASSERT_EQ(copyFile(path8(dir.filePath("source")).constData(), path8(dir.filePath("copy")).constData()), 0)
             << c.name;
         EXPECT_TRUE(testsupport::readFile(dir.filePath("copy")) == bytes) << c.name;
         EXPECT_EQ(QFileInfo(dir.filePath("copy")).size(), c.size) << c.name;

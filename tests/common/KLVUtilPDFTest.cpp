@@ -44,23 +44,17 @@ QByteArray pdfOfPages(const QList<std::pair<QByteArray, QByteArray>>& pages, con
         const int page = int(objects.size()) + 1;
         kids += QByteArray::number(page) + " 0 R ";
         objects << "<< /Type /Page /Parent 2 0 R " + boxes + " /Contents " + QByteArray::number(page + 1) + " 0 R >>"
-                << "<< " + streamEntries + " /Length " + QByteArray::number(content.size()) + " >>\nstream\n"
-                + content + "\nendstream";
+                << "<< " + streamEntries + " /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
+                + "\nendstream";
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) + " >>";
     return testsupport::handWrittenPdf(objects);
 }
 
 // A one-page PDF with the given page-box entries.
-QByteArray pdfWithBoxes(const QByteArray& boxes)
-{
-    return pdfOfPages({{boxes, "0 0 m 10 10 l S"}});
-}
+QByteArray pdfWithBoxes(const QByteArray& boxes) { return pdfOfPages({{boxes, "0 0 m 10 10 l S"}}); }
 
-bool isDark(const QImage& image, int x, int y)
-{
-    return qGray(image.pixel(x, y)) < 64;
-}
+bool isDark(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 64; }
 
 } // namespace
 
@@ -105,8 +99,7 @@ TEST(KLVUtilPDF, PageBoxChoice)
         {"no crop box", "/MediaBox [0 0 400 300]", {400, 300}},
         {"crop box of no width", "/MediaBox [0 0 400 300] /CropBox [10 10 10 200]", {400, 300}},
         {"crop box of no height", "/MediaBox [0 0 400 300] /CropBox [10 10 200 10]", {400, 300}},
-        {"turned crop box", "/MediaBox [0 0 400 300] /CropBox [0 0 200 100] /Rotate 270",
-         {100, 200}},
+        {"turned crop box", "/MediaBox [0 0 400 300] /CropBox [0 0 200 100] /Rotate 270", {100, 200}},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
@@ -135,8 +128,8 @@ TEST(KLVUtilPDF, APageThatCannotBeDrawnGivesNoFlattenedPDF)
     EXPECT_TRUE(CreateFlattenedPDFData(damaged.get()).isEmpty());
 
     // A page of no area starts no page: it is left out, the others kept.
-    const auto flat = platform::pdf::PdfDocument::fromData(
-        pdfOfPages({{box, line}, {"/MediaBox [0 0 0 100]", line}, {box, line}}));
+    const auto flat
+        = platform::pdf::PdfDocument::fromData(pdfOfPages({{box, line}, {"/MediaBox [0 0 0 100]", line}, {box, line}}));
     ASSERT_TRUE(flat);
     QTemporaryDir dir;
     const QString path = dir.filePath("flat.pdf");

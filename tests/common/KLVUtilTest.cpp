@@ -20,10 +20,7 @@
 
 namespace {
 
-QString nameOf(const QUrl& url)
-{
-    return QFileInfo(url.toLocalFile()).fileName();
-}
+QString nameOf(const QUrl& url) { return QFileInfo(url.toLocalFile()).fileName(); }
 
 // A folder with the given items: names ending in "/" are folders (each with
 // one file inside, so that no file removal can take them away).
@@ -44,7 +41,7 @@ bool isUuidName(const QString& name)
 
 dev_t deviceOf(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_dev : dev_t(-1);
 }
 
@@ -73,30 +70,45 @@ TEST(KLVUtilNames, UniqueFileNames)
         QStringList remaining; // of existing, what is still there afterwards
     } cases[] = {
         {"free name", {}, "Report", "pdf", false, "Report.pdf", {}},
-        {"counts past taken names", {"Report.pdf", "Report 1.pdf"}, "Report", "pdf", false,
-         "Report 2.pdf", {"Report.pdf", "Report 1.pdf"}},
-        {"overwrite removes the first", {"Report.pdf", "Report 1.pdf"}, "Report", "pdf", true,
-         "Report.pdf", {"Report 1.pdf"}},
-        {"empty extension", {"Notes", "Notes 1"}, "Notes", "", false, "Notes 2",
-         {"Notes", "Notes 1"}},
+        {"counts past taken names",
+         {"Report.pdf", "Report 1.pdf"},
+         "Report",
+         "pdf",
+         false,
+         "Report 2.pdf",
+         {"Report.pdf", "Report 1.pdf"}},
+        {"overwrite removes the first",
+         {"Report.pdf", "Report 1.pdf"},
+         "Report",
+         "pdf",
+         true,
+         "Report.pdf",
+         {"Report 1.pdf"}},
+        {"empty extension", {"Notes", "Notes 1"}, "Notes", "", false, "Notes 2", {"Notes", "Notes 1"}},
         {"null extension", {"Notes"}, "Notes", QString(), false, "Notes 1", {"Notes"}},
         {"dotted base name", {}, "Scan.2014", "pdf", false, "Scan.2014.pdf", {}},
-        {"dotted base name taken", {"Scan.2014.pdf"}, "Scan.2014", "pdf", false, "Scan.2014 1.pdf",
-         {"Scan.2014.pdf"}},
-        {"unremovable candidate is passed over", {"Report.pdf/", "Report 1.pdf"}, "Report", "pdf",
-         true, "Report 1.pdf", {"Report.pdf"}},
-        {"every unremovable one is passed over", {"Report.pdf/", "Report 1.pdf/"}, "Report",
-         "pdf", true, "Report 2.pdf", {"Report.pdf", "Report 1.pdf"}},
-        {"a folder counts as taken", {"Report.pdf/"}, "Report", "pdf", false, "Report 1.pdf",
+        {"dotted base name taken", {"Scan.2014.pdf"}, "Scan.2014", "pdf", false, "Scan.2014 1.pdf", {"Scan.2014.pdf"}},
+        {"unremovable candidate is passed over",
+         {"Report.pdf/", "Report 1.pdf"},
+         "Report",
+         "pdf",
+         true,
+         "Report 1.pdf",
          {"Report.pdf"}},
-        {"percent signs stay literal", {"50%2 off.pdf"}, "50%2 off", "pdf", false,
-         "50%2 off 1.pdf", {"50%2 off.pdf"}},
+        {"every unremovable one is passed over",
+         {"Report.pdf/", "Report 1.pdf/"},
+         "Report",
+         "pdf",
+         true,
+         "Report 2.pdf",
+         {"Report.pdf", "Report 1.pdf"}},
+        {"a folder counts as taken", {"Report.pdf/"}, "Report", "pdf", false, "Report 1.pdf", {"Report.pdf"}},
+        {"percent signs stay literal", {"50%2 off.pdf"}, "50%2 off", "pdf", false, "50%2 off 1.pdf", {"50%2 off.pdf"}},
     };
     for (const auto& c : cases) {
         QTemporaryDir dir;
         populate(dir, c.existing);
-        const QUrl url =
-            GetUniqueFileURL(QUrl::fromLocalFile(dir.path()), c.base, c.extension, c.overwrite);
+        const QUrl url = GetUniqueFileURL(QUrl::fromLocalFile(dir.path()), c.base, c.extension, c.overwrite);
         EXPECT_EQ(nameOf(url), c.expected) << c.name;
         EXPECT_EQ(QFileInfo(url.toLocalFile()).path(), dir.path()) << c.name;
         EXPECT_FALSE(QFileInfo::exists(url.toLocalFile())) << c.name << ": nothing is created";
@@ -129,8 +141,8 @@ TEST(KLVUtilNames, UniqueFileNameFromSourceFile)
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
-        const QUrl url = GetUniqueFileURLForFile(QUrl::fromLocalFile(dir.path()),
-                                                 QUrl::fromLocalFile(c.source), "pdf", false);
+        const QUrl url
+            = GetUniqueFileURLForFile(QUrl::fromLocalFile(dir.path()), QUrl::fromLocalFile(c.source), "pdf", false);
         EXPECT_EQ(nameOf(url), c.expected) << c.source;
     }
 }
@@ -165,8 +177,8 @@ TEST(KLVUtilNames, UniqueFolderNames)
     }
 
     QTemporaryDir dir;
-    const QUrl url = GetUniqueFolderURLForFile(QUrl::fromLocalFile(dir.path()),
-                                               QUrl::fromLocalFile("/x/photo.2.jpg"), true);
+    const QUrl url
+        = GetUniqueFolderURLForFile(QUrl::fromLocalFile(dir.path()), QUrl::fromLocalFile("/x/photo.2.jpg"), true);
     EXPECT_EQ(nameOf(url), "photo.2");
     EXPECT_TRUE(QFileInfo(url.toLocalFile()).isDir());
 }
@@ -187,8 +199,7 @@ TEST(KLVUtilNames, TemporaryNames)
     const QString named = nameOf(GetTemporaryURLInDirectory(dir.path(), "scan-", "png"));
     EXPECT_TRUE(named.startsWith("scan-") && named.endsWith(".png")) << named.toStdString();
     EXPECT_TRUE(isUuidName(named.mid(5, 36)));
-    EXPECT_EQ(QFileInfo(GetTemporaryURLInDirectory(dir.path(), {}, {}).toLocalFile()).path(),
-              dir.path());
+    EXPECT_EQ(QFileInfo(GetTemporaryURLInDirectory(dir.path(), {}, {}).toLocalFile()).path(), dir.path());
     const QUrl bare = GetTemporaryURLInDirectory({}, {}, {});
     EXPECT_EQ(QFileInfo(bare.toLocalFile()).path(), temp);
     EXPECT_TRUE(isUuidName(nameOf(bare)));
@@ -209,9 +220,7 @@ TEST(KLVUtilNames, TemporaryURLBesideDestination)
         return QFileInfo(url.toLocalFile()).path();
     };
     EXPECT_EQ(folderFor(local.filePath("out.pdf")), temp);
-    EXPECT_EQ(QFileInfo(GetTemporaryURLAppropriateForURL(QUrl("https://example.com/a.pdf"))
-                            .toLocalFile())
-                  .path(),
+    EXPECT_EQ(QFileInfo(GetTemporaryURLAppropriateForURL(QUrl("https://example.com/a.pdf")).toLocalFile()).path(),
               temp);
 
     if (!QFileInfo(QStringLiteral("/dev/shm")).isDir())
@@ -220,8 +229,7 @@ TEST(KLVUtilNames, TemporaryURLBesideDestination)
         GTEST_SKIP() << "/dev/shm shares the temporary folder's filesystem";
     QTemporaryDir other(QStringLiteral("/dev/shm/klvutil-XXXXXX"));
     ASSERT_TRUE(other.isValid());
-    for (const QString& destination :
-         {other.filePath("out.pdf"), other.filePath("not/yet/made/out.pdf")}) {
+    for (const QString& destination : {other.filePath("out.pdf"), other.filePath("not/yet/made/out.pdf")}) {
         const QString folder = folderFor(destination);
         EXPECT_NE(folder, temp) << destination.toStdString();
         EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
@@ -244,8 +252,8 @@ TEST(KLVUtilNames, UrlEquality)
         {QUrl("https://x.org/tmp/a.pdf"), QUrl::fromLocalFile("/tmp/a.pdf"), false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(isEqualToURL(c.a, c.b), c.equal) << c.a.toString().toStdString() << " "
-                                                   << c.b.toString().toStdString();
+        EXPECT_EQ(isEqualToURL(c.a, c.b), c.equal)
+            << c.a.toString().toStdString() << " " << c.b.toString().toStdString();
         EXPECT_EQ(isEqualToURL(c.b, c.a), c.equal);
     }
 }
@@ -258,8 +266,7 @@ TEST(KLVUtilNames, StringConversions)
         const char* path;
         int flag;
     } cases[] = {
-        {QUrl::fromLocalFile("/data/Report.final.pdf"), "Report.final", "/data/Report.final.pdf",
-         1},
+        {QUrl::fromLocalFile("/data/Report.final.pdf"), "Report.final", "/data/Report.final.pdf", 1},
         {QUrl::fromLocalFile("/data/Übersicht.txt"), "Übersicht", "/data/Übersicht.txt", 1},
         {QUrl::fromLocalFile("/data/README"), "README", "/data/README", 1},
         {QUrl(), "", "", 0},
@@ -298,8 +305,8 @@ TEST_F(KLVUtilSystem, CompareSystemVersionWithInjectedVersions)
         int major, minor, bugFix;
         int expected;
     } cases[] = {
-        {{10, 8, 5}, 10, 8, 0, 5},  {{10, 7, 9}, 10, 8, 0, -1}, {{11, 0, 0}, 10, 8, 0, 1},
-        {{10, 8, 0}, 10, 8, 0, 0},  {{10, 6, 0}, 10, 7, 0, -1}, {{9, 9, 9}, 10, 0, 0, -1},
+        {{10, 8, 5}, 10, 8, 0, 5}, {{10, 7, 9}, 10, 8, 0, -1}, {{11, 0, 0}, 10, 8, 0, 1},
+        {{10, 8, 0}, 10, 8, 0, 0}, {{10, 6, 0}, 10, 7, 0, -1}, {{9, 9, 9}, 10, 0, 0, -1},
     };
     for (const auto& c : cases) {
         platform::setSystemVersionForTesting(c.running);
@@ -346,9 +353,8 @@ TEST_F(KLVUtilSystem, PreferenceFiles)
     EXPECT_TRUE(QFileInfo::exists(folder + "/com.klv.PrefTest-PresetPref.plist"));
 
     // A file that is no dictionary property list resets the value.
-    for (const QByteArray& bytes :
-         {QByteArray("not a plist"), QByteArray(),
-          QByteArray("<plist version=\"1.0\"><array><string>x</string></array></plist>")}) {
+    for (const QByteArray& bytes : {QByteArray("not a plist"), QByteArray(),
+                                    QByteArray("<plist version=\"1.0\"><array><string>x</string></array></plist>")}) {
         testsupport::writeFile(path, bytes);
         out = QVariantMap{{"Kept", true}};
         EXPECT_FALSE(LoadPreferencesPlist(out, "%@-Pref.plist")) << bytes.toStdString();
@@ -428,11 +434,10 @@ TEST_F(KLVUtilSystem, NotificationsFollowTheSystemVersion)
         bool onMainThread;
     };
     QList<Posted> posted;
-    platform::setUserNotificationPosterForTesting(
-        [&](const QString&, const QString& title, const QString& body) {
-            posted.append({title, body, platform::isMainThread()});
-            return true;
-        });
+    platform::setUserNotificationPosterForTesting([&](const QString&, const QString& title, const QString& body) {
+        posted.append({title, body, platform::isMainThread()});
+        return true;
+    });
 
     platform::setSystemVersionForTesting(platform::SystemVersion{10, 7, 5});
     PostUserNotification("Done", "Nothing to see");

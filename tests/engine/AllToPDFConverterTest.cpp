@@ -21,8 +21,8 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <memory>
-#include <sys/stat.h>
 #include <set>
+#include <sys/stat.h>
 
 using namespace platform;
 using testsupport::inspectPdf;
@@ -35,8 +35,7 @@ constexpr double kA4Height = 841.9;
 
 // Pages carrying "<tag>-<n>" so that a merged document shows where each
 // page came from.
-QUrl writePdf(const QString& path, const QString& tag, int pages,
-              QPageSize size = QPageSize(QPageSize::A5))
+QUrl writePdf(const QString& path, const QString& tag, int pages, QPageSize size = QPageSize(QPageSize::A5))
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QPdfWriter writer(path);
@@ -108,8 +107,8 @@ QList<Bookmark> readBookmarks(const QVector<Poppler::OutlineItem>& items, int de
 
 QList<Bookmark> bookmarksOf(const QString& path, const QString& password = {})
 {
-    const std::unique_ptr<Poppler::Document> document =
-        Poppler::Document::load(path, password.toUtf8(), password.toUtf8());
+    const std::unique_ptr<Poppler::Document> document
+        = Poppler::Document::load(path, password.toUtf8(), password.toUtf8());
     if (!document || document->isLocked())
         return {};
     return readBookmarks(document->outline());
@@ -123,10 +122,7 @@ QStringList labelsOf(const QList<Bookmark>& bookmarks)
     return labels;
 }
 
-QStringList filesIn(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::Files, QDir::Name);
-}
+QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
 
 // First line of every page's text: the fixtures' tags.
 QStringList pageTagsOf(const QString& path, const QString& password = {})
@@ -153,9 +149,8 @@ QByteArray rawPdf(const QList<QByteArray>& objects, qsizetype xrefOffset = -1)
     out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
     for (const qsizetype offset : offsets)
         out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1)
-         + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xrefOffset < 0 ? xref : xrefOffset)
-         + "\n%%EOF\n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(xrefOffset < 0 ? xref : xrefOffset) + "\n%%EOF\n";
     return out;
 }
 
@@ -166,8 +161,8 @@ void appendLinkBookmark(const QString& file, const std::string& title, const std
     qpdf.processFile(file.toLocal8Bit().constData());
     QPDFObjectHandle outlines = qpdf.getRoot().getKey("/Outlines");
     QPDFObjectHandle last = outlines.getKey("/Last");
-    QPDFObjectHandle item = qpdf.makeIndirectObject(QPDFObjectHandle::parse(
-        "<< /Title (" + title + ") /A << /S /URI /URI (" + address + ") >> >>"));
+    QPDFObjectHandle item = qpdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Title (" + title + ") /A << /S /URI /URI (" + address + ") >> >>"));
     item.replaceKey("/Parent", outlines);
     item.replaceKey("/Prev", last);
     last.replaceKey("/Next", item);
@@ -198,10 +193,7 @@ Outcome runJob(AllToPDFConversionOptions& options, int cancelAfterInputs = 0)
     return outcome;
 }
 
-QList<int> nextInputReports(int count)
-{
-    return QList<int>(count, ConversionProgressNextInput);
-}
+QList<int> nextInputReports(int count) { return QList<int>(count, ConversionProgressNextInput); }
 
 SourceFileEntry pdfEntry(const QUrl& file, const QString& password = {}, int angle = 0)
 {
@@ -217,22 +209,14 @@ protected:
 
     QString path(const QString& name) const { return dir.filePath(name); }
     QUrl url(const QString& name) const { return QUrl::fromLocalFile(path(name)); }
-    QUrl file(const QString& name, const QByteArray& bytes) const
-    {
-        return testsupport::writeFile(path(name), bytes);
-    }
-    QUrl pdf(const QString& name, int pages)
-    {
-        return writePdf(path(name), QFileInfo(name).completeBaseName(), pages);
-    }
+    QUrl file(const QString& name, const QByteArray& bytes) const { return testsupport::writeFile(path(name), bytes); }
+    QUrl pdf(const QString& name, int pages) { return writePdf(path(name), QFileInfo(name).completeBaseName(), pages); }
     // A copy of an input encrypted by the qpdf tool.
-    QUrl encryptedPdf(const QString& name, const QString& user, const QString& owner,
-                      bool allowPrinting)
+    QUrl encryptedPdf(const QString& name, const QString& user, const QString& owner, bool allowPrinting)
     {
         const QUrl plain = pdf(QStringLiteral("plain-") + name, 2);
-        const int code = runQpdf({"--encrypt", user, owner, "256",
-                                  allowPrinting ? "--print=full" : "--print=none", "--",
-                                  plain.toLocalFile(), path(name)});
+        const int code = runQpdf({"--encrypt", user, owner, "256", allowPrinting ? "--print=full" : "--print=none",
+                                  "--", plain.toLocalFile(), path(name)});
         EXPECT_EQ(code, 0) << name.toStdString();
         return url(name);
     }
@@ -248,8 +232,8 @@ protected:
         options.leftMargin = options.rightMargin = options.topMargin = options.bottomMargin = 72;
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPointSizeF(12);
-        options.textAttributes = {{keys::NSFontAttributeName, font},
-                                  {keys::NSForegroundColorAttributeName, QColor(Qt::black)}};
+        options.textAttributes
+            = {{keys::NSFontAttributeName, font}, {keys::NSForegroundColorAttributeName, QColor(Qt::black)}};
         return options;
     }
     AllToPDFConversionOptions separateJob(const QString& folder)
@@ -283,8 +267,7 @@ TEST_F(AllToPDFConverterTest, EmptySourcesWriteNothing)
         bool result;
     } cases[] = {{false, true}, {true, false}};
     for (const auto& c : cases) {
-        AllToPDFConversionOptions options =
-            c.merged ? mergedJob("out/merged.pdf") : separateJob("out");
+        AllToPDFConversionOptions options = c.merged ? mergedJob("out/merged.pdf") : separateJob("out");
         QDir().mkpath(path("out"));
         const Outcome outcome = runJob(options);
         EXPECT_EQ(outcome.result, c.result) << c.merged;
@@ -305,8 +288,7 @@ TEST_F(AllToPDFConverterTest, OutputNamesStayUniqueAcrossFoldersAndRuns)
     EXPECT_EQ(filesIn(path("out")), QStringList({"Notes.pdf"}));
 
     AllToPDFConversionOptions second = separateJob("out");
-    second.sources = {MakeSourceFileEntry(rich, FileKindText),
-                      MakeSourceFileEntry(plain, FileKindText)};
+    second.sources = {MakeSourceFileEntry(rich, FileKindText), MakeSourceFileEntry(plain, FileKindText)};
     const Outcome outcome = runJob(second);
     ASSERT_TRUE(outcome.result);
     EXPECT_EQ(outcome.statuses, nextInputReports(2));
@@ -351,8 +333,7 @@ TEST_F(AllToPDFConverterTest, SeparateRunAnswersWithTheLastEntryThatSetTheResult
                 break;
             case Category5:
             case Category7:
-                options.sources << MakeSourceFileEntry(pdf(name, 1),
-                                                       c.inputs[i] == Category5 ? 5 : 7);
+                options.sources << MakeSourceFileEntry(pdf(name, 1), c.inputs[i] == Category5 ? 5 : 7);
                 break;
             }
         }
@@ -372,21 +353,19 @@ TEST_F(AllToPDFConverterTest, PdfInputsThatCannotBeUsedAreCopiedOrLeftOut)
     const QUrl ownerLifts = encryptedPdf("lifted.pdf", "", "owner", false);
     const QUrl openNoPrint = encryptedPdf("openprint.pdf", "", "owner", false);
     const QUrl garbage = file("garbage.pdf", QByteArray(3000, '\x9c'));
-    const QUrl truncated =
-        file("truncated.pdf", testsupport::readFile(pdf("whole.pdf", 3).toLocalFile()).left(900));
+    const QUrl truncated = file("truncated.pdf", testsupport::readFile(pdf("whole.pdf", 3).toLocalFile()).left(900));
     const QByteArray page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>";
-    const QUrl pagesLoop = file("loop.pdf", rawPdf({"<< /Type /Catalog /Pages 2 0 R >>",
-                                                    "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >>",
-                                                    page}));
-    const QUrl noPages = file("nopages.pdf", rawPdf({"<< /Type /Catalog /Pages 2 0 R >>",
-                                                     "<< /Type /Pages /Kids [] /Count 0 >>"}));
-    const QUrl wrongXref = file("xref.pdf", rawPdf({"<< /Type /Catalog /Pages 2 0 R >>",
-                                                    "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
-                                                    page, page},
-                                                   17));
-    const QByteArray twoPages = rawPdf({"<< /Type /Catalog /Pages 2 0 R >>",
-                                        "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", page,
-                                        page});
+    const QUrl pagesLoop
+        = file("loop.pdf",
+               rawPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >>", page}));
+    const QUrl noPages
+        = file("nopages.pdf", rawPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}));
+    const QUrl wrongXref = file(
+        "xref.pdf",
+        rawPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", page, page},
+               17));
+    const QByteArray twoPages
+        = rawPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", page, page});
     const QUrl noSize = file("nosize.pdf", QByteArray(twoPages).replace("/Size 5 ", ""));
     const QUrl wrongSize = file("wrongsize.pdf", QByteArray(twoPages).replace("/Size 5 ", "/Size 2 "));
     const QUrl good = pdf("good.pdf", 2);
@@ -403,8 +382,7 @@ TEST_F(AllToPDFConverterTest, PdfInputsThatCannotBeUsedAreCopiedOrLeftOut)
         {"wrong password", pdfEntry(wrongPassword, "wrong"), true, Copy, false},
         {"encrypted, unlocked", pdfEntry(unlocked, "user"), true, Rewritten, true},
         {"empty user password", pdfEntry(emptyUserPassword, ""), true, Rewritten, true},
-        {"open, forbids printing, owner's password", pdfEntry(ownerLifts, "owner"), true, Rewritten,
-         true},
+        {"open, forbids printing, owner's password", pdfEntry(ownerLifts, "owner"), true, Rewritten, true},
         {"open, forbids printing, no password", pdfEntry(openNoPrint, ""), true, Copy, false},
         {"garbage", pdfEntry(garbage), false, None, false},
         {"truncated", pdfEntry(truncated), false, None, false},
@@ -460,8 +438,8 @@ TEST_F(AllToPDFConverterTest, AngleTurnsEveryPageOfAPdfInput)
         int angle;
         int expected;
     } cases[] = {
-        {270, 90, 0},   {0, 90, 90},   {90, -180, 270}, {180, 270, 90},  {0, -270, 90},
-        {270, 0, 270},  {90, 450, 90}, {90, -360, 90},  {0, 45, 0},      {180, -90, 90},
+        {270, 90, 0},  {0, 90, 90},   {90, -180, 270}, {180, 270, 90}, {0, -270, 90},
+        {270, 0, 270}, {90, 450, 90}, {90, -360, 90},  {0, 45, 0},     {180, -90, 90},
     };
     for (const auto& c : cases) {
         const QString tag = QStringLiteral("r%1a%2").arg(c.own).arg(c.angle);
@@ -480,8 +458,7 @@ TEST_F(AllToPDFConverterTest, AngleTurnsEveryPageOfAPdfInput)
         AllToPDFConversionOptions merged = mergedJob(tag + "/merged.pdf");
         merged.sources = {pdfEntry(QUrl::fromLocalFile(input), {}, c.angle)};
         ASSERT_TRUE(runJob(merged).result) << tag.toStdString();
-        EXPECT_EQ(rotationsOf(path(tag + "/merged.pdf")), QList<int>({c.expected, c.expected}))
-            << tag.toStdString();
+        EXPECT_EQ(rotationsOf(path(tag + "/merged.pdf")), QList<int>({c.expected, c.expected})) << tag.toStdString();
     }
 }
 
@@ -518,8 +495,7 @@ TEST_F(AllToPDFConverterTest, MergedOutlineNestsAnInputsOwnBookmarks)
     ASSERT_TRUE(runJob(options).result);
 
     const QString merged = path("merged.pdf");
-    EXPECT_EQ(pageTagsOf(merged),
-              QStringList({"opening-1", "opening-2", "Book-1", "Book-2", "Book-3", "last-1"}));
+    EXPECT_EQ(pageTagsOf(merged), QStringList({"opening-1", "opening-2", "Book-1", "Book-2", "Book-3", "last-1"}));
     const QList<Bookmark> bookmarks = bookmarksOf(merged);
     ASSERT_EQ(labelsOf(bookmarks), QStringList({"opening", "Book.v2", "last"}));
     EXPECT_EQ(bookmarks[0].page, 1);
@@ -539,8 +515,7 @@ TEST_F(AllToPDFConverterTest, MergedOutlineNestsAnInputsOwnBookmarks)
     // The link and the closed chapter as qpdf reads them.
     QPDF written;
     written.processFile(merged.toLocal8Bit().constData());
-    QPDFObjectHandle book =
-        written.getRoot().getKey("/Outlines").getKey("/First").getKey("/Next");
+    QPDFObjectHandle book = written.getRoot().getKey("/Outlines").getKey("/First").getKey("/Next");
     QPDFObjectHandle chapter2 = book.getKey("/First").getKey("/Next");
     EXPECT_EQ(chapter2.getKey("/Count").getIntValue(), -1);
     QPDFObjectHandle website = chapter2.getKey("/Next");
@@ -572,10 +547,9 @@ TEST_F(AllToPDFConverterTest, MergedOutputMayReplaceOneOfItsInputs)
 // the first and the third page.
 QByteArray sharedPagesPdf(const QByteArray& tag)
 {
-    QList<QByteArray> objects = {
-        "<< /Type /Catalog /Pages 2 0 R /Outlines 8 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 300 400] /Rotate 90"
-        " /Resources 6 0 R >>"};
+    QList<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R /Outlines 8 0 R >>",
+                                 "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 300 400] /Rotate 90"
+                                 " /Resources 6 0 R >>"};
     for (int page = 0; page < 3; ++page)
         objects << "<< /Type /Page /Parent 2 0 R /Contents " + QByteArray::number(9 + page) + " 0 R >>";
     objects << "<< /Font << /F1 7 0 R >> >>"
@@ -597,15 +571,15 @@ TEST_F(AllToPDFConverterTest, MergedInputsKeepPagesResourcesAndBookmarks)
     const QUrl shared = file("shared.pdf", sharedPagesPdf("shared"));
     const QUrl locked = encryptedPdf("locked.pdf", "user", "owner", true);
     AllToPDFConversionOptions options = mergedJob("merged.pdf");
-    options.sources = {pdfEntry(shared), pdfEntry(locked, "user"), pdfEntry(shared, {}, 90),
-                       pdfEntry(pdf("b.pdf", 1), {}, -90)};
+    options.sources
+        = {pdfEntry(shared), pdfEntry(locked, "user"), pdfEntry(shared, {}, 90), pdfEntry(pdf("b.pdf", 1), {}, -90)};
     ASSERT_TRUE(runJob(options).result);
 
     const QString merged = path("merged.pdf");
     EXPECT_FALSE(testsupport::needsPassword(merged));
     EXPECT_EQ(pageTagsOf(merged),
-              QStringList({"shared-1", "shared-2", "shared-3", "plain-locked-1", "plain-locked-2",
-                           "shared-1", "shared-2", "shared-3", "b-1"}));
+              QStringList({"shared-1", "shared-2", "shared-3", "plain-locked-1", "plain-locked-2", "shared-1",
+                           "shared-2", "shared-3", "b-1"}));
     EXPECT_EQ(rotationsOf(merged), QList<int>({90, 90, 90, 0, 0, 180, 180, 180, 270}));
     const QList<Bookmark> bookmarks = bookmarksOf(merged);
     ASSERT_EQ(labelsOf(bookmarks), QStringList({"shared", "locked", "shared", "b"}));
@@ -641,8 +615,7 @@ TEST_F(AllToPDFConverterTest, AllBlankTextInputAddsNoPageAndNoBookmark)
     AllToPDFConversionOptions options = mergedJob("merged.pdf");
     // A few white characters print a page that is blank.
     options.textAttributes.insert(keys::NSForegroundColorAttributeName, QColor(Qt::white));
-    options.sources = {MakeSourceFileEntry(file("blank.txt", "abc"), FileKindText),
-                       pdfEntry(pdf("good.pdf", 1))};
+    options.sources = {MakeSourceFileEntry(file("blank.txt", "abc"), FileKindText), pdfEntry(pdf("good.pdf", 1))};
     ASSERT_TRUE(runJob(options).result);
     EXPECT_EQ(pageTagsOf(path("merged.pdf")), QStringList({"good-1"}));
     const QList<Bookmark> bookmarks = bookmarksOf(path("merged.pdf"));
@@ -656,15 +629,12 @@ TEST_F(AllToPDFConverterTest, NoTemporaryFileOutlivesARun)
     const QByteArray savedTmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(path("tmp")));
     for (const bool merged : {true, false}) {
-        AllToPDFConversionOptions options =
-            merged ? mergedJob("merged.pdf") : separateJob("separate");
+        AllToPDFConversionOptions options = merged ? mergedJob("merged.pdf") : separateJob("separate");
         options.sources = {MakeSourceFileEntry(file("in/notes.txt", "Some words."), FileKindText),
-                           MakeSourceFileEntry(url("in/missing.txt"), FileKindText),
-                           pdfEntry(pdf("in/doc.pdf", 1)),
+                           MakeSourceFileEntry(url("in/missing.txt"), FileKindText), pdfEntry(pdf("in/doc.pdf", 1)),
                            pdfEntry(encryptedPdf("in/locked.pdf", "user", "owner", false), "user")};
         EXPECT_TRUE(runJob(options).result) << merged;
-        EXPECT_EQ(QDir(path("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-                  QStringList())
+        EXPECT_EQ(QDir(path("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList())
             << merged;
     }
     if (savedTmp.isNull())
@@ -692,8 +662,7 @@ TEST_F(AllToPDFConverterTest, MergedRunWhoseInputsAllFailWritesNothing)
 // or one PDF each into folder/out.
 AllToPDFConversionOptions AllToPDFConverterTest::threePdfsJob(const QString& folder, bool merged)
 {
-    AllToPDFConversionOptions options =
-        merged ? mergedJob(folder + "/out/merged.pdf") : separateJob(folder + "/out");
+    AllToPDFConversionOptions options = merged ? mergedJob(folder + "/out/merged.pdf") : separateJob(folder + "/out");
     QDir().mkpath(path(folder + "/out"));
     for (int i = 0; i < 3; ++i)
         options.sources << pdfEntry(pdf(QStringLiteral("%1/in%2.pdf").arg(folder).arg(i), 1));
@@ -708,9 +677,7 @@ TEST_F(AllToPDFConverterTest, CancelAfterTheFirstOfThreeEntries)
         const Outcome outcome = runJob(options, 1);
         EXPECT_FALSE(outcome.result) << merged;
         EXPECT_EQ(outcome.statuses, nextInputReports(1)) << merged;
-        EXPECT_EQ(filesIn(path(folder + "/out")),
-                  merged ? QStringList() : QStringList({"in0.pdf"}))
-            << merged;
+        EXPECT_EQ(filesIn(path(folder + "/out")), merged ? QStringList() : QStringList({"in0.pdf"})) << merged;
     }
 }
 
@@ -728,12 +695,11 @@ TEST_F(AllToPDFConverterTest, SeparateOutputsOfEveryKindCarryTheDocumentInformat
 {
     AllToPDFConversionOptions options = separateJob("out");
     options.documentAttributes = {{keys::kCGPDFContextTitle, QStringLiteral("Each one")}};
-    options.sources = {
-        MakeSourceFileEntry(file("in/Notes.txt", "Plain words."), FileKindText),
-        MakeSourceFileEntry(file("in/Page.html", "<html><body><p>Web words.</p></body></html>"),
-                            FileKindWeb),
-        pdfEntry(pdf("in/Scan.pdf", 1)),
-        MakeSourceFileEntry(file("in/Broken.html", "<p>never loads</p>"), FileKindWeb)};
+    options.sources
+        = {MakeSourceFileEntry(file("in/Notes.txt", "Plain words."), FileKindText),
+           MakeSourceFileEntry(file("in/Page.html", "<html><body><p>Web words.</p></body></html>"), FileKindWeb),
+           pdfEntry(pdf("in/Scan.pdf", 1)),
+           MakeSourceFileEntry(file("in/Broken.html", "<p>never loads</p>"), FileKindWeb)};
     // A web document that cannot be loaded is the last word.
     QFile::remove(path("in/Broken.html"));
     const Outcome outcome = runJob(options);
@@ -755,10 +721,8 @@ TEST_F(AllToPDFConverterTest, SeparateOutputsOfEveryKindCarryTheDocumentInformat
 TEST_F(AllToPDFConverterTest, MergedDocumentOfEveryKindCarriesTheJobsSettings)
 {
     const QUrl text = file("docs/Plain notes.txt", "Plain words.");
-    const QUrl rtf = file("docs/Rich.rtf",
-                          "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Serif;}}\\f0\\fs24 Rich words.\\par}");
-    const QUrl html = file("docs/Page.html",
-                           "<html><body><p>Web words.</p></body></html>");
+    const QUrl rtf = file("docs/Rich.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Serif;}}\\f0\\fs24 Rich words.\\par}");
+    const QUrl html = file("docs/Page.html", "<html><body><p>Web words.</p></body></html>");
     const QUrl plainBook = pdf("docs/plain-book.pdf", 2);
     {
         const auto book = pdf::PdfDocument::open(plainBook);
@@ -781,8 +745,7 @@ TEST_F(AllToPDFConverterTest, MergedDocumentOfEveryKindCarriesTheJobsSettings)
         {keys::kCGPDFContextAllowsPrinting, false},
         {keys::kCGPDFContextEncryptionKeyLength, 128},
     };
-    options.sources = {MakeSourceFileEntry(text, FileKindText),
-                       MakeSourceFileEntry(rtf, FileKindText),
+    options.sources = {MakeSourceFileEntry(text, FileKindText), MakeSourceFileEntry(rtf, FileKindText),
                        MakeSourceFileEntry(html, FileKindWeb), pdfEntry(url("docs/Book.pdf"))};
     QDir().mkpath(path("out"));
     const Outcome outcome = runJob(options);
@@ -806,16 +769,14 @@ TEST_F(AllToPDFConverterTest, MergedDocumentOfEveryKindCarriesTheJobsSettings)
         const int page = bookmarks[i].page;
         ASSERT_GE(page, 1);
         ASSERT_LE(page, facts->pageCount);
-        EXPECT_TRUE(facts->pageTexts[page - 1].contains(expectedText[i]))
-            << bookmarks[i].label.toStdString();
+        EXPECT_TRUE(facts->pageTexts[page - 1].contains(expectedText[i])) << bookmarks[i].label.toStdString();
         EXPECT_NEAR(bookmarks[i].top, 0, 0.01) << bookmarks[i].label.toStdString();
     }
     ASSERT_EQ(labelsOf(bookmarks[3].children), QStringList({"Chapter"}));
     EXPECT_EQ(bookmarks[3].children[0].page, 5);
 
     QString report;
-    EXPECT_EQ(runQpdf({"--check", "--password=open", merged}, &report), 0)
-        << report.toStdString();
+    EXPECT_EQ(runQpdf({"--check", "--password=open", merged}, &report), 0) << report.toStdString();
 }
 
 TEST_F(AllToPDFConverterTest, BookmarksOfAPdfAfterATextInputOpenItsOwnPages)
@@ -824,8 +785,8 @@ TEST_F(AllToPDFConverterTest, BookmarksOfAPdfAfterATextInputOpenItsOwnPages)
     // and its page objects have low numbers, as the PDF's have: a bookmark
     // on every page of the PDF must still open that page, never the text's.
     constexpr int kPages = 10;
-    QList<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R /Outlines "
-                                     + QByteArray::number(kPages + 3) + " 0 R >>"};
+    QList<QByteArray> objects
+        = {"<< /Type /Catalog /Pages 2 0 R /Outlines " + QByteArray::number(kPages + 3) + " 0 R >>"};
     QByteArray kids;
     for (int i = 0; i < kPages; ++i)
         kids += QByteArray::number(i + 3) + " 0 R ";
@@ -834,12 +795,10 @@ TEST_F(AllToPDFConverterTest, BookmarksOfAPdfAfterATextInputOpenItsOwnPages)
         objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>";
     const int firstItem = kPages + 4;
     objects << "<< /Type /Outlines /First " + QByteArray::number(firstItem) + " 0 R /Last "
-                   + QByteArray::number(firstItem + kPages - 1) + " 0 R /Count "
-                   + QByteArray::number(kPages) + " >>";
+            + QByteArray::number(firstItem + kPages - 1) + " 0 R /Count " + QByteArray::number(kPages) + " >>";
     for (int i = 0; i < kPages; ++i) {
-        QByteArray item = "<< /Title (Page " + QByteArray::number(i + 1) + ") /Parent "
-                        + QByteArray::number(kPages + 3) + " 0 R /Dest ["
-                        + QByteArray::number(i + 3) + " 0 R /XYZ 0 200 null]";
+        QByteArray item = "<< /Title (Page " + QByteArray::number(i + 1) + ") /Parent " + QByteArray::number(kPages + 3)
+            + " 0 R /Dest [" + QByteArray::number(i + 3) + " 0 R /XYZ 0 200 null]";
         if (i > 0)
             item += " /Prev " + QByteArray::number(firstItem + i - 1) + " 0 R";
         if (i < kPages - 1)
@@ -849,8 +808,7 @@ TEST_F(AllToPDFConverterTest, BookmarksOfAPdfAfterATextInputOpenItsOwnPages)
     const QUrl book = file("Book.pdf", rawPdf(objects));
 
     AllToPDFConversionOptions options = mergedJob("merged.pdf");
-    options.sources = {MakeSourceFileEntry(file("Notes.txt", "Some notes."), FileKindText),
-                       pdfEntry(book)};
+    options.sources = {MakeSourceFileEntry(file("Notes.txt", "Some notes."), FileKindText), pdfEntry(book)};
     ASSERT_TRUE(runJob(options).result);
     const QList<Bookmark> bookmarks = bookmarksOf(path("merged.pdf"));
     ASSERT_EQ(labelsOf(bookmarks), QStringList({"Notes", "Book"}));
@@ -873,8 +831,7 @@ TEST_F(AllToPDFConverterTest, SeparatePdfOutputsCarryTheJobsSecurity)
     };
     const QUrl refused = encryptedPdf("refused.pdf", "", "owner", false);
     options.sources = {pdfEntry(pdf("in/plain.pdf", 2)),
-                       pdfEntry(encryptedPdf("lifted.pdf", "", "owner", false), "owner"),
-                       pdfEntry(refused)};
+                       pdfEntry(encryptedPdf("lifted.pdf", "", "owner", false), "owner"), pdfEntry(refused)};
     ASSERT_TRUE(runJob(options).result);
     ASSERT_EQ(filesIn(path("out")), QStringList({"lifted.pdf", "plain.pdf", "refused.pdf"}));
 
@@ -892,8 +849,7 @@ TEST_F(AllToPDFConverterTest, SeparatePdfOutputsCarryTheJobsSecurity)
         EXPECT_EQ(facts->title, o.secured ? QStringLiteral("Secured") : QString()) << o.name;
     }
     // Refused: the input itself under the output name.
-    EXPECT_EQ(testsupport::readFile(path("out/refused.pdf")),
-              testsupport::readFile(refused.toLocalFile()));
+    EXPECT_EQ(testsupport::readFile(path("out/refused.pdf")), testsupport::readFile(refused.toLocalFile()));
 }
 
 TEST_F(AllToPDFConverterTest, TargetWithoutSelectorStillCancels)
@@ -909,17 +865,15 @@ TEST_F(AllToPDFConverterTest, TargetWithoutSelectorStillCancels)
         testsupport::runOnWorker([&] { result = ConvertDocumentsToPDF(&options); });
         EXPECT_FALSE(result) << merged;
         EXPECT_TRUE(recorder.statuses().isEmpty()) << merged;
-        EXPECT_EQ(filesIn(path(folder + "/out")),
-                  merged ? QStringList() : QStringList({"in0.pdf"}))
-            << merged;
+        EXPECT_EQ(filesIn(path(folder + "/out")), merged ? QStringList() : QStringList({"in0.pdf"})) << merged;
     }
 }
 
 TEST_F(AllToPDFConverterTest, UnknownCategoryInAMergedRunChangesNothing)
 {
     AllToPDFConversionOptions options = mergedJob("merged.pdf");
-    options.sources = {pdfEntry(pdf("a.pdf", 1)), MakeSourceFileEntry(pdf("seven.pdf", 1), 7),
-                       pdfEntry(pdf("b.pdf", 1))};
+    options.sources
+        = {pdfEntry(pdf("a.pdf", 1)), MakeSourceFileEntry(pdf("seven.pdf", 1), 7), pdfEntry(pdf("b.pdf", 1))};
     const Outcome outcome = runJob(options);
     ASSERT_TRUE(outcome.result);
     EXPECT_EQ(outcome.statuses, QList<int>({3, 3, 3, 6, 7}));
@@ -981,9 +935,9 @@ TEST_F(AllToPDFConverterTest, OutcomesNameEachInputsOutputOrWhyThereIsNone)
     const QString pipe = path("in/pipe.txt");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     QFile::remove(gone.toLocalFile());
-    const SourceFileEntries sources = {
-        MakeSourceFileEntry(gone, FileKindText), MakeSourceFileEntry(numbered, FileKindText),
-        MakeSourceFileEntry(QUrl::fromLocalFile(pipe), FileKindText), MakeSourceFileEntry(broken, FileKindText)};
+    const SourceFileEntries sources
+        = {MakeSourceFileEntry(gone, FileKindText), MakeSourceFileEntry(numbered, FileKindText),
+           MakeSourceFileEntry(QUrl::fromLocalFile(pipe), FileKindText), MakeSourceFileEntry(broken, FileKindText)};
 
     // The same reasons in both runs; the output of "rep 1.txt" is its own
     // PDF, or the merged one.

@@ -62,7 +62,8 @@ TEST_F(CodecMessagesTest, GoToTheirCategoryNotStraightToStandardError)
             EXPECT_EQ(written.toStdString(), "") << c.rules;
         }
         for (const QByteArray& message : c.said)
-            EXPECT_TRUE(written.contains(message)) << c.rules << ": " << message.toStdString() << "\n" << written.toStdString();
+            EXPECT_TRUE(written.contains(message)) << c.rules << ": " << message.toStdString() << "\n"
+                                                   << written.toStdString();
     }
 }
 

@@ -138,8 +138,8 @@ TEST_P(FullVolumeExport, TheInputThatDidNotFitIsReportedAndNothingIsLost)
         // The system's temporary folder is watched for leftovers too.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("TMPDIR", dir.filePath("tmp"));
-        const testsupport::ChildRun child =
-            testsupport::runWithFillingVolume(how, dir.filePath("out"), testsupport::thisGoogleTestAlone(), environment);
+        const testsupport::ChildRun child = testsupport::runWithFillingVolume(
+            how, dir.filePath("out"), testsupport::thisGoogleTestAlone(), environment);
         if (child.skipped)
             GTEST_SKIP() << "no small file system may be mounted here";
         testsupport::expectGoogleTestPassed(child);
@@ -159,8 +159,8 @@ INSTANTIATE_TEST_SUITE_P(Volumes, FullVolumeExport,
                                             ::testing::Values(Security::None, Security::Password)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param) == Run::Separate ? "Separate" : "Merged")
-                                  + testsupport::nameOf(std::get<1>(info.param))
-                                  + (std::get<2>(info.param) == Security::Password ? "Encrypted" : "");
+                                 + testsupport::nameOf(std::get<1>(info.param))
+                                 + (std::get<2>(info.param) == Security::Password ? "Encrypted" : "");
                          });
 
 } // namespace

@@ -12,10 +12,10 @@
 #include <QColor>
 #include <QDir>
 #include <QEventLoop>
-#include <QTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVariantList>
 #include <gtest/gtest.h>
 #include <poppler-qt6.h>
@@ -32,10 +32,7 @@ constexpr double kA4Width = 595.2756;
 constexpr double kA4Height = 841.8898;
 constexpr double kMargin = 72;
 
-QByteArray pngBytes(const QColor& color)
-{
-    return testsupport::pngBytes(QSize(120, 120), color);
-}
+QByteArray pngBytes(const QColor& color) { return testsupport::pngBytes(QSize(120, 120), color); }
 
 // Colours are compared loosely: the printed image may be resampled.
 bool near(const QColor& a, const QColor& b)
@@ -91,10 +88,7 @@ protected:
     QString path(const QString& name) const { return dir.filePath(name); }
     QUrl url(const QString& name) const { return QUrl::fromLocalFile(path(name)); }
 
-    QUrl write(const QString& name, const QByteArray& bytes)
-    {
-        return testsupport::writeFile(path(name), bytes);
-    }
+    QUrl write(const QString& name, const QByteArray& bytes) { return testsupport::writeFile(path(name), bytes); }
 
     // A page long enough for several A4 pages, with a style sheet that
     // paints a blue band and a red local image.
@@ -119,8 +113,7 @@ protected:
         bool result = false;
         testsupport::runOnWorker([&] {
             HTMLToPDF converter;
-            converter.Init(kA4Width, kA4Height, kMargin, kMargin, kMargin, kMargin,
-                           orientation, attributes);
+            converter.Init(kA4Width, kA4Height, kMargin, kMargin, kMargin, kMargin, orientation, attributes);
             converter.SetTempDestinationURL(destination);
             converter.SetSaveAsSinglePDF(single);
             result = converter.SaveAsPDF(source);
@@ -185,27 +178,24 @@ TEST_F(HTMLToPDFTest, WideContentIsScaledToThePrintableWidthNeverClipped)
         QByteArray body;
         bool severalPages;
     } cases[] = {
-        {"fixed-width block",
-         "<div style='width: 3000px'>LeftMark<span style='float: right'>RightMark</span></div>",
+        {"fixed-width block", "<div style='width: 3000px'>LeftMark<span style='float: right'>RightMark</span></div>",
          false},
         {"wide table",
          "<table style='width: 3000px'><tr><td>LeftMark</td>"
          "<td style='text-align: right'>RightMark</td></tr></table>",
          false},
-        {"line that does not wrap",
-         "<pre>LeftMark" + QByteArray(400, ' ').replace(' ', "x ") + "RightMark</pre>", false},
-        {"absolutely placed",
-         "<p>LeftMark</p><p style='position: absolute; left: 2800px'>RightMark</p>", false},
+        {"line that does not wrap", "<pre>LeftMark" + QByteArray(400, ' ').replace(' ', "x ") + "RightMark</pre>",
+         false},
+        {"absolutely placed", "<p>LeftMark</p><p style='position: absolute; left: 2800px'>RightMark</p>", false},
         {"tall and wide",
-         "<div style='width: 2500px'>LeftMark<span style='float: right'>RightMark</span></div>"
-             + tall + "<p>BottomMark</p>",
+         "<div style='width: 2500px'>LeftMark<span style='float: right'>RightMark</span></div>" + tall
+             + "<p>BottomMark</p>",
          true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         write(QStringLiteral("wide.html"),
-              "<!DOCTYPE html><html><body style='font: 12pt \"DejaVu Sans\"'>" + c.body
-                  + "</body></html>");
+              "<!DOCTYPE html><html><body style='font: 12pt \"DejaVu Sans\"'>" + c.body + "</body></html>");
         ASSERT_TRUE(convert(url("wide.html"), url("wide.pdf")));
         const auto facts = inspectPdf(path("wide.pdf"));
         ASSERT_TRUE(facts);
@@ -356,23 +346,19 @@ QVariantMap resource(const QString& url, const QString& mime, const QByteArray& 
 TEST_F(HTMLToPDFTest, WebArchivePrintsFromItsOwnData)
 {
     // One image by a relative reference, one by its absolute original address.
-    const QByteArray html =
-        "<html><body><p>Archived page</p>"
-        "<img src='pics/red.png' width=120 height=120>"
-        "<img src='http://example.com/site/green.png' width=120 height=120>"
-        "</body></html>";
+    const QByteArray html = "<html><body><p>Archived page</p>"
+                            "<img src='pics/red.png' width=120 height=120>"
+                            "<img src='http://example.com/site/green.png' width=120 height=120>"
+                            "</body></html>";
     QVariantMap main = resource("http://example.com/site/index.html", "text/html", html);
     main.insert("WebResourceTextEncodingName", "UTF-8");
     const QVariantMap archive{
         {"WebMainResource", main},
         {"WebSubresources",
-         QVariantList{resource("http://example.com/site/pics/red.png", "image/png",
-                               pngBytes(QColor(255, 0, 0))),
-                      resource("http://example.com/site/green.png", "image/png",
-                               pngBytes(QColor(0, 255, 0)))}}};
+         QVariantList{resource("http://example.com/site/pics/red.png", "image/png", pngBytes(QColor(255, 0, 0))),
+                      resource("http://example.com/site/green.png", "image/png", pngBytes(QColor(0, 255, 0)))}}};
     QDir().mkpath(path("in"));
-    write(QStringLiteral("in/page.webarchive"),
-          writePropertyList(archive, PropertyListFormat::Binary));
+    write(QStringLiteral("in/page.webarchive"), writePropertyList(archive, PropertyListFormat::Binary));
 
     ASSERT_TRUE(convert(url("in/page.webarchive"), url("out.pdf")));
     const auto facts = inspectPdf(path("out.pdf"));
@@ -382,8 +368,7 @@ TEST_F(HTMLToPDFTest, WebArchivePrintsFromItsOwnData)
     EXPECT_GT(countPixels(first, QColor(255, 0, 0)), 3000);
     EXPECT_GT(countPixels(first, QColor(0, 255, 0)), 3000);
     // Served from memory: nothing of the archive was unpacked beside it.
-    EXPECT_EQ(QDir(path("in")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-              QStringList{"page.webarchive"});
+    EXPECT_EQ(QDir(path("in")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"page.webarchive"});
 }
 
 TEST_F(HTMLToPDFTest, WebArchivesShowNoLocalFile)
@@ -418,13 +403,15 @@ QByteArray snoopingScript(const QString& secretUrl)
     return "<script>\n"
            "function show(how, text) { const p = document.createElement('p');"
            " p.textContent = how + ': ' + text; document.body.appendChild(p); }\n"
-           "for (const address of ['" + secretUrl.toUtf8() + "', 'secret.txt']) {\n"
-           "  try { const x = new XMLHttpRequest(); x.open('GET', address, false); x.send();"
-           " show('xhr', x.responseText); } catch (e) { show('xhr', 'refused'); }\n"
-           "}\n"
-           "fetch('secret.txt').then(r => r.text()).then(t => show('fetch', t), () => show('fetch', 'refused'));\n"
+           "for (const address of ['"
+        + secretUrl.toUtf8()
+        + "', 'secret.txt']) {\n"
+          "  try { const x = new XMLHttpRequest(); x.open('GET', address, false); x.send();"
+          " show('xhr', x.responseText); } catch (e) { show('xhr', 'refused'); }\n"
+          "}\n"
+          "fetch('secret.txt').then(r => r.text()).then(t => show('fetch', t), () => show('fetch', 'refused'));\n"
 
-           "</script>";
+          "</script>";
 }
 
 TEST_F(HTMLToPDFTest, ScriptsReadNoOtherLocalFile)
@@ -434,12 +421,11 @@ TEST_F(HTMLToPDFTest, ScriptsReadNoOtherLocalFile)
     const QString secretUrl = url("secret.txt").toString();
     write(QStringLiteral("red.png"), pngBytes(QColor(255, 0, 0)));
     write(QStringLiteral("page.html"),
-          "<html><body><p>Visible page</p><img src='red.png' width=120 height=120>"
-          + snoopingScript(secretUrl) + "</body></html>");
+          "<html><body><p>Visible page</p><img src='red.png' width=120 height=120>" + snoopingScript(secretUrl)
+              + "</body></html>");
 
     QVariantMap main = resource("http://example.com/index.html", "text/html",
-                                "<html><body><p>Archived page</p>" + snoopingScript(secretUrl)
-                                    + "</body></html>");
+                                "<html><body><p>Archived page</p>" + snoopingScript(secretUrl) + "</body></html>");
     main.insert("WebResourceTextEncodingName", "UTF-8");
     write(QStringLiteral("page.webarchive"),
           writePropertyList(QVariantMap{{"WebMainResource", main}}, PropertyListFormat::Binary));
@@ -466,14 +452,14 @@ QByteArray hostilePage(const QByteArray& markup, const QByteArray& script)
 {
     return "<html><body><p>Visible page</p><img src='red.png' width=120 height=120>"
            "<iframe src='own.html' width=300 height=80></iframe>"
-           + markup
-           + "<script>\n"
-             "function show(how, text) { const p = document.createElement('p');"
-             " p.textContent = how + ': ' + text; document.body.appendChild(p); }\n"
-             "function attempt(how, read) { try { show(how, read()); } catch (e) { show(how, 'refused'); } }\n"
-             "window.onerror = message => show('error', message);\n"
-             "window.onload = () => {\n"
-           + script + "\n};\n</script></body></html>";
+        + markup
+        + "<script>\n"
+          "function show(how, text) { const p = document.createElement('p');"
+          " p.textContent = how + ': ' + text; document.body.appendChild(p); }\n"
+          "function attempt(how, read) { try { show(how, read()); } catch (e) { show(how, 'refused'); } }\n"
+          "window.onerror = message => show('error', message);\n"
+          "window.onload = () => {\n"
+        + script + "\n};\n</script></body></html>";
 }
 
 TEST_F(HTMLToPDFTest, HostilePagesPrintNothingOfOtherLocalFiles)
@@ -487,8 +473,9 @@ TEST_F(HTMLToPDFTest, HostilePagesPrintNothingOfOtherLocalFiles)
     write(QStringLiteral("red.png"), pngBytes(QColor(255, 0, 0)));
     write(QStringLiteral("own.html"), "<html><body><p>OWNFRAMETEXT</p></body></html>");
     const QByteArray secretUrl = url("secret.txt").toEncoded();
-    const QByteArray readPixel = "const c = document.createElement('canvas').getContext('2d');"
-                                 " c.drawImage(image, 0, 0); return c.getImageData(1, 1, 1, 1).data.slice(0, 3).join(',');";
+    const QByteArray readPixel
+        = "const c = document.createElement('canvas').getContext('2d');"
+          " c.drawImage(image, 0, 0); return c.getImageData(1, 1, 1, 1).data.slice(0, 3).join(',');";
 
     const struct {
         const char* name;
@@ -496,7 +483,8 @@ TEST_F(HTMLToPDFTest, HostilePagesPrintNothingOfOtherLocalFiles)
     } cases[] = {
         {"hidden iframe",
          hostilePage("<iframe id=a src='secret.txt' style='display:none'></iframe>"
-                     "<iframe id=b src='" + secretUrl + "' style='display:none'></iframe>",
+                     "<iframe id=b src='"
+                         + secretUrl + "' style='display:none'></iframe>",
                      "for (const id of ['a', 'b'])"
                      "  attempt(id, () => document.getElementById(id).contentDocument.body.innerText);")},
         {"object",
@@ -510,13 +498,15 @@ TEST_F(HTMLToPDFTest, HostilePagesPrintNothingOfOtherLocalFiles)
          hostilePage("<img id=plain src='secret.png' width=4 height=4>"
                      "<img id=cors crossorigin=anonymous src='secret.png' width=4 height=4>",
                      "for (const id of ['plain', 'cors']) { const image = document.getElementById(id);"
-                     "  attempt(id, () => { " + readPixel + " }); }")},
+                     "  attempt(id, () => { "
+                         + readPixel + " }); }")},
         {"folder frame",
          hostilePage("<iframe id=f src='private/' width=400 height=200></iframe>",
                      "attempt('folder', () => document.getElementById('f').contentDocument.body.innerText);")},
         {"devices that never end",
          hostilePage("<iframe src='/dev/zero'></iframe><img src='/dev/urandom'>"
-                     "<link rel=stylesheet href='/dev/zero'><script src='/dev/zero'></script>", "")},
+                     "<link rel=stylesheet href='/dev/zero'><script src='/dev/zero'></script>",
+                     "")},
         {"style sheet and script",
          hostilePage("<link rel=stylesheet href='secret.txt'><script src='secret.txt'></script>",
                      "for (const sheet of document.styleSheets)"
@@ -575,14 +565,16 @@ TEST_F(HTMLToPDFTest, FontsOfThePageLoadFromItsStyleSheetsAndItsFolder)
     QFile font(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"));
     ASSERT_TRUE(font.open(QIODevice::ReadOnly));
     write(QStringLiteral("fonts/bold.ttf"), font.readAll());
-    write(QStringLiteral("css/sheet.css"), "@font-face { font-family: Sheet; src: url(../fonts/bold.ttf); }"
-                                           ".sheet { font-family: Sheet; }");
+    write(QStringLiteral("css/sheet.css"),
+          "@font-face { font-family: Sheet; src: url(../fonts/bold.ttf); }"
+          ".sheet { font-family: Sheet; }");
     const struct {
         const char* name;
         QByteArray page;
     } cases[] = {
-        {"style element", "<style>@font-face { font-family: Own; src: url(fonts/bold.ttf); }</style>"
-                          "<p style='font-family: Own'>Own font</p>"},
+        {"style element",
+         "<style>@font-face { font-family: Own; src: url(fonts/bold.ttf); }</style>"
+         "<p style='font-family: Own'>Own font</p>"},
         {"style sheet", "<link rel=stylesheet href='css/sheet.css'><p class=sheet>Own font</p>"},
     };
     for (const auto& c : cases) {
@@ -648,16 +640,14 @@ TEST_F(HTMLToPDFTest, WebArchiveFramePrintsFromItsSubframeArchive)
          resource("http://example.com/site/frames/inner.html", "text/html",
                   "<html><body><p>Framed text</p>"
                   "<img src='blue.png' width=120 height=120></body></html>")},
-        {"WebSubresources", QVariantList{resource("http://example.com/site/frames/blue.png",
-                                                  "image/png", pngBytes(QColor(0, 0, 255)))}}};
-    const QVariantMap archive{
-        {"WebMainResource",
-         resource("http://example.com/site/index.html", "text/html",
-                  "<html><body><p>Outer text</p><iframe src='frames/inner.html' width=400 "
-                  "height=300></iframe></body></html>")},
-        {"WebSubframeArchives", QVariantList{frame}}};
-    write(QStringLiteral("framed.webarchive"),
-          writePropertyList(archive, PropertyListFormat::Binary));
+        {"WebSubresources",
+         QVariantList{resource("http://example.com/site/frames/blue.png", "image/png", pngBytes(QColor(0, 0, 255)))}}};
+    const QVariantMap archive{{"WebMainResource",
+                               resource("http://example.com/site/index.html", "text/html",
+                                        "<html><body><p>Outer text</p><iframe src='frames/inner.html' width=400 "
+                                        "height=300></iframe></body></html>")},
+                              {"WebSubframeArchives", QVariantList{frame}}};
+    write(QStringLiteral("framed.webarchive"), writePropertyList(archive, PropertyListFormat::Binary));
 
     ASSERT_TRUE(convert(url("framed.webarchive"), url("out.pdf")));
     const auto facts = inspectPdf(path("out.pdf"));
@@ -691,8 +681,7 @@ TEST_F(HTMLToPDFTest, FinalModeCarriesTheJobsAttributesIntermediateNone)
     EXPECT_FALSE(final->okToPrint);
     EXPECT_TRUE(final->pageTexts.first().contains("Secured text"));
 
-    ASSERT_TRUE(convert(url("page.html"), url("intermediate.pdf"),
-                        0, securedAttributes(), 1));
+    ASSERT_TRUE(convert(url("page.html"), url("intermediate.pdf"), 0, securedAttributes(), 1));
     const auto intermediate = inspectPdf(path("intermediate.pdf"));
     ASSERT_TRUE(intermediate);
     EXPECT_FALSE(intermediate->encrypted);
@@ -714,8 +703,7 @@ TEST_F(HTMLToPDFTest, FinalModeReplacesAnExistingFile)
 TEST_F(HTMLToPDFTest, OneObjectConvertsSeveralDocumentsInTurn)
 {
     for (int i = 0; i < 3; ++i)
-        write(QStringLiteral("doc%1.html").arg(i),
-              "<p>Document " + QByteArray::number(i) + "</p>");
+        write(QStringLiteral("doc%1.html").arg(i), "<p>Document " + QByteArray::number(i) + "</p>");
     QList<bool> results;
     testsupport::runOnWorker([&] {
         HTMLToPDF converter;
@@ -738,8 +726,7 @@ TEST_F(HTMLToPDFTest, OneObjectConvertsSeveralDocumentsInTurn)
 TEST_F(HTMLToPDFTest, PageActivityAfterReleaseIsHarmless)
 {
     // The page keeps navigating after it was printed and the object is gone.
-    write(QStringLiteral("busy.html"),
-          "<p>Busy</p><script>setInterval(() => location.reload(), 20)</script>");
+    write(QStringLiteral("busy.html"), "<p>Busy</p><script>setInterval(() => location.reload(), 20)</script>");
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(convert(url("busy.html"), url(QStringLiteral("out%1.pdf").arg(i))));
     QEventLoop loop;
@@ -778,8 +765,8 @@ protected:
         return list;
     }
 
-    bool run(const SourceFileEntries& sources, const QUrl& destination,
-             testsupport::ProgressRecorder& recorder, bool merged, QVariantMap attributes = {})
+    bool run(const SourceFileEntries& sources, const QUrl& destination, testsupport::ProgressRecorder& recorder,
+             bool merged, QVariantMap attributes = {})
     {
         ScriboraConversionOptions options;
         options.sources = sources;
@@ -806,10 +793,7 @@ protected:
         QDir().mkpath(path("out"));
     }
 
-    QStringList outputs() const
-    {
-        return QDir(path("out")).entryList(QDir::Files, QDir::Name);
-    }
+    QStringList outputs() const { return QDir(path("out")).entryList(QDir::Files, QDir::Name); }
 };
 
 TEST_F(HTMLToPDFBatchTest, OnePdfPerEntryStopsAtTheFirstFailure)
@@ -820,8 +804,7 @@ TEST_F(HTMLToPDFBatchTest, OnePdfPerEntryStopsAtTheFirstFailure)
     EXPECT_EQ(all.statuses(), (QList<int>{3, 3}));
 
     // Existing outputs are kept: the next run picks new names.
-    EXPECT_FALSE(run(entries({"one.html", "missing.html", "three.html"}), url("out"), failing,
-                     false));
+    EXPECT_FALSE(run(entries({"one.html", "missing.html", "three.html"}), url("out"), failing, false));
     EXPECT_EQ(outputs(), (QStringList{"one 1.pdf", "one.pdf", "two.pdf"}));
     EXPECT_EQ(failing.statuses(), (QList<int>{3, 3}));
 
@@ -832,8 +815,8 @@ TEST_F(HTMLToPDFBatchTest, OnePdfPerEntryStopsAtTheFirstFailure)
 TEST_F(HTMLToPDFBatchTest, AllEntriesInOnePdf)
 {
     testsupport::ProgressRecorder recorder;
-    ASSERT_TRUE(run(entries({"one.html", "two.html", "three.html"}), url("out/all.pdf"), recorder,
-                    true, securedAttributes()));
+    ASSERT_TRUE(
+        run(entries({"one.html", "two.html", "three.html"}), url("out/all.pdf"), recorder, true, securedAttributes()));
     EXPECT_EQ(recorder.statuses(), (QList<int>{3, 3, 3, 6, 7}));
     EXPECT_TRUE(recorder.reportsOnMainThread());
     const auto facts = inspectPdf(path("out/all.pdf"), QStringLiteral("user"));
@@ -851,8 +834,7 @@ TEST_F(HTMLToPDFBatchTest, AllEntriesInOnePdf)
 TEST_F(HTMLToPDFBatchTest, MergedRunWithAFailureStillSavesButAnswersNo)
 {
     testsupport::ProgressRecorder recorder, empty;
-    EXPECT_FALSE(run(entries({"one.html", "missing.html", "three.html"}), url("out/all.pdf"),
-                     recorder, true));
+    EXPECT_FALSE(run(entries({"one.html", "missing.html", "three.html"}), url("out/all.pdf"), recorder, true));
     EXPECT_EQ(recorder.statuses(), (QList<int>{3, 3, 6, 7}));
     const auto facts = inspectPdf(path("out/all.pdf"));
     ASSERT_TRUE(facts);

@@ -27,7 +27,7 @@ QByteArray onePagePdf()
     return data;
 }
 
-class ImageConverterTest : public testsupport::TemporaryFilesTest {};
+class ImageConverterTest : public testsupport::TemporaryFilesTest { };
 
 TEST_F(ImageConverterTest, FreshConverterHasNothingAndSeventyTwoDPI)
 {
@@ -52,8 +52,7 @@ TEST_F(ImageConverterTest, SettingsStoreTheirArguments)
     const struct {
         std::int64_t angle;
         std::int32_t orientation;
-    } rotations[] = {{0, 1}, {360, 1}, {90, 6}, {-270, 6}, {180, 3}, {-180, 3},
-                     {270, 8}, {-90, 8}, {45, 8}, {450, 8}};
+    } rotations[] = {{0, 1}, {360, 1}, {90, 6}, {-270, 6}, {180, 3}, {-180, 3}, {270, 8}, {-90, 8}, {45, 8}, {450, 8}};
     for (const auto& r : rotations) {
         converter.SetRotation(r.angle);
         EXPECT_EQ(converter.m_exifOrientation, r.orientation) << r.angle;
@@ -79,8 +78,8 @@ TEST_F(ImageConverterTest, SettingsStoreTheirArguments)
 TEST_F(ImageConverterTest, LoadingGivesTheRepresentations)
 {
     ImageConverter converter;
-    ASSERT_TRUE(converter.LoadImage(QUrl::fromLocalFile(
-        write("p.tif", testsupport::tiffPagesBytes({{10, 8}, {4, 3}, {7, 7}}, 144)))));
+    ASSERT_TRUE(converter.LoadImage(
+        QUrl::fromLocalFile(write("p.tif", testsupport::tiffPagesBytes({{10, 8}, {4, 3}, {7, 7}}, 144)))));
     EXPECT_EQ(converter.m_representations.size(), 3);
     EXPECT_EQ(converter.PixelsWide(), 10);
     EXPECT_EQ(converter.SourceWidth(), 5);
@@ -89,7 +88,7 @@ TEST_F(ImageConverterTest, LoadingGivesTheRepresentations)
     EXPECT_EQ(converter.DetectImageType(), 10);
 
     ASSERT_TRUE(converter.LoadImage(QUrl::fromLocalFile(write("a.sgi", testsupport::sgiBytes({2, 2})))));
-    EXPECT_EQ(converter.SourceImageType(), 0);  // not an everyday type
+    EXPECT_EQ(converter.SourceImageType(), 0); // not an everyday type
     EXPECT_EQ(converter.DetectImageType(), 12); // but the decoder knows it
 
     EXPECT_FALSE(converter.LoadImage(QUrl::fromLocalFile(write("b.txt", "words"))));
@@ -118,7 +117,8 @@ TEST_F(ImageConverterTest, OnlyTheTemporaryFileIsEverDeleted)
     const QString jpeg = write("keep.jpg", testsupport::jpegBytes({5, 5}, 3));
     {
         ImageConverter converter;
-        ASSERT_TRUE(converter.LoadImage(QUrl::fromLocalFile(write("a.webp", testsupport::webpBytes({2, 2}, false, true)))));
+        ASSERT_TRUE(
+            converter.LoadImage(QUrl::fromLocalFile(write("a.webp", testsupport::webpBytes({2, 2}, false, true)))));
         ASSERT_TRUE(converter.LoadImage(QUrl::fromLocalFile(jpeg)));
         EXPECT_FALSE(converter.m_sourceIsTemporary);
         EXPECT_TRUE(leftovers().isEmpty());

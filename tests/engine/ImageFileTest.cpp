@@ -1,5 +1,5 @@
-#include "engine/ByteHelpers.h"
 #include "engine/ImageFile.h"
+#include "engine/ByteHelpers.h"
 #include "engine/PixelBuffer.h"
 #include "platform/image/ImageDestination.h"
 #include "platform/image/ImagePropertyKeys.h"
@@ -23,7 +23,8 @@ QByteArray markedJpeg(int width, int height, int orientation, double dpi = 72)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             pixels += x < width / 2 && y < height / 2 ? QByteArray("\xff\0\0", 3) : QByteArray("\0\0\xff", 3);
-    const Bitmap bitmap = Bitmap::fromPixels(width, height, ColorModel::RGB, Bitmap::Alpha::None, SampleFormat::UInt8, pixels);
+    const Bitmap bitmap
+        = Bitmap::fromPixels(width, height, ColorModel::RGB, Bitmap::Alpha::None, SampleFormat::UInt8, pixels);
     QByteArray jpeg;
     ImageDestination destination(&jpeg, "public.jpeg", 1);
     QVariantMap properties{{k::kCGImagePropertyDPIWidth, dpi}, {k::kCGImagePropertyDPIHeight, dpi}};
@@ -34,12 +35,9 @@ QByteArray markedJpeg(int width, int height, int orientation, double dpi = 72)
     return jpeg;
 }
 
-bool isRed(const QColor& c)
-{
-    return c.red() > 200 && c.blue() < 60;
-}
+bool isRed(const QColor& c) { return c.red() > 200 && c.blue() < 60; }
 
-class ImageFileTest : public testsupport::TemporaryFolderTest {};
+class ImageFileTest : public testsupport::TemporaryFolderTest { };
 
 TEST_F(ImageFileTest, RotatedPhotoReportsAndPrintsUpright)
 {
@@ -69,8 +67,8 @@ TEST_F(ImageFileTest, EveryOrientationExchangesTheSidesFromFiveOn)
 {
     for (int orientation = 1; orientation <= 8; ++orientation) {
         ImageFile image;
-        ASSERT_TRUE(image.Load(QUrl::fromLocalFile(
-            write(QString("o%1.jpg").arg(orientation), markedJpeg(40, 20, orientation)))));
+        ASSERT_TRUE(image.Load(
+            QUrl::fromLocalFile(write(QString("o%1.jpg").arg(orientation), markedJpeg(40, 20, orientation)))));
         const bool turned = orientation >= 5;
         EXPECT_EQ(image.DisplayWidth(), turned ? 20 : 40) << orientation;
         EXPECT_EQ(image.DisplayHeight(), turned ? 40 : 20) << orientation;
@@ -184,7 +182,8 @@ TEST_F(ImageFileTest, NothingToSaveFailsWithoutAFile)
     PixelBuffer buffer;
     EXPECT_FALSE(buffer.FillFromImage(Bitmap()));
     EXPECT_FALSE(buffer.WriteSGI(url("x.sgi")));
-    const Bitmap wide = Bitmap::fromPixels(70000, 1, ColorModel::Gray, Bitmap::Alpha::None, SampleFormat::UInt8, QByteArray(70000, 'x'));
+    const Bitmap wide = Bitmap::fromPixels(70000, 1, ColorModel::Gray, Bitmap::Alpha::None, SampleFormat::UInt8,
+                                           QByteArray(70000, 'x'));
     ASSERT_TRUE(buffer.FillFromImage(wide));
     EXPECT_FALSE(buffer.WriteSGI(url("wide.sgi")));
     EXPECT_FALSE(QFile::exists(path("wide.sgi")));
@@ -200,11 +199,16 @@ TEST_F(ImageFileTest, DestinationPropertiesAndTypes)
         const char* uti;
         bool alpha, lzw, quality;
     } cases[] = {
-        {10, "public.tiff", false, true, false},     {13, "public.tiff", false, true, false},
-        {23, "public.tiff", false, true, false},     {7, "public.png", true, false, false},
-        {2, "com.compuserve.gif", true, false, false}, {3, "public.jpeg-2000", true, false, true},
-        {4, "public.jpeg", false, false, true},      {0, "public.jpeg", false, false, false},
-        {24, "public.jpeg", false, false, false},    {12, "com.sgi.sgi-image", false, false, false},
+        {10, "public.tiff", false, true, false},
+        {13, "public.tiff", false, true, false},
+        {23, "public.tiff", false, true, false},
+        {7, "public.png", true, false, false},
+        {2, "com.compuserve.gif", true, false, false},
+        {3, "public.jpeg-2000", true, false, true},
+        {4, "public.jpeg", false, false, true},
+        {0, "public.jpeg", false, false, false},
+        {24, "public.jpeg", false, false, false},
+        {12, "com.sgi.sgi-image", false, false, false},
         {20, "com.kodak.flashpix.image", false, false, false},
     };
     for (const auto& c : cases) {
@@ -239,7 +243,8 @@ TEST_F(ImageFileTest, SavedTypesReadBack)
 TEST_F(ImageFileTest, WebPSizeOnlyWhenRead)
 {
     std::int32_t w = 0, h = 0;
-    EXPECT_TRUE(GetWebPSize(QUrl::fromLocalFile(write("a.webp", testsupport::webpBytes({9, 4}, false, false))), &w, &h));
+    EXPECT_TRUE(
+        GetWebPSize(QUrl::fromLocalFile(write("a.webp", testsupport::webpBytes({9, 4}, false, false))), &w, &h));
     EXPECT_EQ(w, 9);
     EXPECT_EQ(h, 4);
     EXPECT_FALSE(GetWebPSize(QUrl::fromLocalFile(write("b.webp", "RIFF nonsense")), &w, &h));

@@ -19,10 +19,7 @@ namespace {
 
 // Red grows to the right and green downwards: a turned or mirrored result
 // cannot pass for another.
-QRgb marker(int x, int y)
-{
-    return qRgb(10 + 40 * x, 20 + 30 * y, 99);
-}
+QRgb marker(int x, int y) { return qRgb(10 + 40 * x, 20 + 30 * y, 99); }
 
 Bitmap marked(int width, int height)
 {
@@ -61,19 +58,34 @@ TEST(OrientationTransformTest, AngleAndFlipChooseTheMatrix)
 {
     const double W = 40, H = 30;
     const QTransform matrices[8] = {
-        QTransform(1, 0, 0, 1, 0, 0),   QTransform(-1, 0, 0, 1, W, 0), QTransform(-1, 0, 0, -1, W, H),
-        QTransform(1, 0, 0, -1, 0, H),  QTransform(0, -1, -1, 0, H, W), QTransform(0, -1, 1, 0, 0, W),
-        QTransform(0, 1, 1, 0, 0, 0),   QTransform(0, 1, -1, 0, H, 0),
+        QTransform(1, 0, 0, 1, 0, 0),  QTransform(-1, 0, 0, 1, W, 0),  QTransform(-1, 0, 0, -1, W, H),
+        QTransform(1, 0, 0, -1, 0, H), QTransform(0, -1, -1, 0, H, W), QTransform(0, -1, 1, 0, 0, W),
+        QTransform(0, 1, 1, 0, 0, 0),  QTransform(0, 1, -1, 0, H, 0),
     };
     const struct {
         std::int64_t angle;
         std::int32_t flip;
         int index;
     } cases[] = {
-        {90, 0, 7},  {-270, 1, 6}, {90, 2, 4},  {180, 0, 2}, {-180, 1, 3}, {180, 2, 1}, {270, 0, 5},
-        {-90, 1, 4}, {270, 2, 6},  {0, 0, 0},   {45, 1, 1},  {360, 2, 3},
-        {0, 3, 2},   {180, 3, 0},  {90, 3, 5},  // both flips: a half turn more
-        {0, 5, 1},   {0, -2, 3},   {0, 7, 2},   // flips beyond 0 to 3 are taken modulo 4
+        {90, 0, 7},
+        {-270, 1, 6},
+        {90, 2, 4},
+        {180, 0, 2},
+        {-180, 1, 3},
+        {180, 2, 1},
+        {270, 0, 5},
+        {-90, 1, 4},
+        {270, 2, 6},
+        {0, 0, 0},
+        {45, 1, 1},
+        {360, 2, 3},
+        {0, 3, 2},
+        {180, 3, 0},
+        {90, 3, 5}, // both flips: a half
+                    // turn more
+        {0, 5, 1},
+        {0, -2, 3},
+        {0, 7, 2}, // flips beyond 0 to 3 are taken modulo 4
     };
     for (const auto& c : cases)
         EXPECT_EQ(OrientationTransform(40, 30, c.flip, c.angle), matrices[c.index]) << c.angle << " " << c.flip;
@@ -106,7 +118,8 @@ TEST(ImageRenderingTest, TurnsAndMirrorsAreThoseOfACanvasWhoseYAxisPointsUp)
         ASSERT_EQ(result.size(), c.turned ? QSize(h, w) : QSize(w, h)) << c.angle;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
-                EXPECT_EQ(result.pixel(c.target(x, y)), marker(x, y)) << c.angle << " " << c.flip << " " << x << "," << y;
+                EXPECT_EQ(result.pixel(c.target(x, y)), marker(x, y))
+                    << c.angle << " " << c.flip << " " << x << "," << y;
     }
 }
 
@@ -161,7 +174,7 @@ TEST(ImageRenderingTest, TransparencyAndColourModelsFollowTheOutput)
     EXPECT_EQ(quint8(rgb.render(rgba, 4, 4).pixels()[3]), 100);
 }
 
-class PaletteRenderingTest : public testsupport::TemporaryFolderTest {};
+class PaletteRenderingTest : public testsupport::TemporaryFolderTest { };
 
 TEST_F(PaletteRenderingTest, PaletteImagesKeptInTheirOwnModelAreDrawnInRGB)
 {
@@ -199,7 +212,7 @@ TEST(ImageRenderingTest, ResolutionIsForcedOrFittedToTheTargetPage)
         double expected;
     } cases[] = {
         {3000, 2000, 0, 72.0 * 3000 / 612}, // wider than the page: printed no larger
-        {500, 400, 0, 96},                  // fits: the resolution stays
+        {500, 400, 0, 96}, // fits: the resolution stays
         {500, 400, 150, 150},
     };
     for (const auto& c : cases) {
@@ -208,8 +221,8 @@ TEST(ImageRenderingTest, ResolutionIsForcedOrFittedToTheTargetPage)
         r.converter.m_targetPageWidth = 612;
         r.converter.m_targetPageHeight = 792;
         r.converter.m_forcedResolution = c.forced;
-        const Bitmap result = r.render(solid(c.width, c.height, ColorModel::Gray, Bitmap::Alpha::None, 9), c.width,
-                                       c.height);
+        const Bitmap result
+            = r.render(solid(c.width, c.height, ColorModel::Gray, Bitmap::Alpha::None, 9), c.width, c.height);
         ASSERT_FALSE(result.isNull());
         EXPECT_NEAR(r.converter.m_horizontalResolution, c.expected, 0.01) << c.width;
         EXPECT_NEAR(r.converter.m_verticalResolution, c.expected, 0.01) << c.width;
@@ -252,11 +265,12 @@ TEST(ImageRenderingTest, CMYKJPEGOnOlderSystemsGoesThroughLibJPEG)
     c.SetColorMode(ColorModeCMYK);
     c.SetResolution(300, 300);
     QList<QByteArray> received;
-    c.m_dataSink = [](const QByteArray& data, void* context) { static_cast<QList<QByteArray>*>(context)->append(data); };
+    c.m_dataSink
+        = [](const QByteArray& data, void* context) { static_cast<QList<QByteArray>*>(context)->append(data); };
     c.m_dataSinkContext = &received;
     c.m_keepRenderedImage = true; // no part on this road
-    const bool rendered = c.RenderImage(solid(8, 6, ColorModel::RGB, Bitmap::Alpha::None, 40), 8, 6, false,
-                                        QRectF(0, 0, 8, 6));
+    const bool rendered
+        = c.RenderImage(solid(8, 6, ColorModel::RGB, Bitmap::Alpha::None, 40), 8, 6, false, QRectF(0, 0, 8, 6));
     platform::setSystemVersionForTesting(std::nullopt);
     ASSERT_TRUE(rendered);
     ASSERT_EQ(received.size(), 1);

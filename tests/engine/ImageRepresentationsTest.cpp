@@ -25,28 +25,22 @@ QByteArray pagesPdf(int count, int width, int height)
     objects << "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>";
     for (int i = 0; i < count; ++i)
         objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(width) + " "
-                       + QByteArray::number(height) + "] >>";
+                + QByteArray::number(height) + "] >>";
     return testsupport::handWrittenPdf(objects);
 }
 
-QSize imageSize(const QString& path)
-{
-    return QImageReader(path).size();
-}
+QSize imageSize(const QString& path) { return QImageReader(path).size(); }
 
 // The chunk after the RIFF header of a WebP file.
-QByteArray firstChunk(const QString& path)
-{
-    return testsupport::readFile(path).mid(12, 4);
-}
+QByteArray firstChunk(const QString& path) { return testsupport::readFile(path).mid(12, 4); }
 
 class ImageRepresentationsTest : public TemporaryFilesTest {
 protected:
     // A converter over a three-page TIFF (10 x 8, 12 x 9, 14 x 10 pixels).
     void loadThreePages(ImageConverter& converter)
     {
-        const QString tiff =
-            write("in/pages.tif", testsupport::tiffPagesBytes({QSize(10, 8), QSize(12, 9), QSize(14, 10)}));
+        const QString tiff
+            = write("in/pages.tif", testsupport::tiffPagesBytes({QSize(10, 8), QSize(12, 9), QSize(14, 10)}));
         ASSERT_TRUE(converter.LoadImage(QUrl::fromLocalFile(tiff)));
     }
 };
@@ -97,8 +91,8 @@ TEST_F(ImageRepresentationsTest, WebPIsLosslessAtFullQualityAndLossyBelow)
         EXPECT_EQ(firstChunk(path("a.webp")), quality == 1.0 ? "VP8L" : "VP8 ");
         int w = 0, h = 0;
         const QByteArray data = testsupport::readFile(path("a.webp"));
-        ASSERT_TRUE(WebPGetInfo(reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size()),
-                                &w, &h));
+        ASSERT_TRUE(
+            WebPGetInfo(reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size()), &w, &h));
         EXPECT_EQ(QSize(w, h), QSize(9, 6));
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(", ").toStdString();
     }

@@ -87,8 +87,11 @@ TEST_F(ImageResizingTest, FitFillCropAndStretchGiveTheirSizesAndPlaces)
         // Halves round to even.
         {"2.5 pixels", {4, 4}, options(2.5, 100, FitModeFit, true), {2, 2}, none},
         {"3.5 pixels", {4, 4}, options(3.5, 100, FitModeFit, true, false), {4, 4}, none},
-        {"percent, whatever the resolution", {640, 480},
-         options(50, 50, 0, false, true, SizeUnitPercent, 300), {320, 240}, 0},
+        {"percent, whatever the resolution",
+         {640, 480},
+         options(50, 50, 0, false, true, SizeUnitPercent, 300),
+         {320, 240},
+         0},
         {"inches at a resolution", {1000, 500}, options(2, 1, 0, false, true, SizeUnitInches, 150), {300, 150}, 0},
         {"centimetres", {1000, 500}, options(2.54, 2.54, 0, false, true, SizeUnitCentimetres, 100), {100, 100}, 0},
         {"millimetres", {1000, 500}, options(254, 127, 0, false, true, SizeUnitMillimetres, 10), {100, 50}, 0},
@@ -137,7 +140,8 @@ TEST_F(ImageResizingTest, TargetsThatCannotBeReachedFail)
         {"neither side given", options(0, 0, 0, true)},
         {"beyond the pixel limit", options(1e9, 1e9, 0, false)},
         {"filled far beyond it", options(1e12, 1, FitModeFillAndCrop, true)},
-        {"a resolution-only target below 0", [] {
+        {"a resolution-only target below 0",
+         [] {
              ResizeOptions o = options(-5, 0, 0, false);
              o.resize = 0;
              return o;
@@ -238,9 +242,8 @@ TEST_F(ImageResizingTest, ARepresentationMissingFromTheLoadedListFails)
     converter.SetOutput(0.9, ImageTypePNG, QUrl());
     QList<QByteArray> received;
     converter.m_dataSinkContext = &received;
-    converter.m_dataSink = [](const QByteArray& data, void* context) {
-        static_cast<QList<QByteArray>*>(context)->append(data);
-    };
+    converter.m_dataSink
+        = [](const QByteArray& data, void* context) { static_cast<QList<QByteArray>*>(context)->append(data); };
     // The image gained a representation the loaded list does not have.
     converter.m_image->addRepresentation(converter.m_representations.first());
     EXPECT_FALSE(converter.Resize(options(5, 5, 0, false)));

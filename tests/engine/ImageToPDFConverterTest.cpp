@@ -1,5 +1,5 @@
-#include "engine/AllToPDFConverter.h"
 #include "engine/ImageToPDFConverter.h"
+#include "engine/AllToPDFConverter.h"
 #include "engine/ImageType.h"
 #include "platform/pdf/PdfDocument.h"
 #include "tests/support/FillingVolume.h"
@@ -8,8 +8,8 @@
 #include "tests/support/TemporaryFolderTest.h"
 
 #include <QBuffer>
-#include <QRandomGenerator>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -72,9 +72,9 @@ QImage halves(int width, int height)
 struct PageFacts {
     QRectF mediaBox;
     QRectF cropBox;
-    QSize imageSize;       // the picture's pixels
-    std::string filter;    // the picture's filter
-    QByteArray rawImage;   // the picture's stream as stored
+    QSize imageSize; // the picture's pixels
+    std::string filter; // the picture's filter
+    QByteArray rawImage; // the picture's stream as stored
 };
 
 // Boxes agree to a tenth of a point: a PNG's resolution in pixels per
@@ -82,7 +82,7 @@ struct PageFacts {
 ::testing::AssertionResult sameBox(const QRectF& a, const QRectF& b)
 {
     const bool near = std::abs(a.x() - b.x()) < 0.1 && std::abs(a.y() - b.y()) < 0.1
-                      && std::abs(a.width() - b.width()) < 0.1 && std::abs(a.height() - b.height()) < 0.1;
+        && std::abs(a.width() - b.width()) < 0.1 && std::abs(a.height() - b.height()) < 0.1;
     if (near)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "(" << a.x() << ", " << a.y() << ", " << a.width() << ", " << a.height()
@@ -123,8 +123,8 @@ protected:
     // A converter with the picture's own page size and no scaling.
     static void ownSize(ImageToPDFConverter& converter)
     {
-        converter.SetImageToPDFSettings(0.9, ImageTypeNone, ColorModeKeep, PageSizeOfImage, 0, 100, 0, 0, 0, 0, 0,
-                                        0, 0, false, false, {});
+        converter.SetImageToPDFSettings(0.9, ImageTypeNone, ColorModeKeep, PageSizeOfImage, 0, 100, 0, 0, 0, 0, 0, 0, 0,
+                                        false, false, {});
     }
     // The pages one image file makes in a new document, written to out.pdf.
     QList<PageFacts> convert(ImageToPDFConverter& converter, const QString& file,
@@ -144,8 +144,8 @@ TEST_F(ImageToPDFConverterTest, EveryPageOfATiffBecomesAPageOfItsOwnSize)
 {
     ImageToPDFConverter converter;
     ownSize(converter);
-    const QString tiff =
-        write("three.tif", testsupport::tiffPagesBytes({QSize(40, 20), QSize(30, 30), QSize(20, 60)}, 144));
+    const QString tiff
+        = write("three.tif", testsupport::tiffPagesBytes({QSize(40, 20), QSize(30, 30), QSize(20, 60)}, 144));
     const QList<PageFacts> pages = convert(converter, tiff);
     ASSERT_EQ(pages.size(), 3);
     EXPECT_EQ(pages[0].mediaBox, QRectF(0, 0, 20, 10)); // 40 x 20 pixels at 144 dpi
@@ -201,8 +201,8 @@ TEST_F(ImageToPDFConverterTest, ResolutionLimitScalesAPhotoFittedToAFixedPage)
 {
     const QString photo = write("photo.jpg", testsupport::jpegBytes(QSize(3000, 2000), 3, 0, 72));
     ImageToPDFConverter converter;
-    converter.SetImageToPDFSettings(0.8, ImageTypeJPEG, ColorModeKeep, PageSizeFixedFitted, 150, 100, 595, 842, 36,
-                                    36, 36, 36, 0, false, false, {});
+    converter.SetImageToPDFSettings(0.8, ImageTypeJPEG, ColorModeKeep, PageSizeFixedFitted, 150, 100, 595, 842, 36, 36,
+                                    36, 36, 0, false, false, {});
     ImageConverter image;
     ASSERT_TRUE(image.LoadImage(QUrl::fromLocalFile(photo)));
     ResizeOptions options;
@@ -294,13 +294,12 @@ class ImageRunsTest : public TemporaryFilesTest {
 protected:
     SourceFileEntries threeImages()
     {
-        return {MakeSourceFileEntry(QUrl::fromLocalFile(write("in/one.png", png72(QSize(10, 10)))),
-                                    FileKindImage),
+        return {MakeSourceFileEntry(QUrl::fromLocalFile(write("in/one.png", png72(QSize(10, 10)))), FileKindImage),
                 MakeSourceFileEntry(QUrl::fromLocalFile(write("in/two.jpg", testsupport::jpegBytes(QSize(20, 10), 3))),
                                     FileKindImage),
-                MakeSourceFileEntry(QUrl::fromLocalFile(write("in/three.tif",
-                                                              testsupport::tiffPagesBytes({QSize(30, 10)}))),
-                                    FileKindImage)};
+                MakeSourceFileEntry(
+                    QUrl::fromLocalFile(write("in/three.tif", testsupport::tiffPagesBytes({QSize(30, 10)}))),
+                    FileKindImage)};
     }
 };
 
@@ -347,11 +346,10 @@ TEST_F(ImageRunsTest, HostileImagesLeaveAGoodPdfInPlace)
     ImagesToPDFConversionOptions job;
     job.singlePDF = 1;
     job.scalePercent = 100;
-    for (const auto& [name, bytes] :
-         {std::pair("cut.jpg", testsupport::jpegBytes(QSize(300, 200), 3).left(500)),
-          std::pair("huge.png", testsupport::pngHeaderOnly(QSize(100000, 100000))),
-          std::pair("cut.tif", testsupport::tiffPagesBytes({QSize(300, 300)}).left(2000)),
-          std::pair("text.png", QByteArray("plain text"))})
+    for (const auto& [name, bytes] : {std::pair("cut.jpg", testsupport::jpegBytes(QSize(300, 200), 3).left(500)),
+                                      std::pair("huge.png", testsupport::pngHeaderOnly(QSize(100000, 100000))),
+                                      std::pair("cut.tif", testsupport::tiffPagesBytes({QSize(300, 300)}).left(2000)),
+                                      std::pair("text.png", QByteArray("plain text"))})
         job.sources << MakeSourceFileEntry(QUrl::fromLocalFile(write(name, bytes)), FileKindImage);
     job.destination = url("good.pdf");
     ImageToPDFConverter converter;
@@ -414,9 +412,9 @@ TEST(ImagesOnAFullVolume, AFailedWriteKeepsTheOlderPdf)
         QDir().mkpath(dir.filePath("tmp"));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("TMPDIR", dir.filePath("tmp"));
-        const testsupport::ChildRun child = testsupport::runWithFillingVolume(
-            testsupport::FillingVolume::FileSizeLimit, dir.filePath("out"), testsupport::thisGoogleTestAlone(),
-            environment);
+        const testsupport::ChildRun child
+            = testsupport::runWithFillingVolume(testsupport::FillingVolume::FileSizeLimit, dir.filePath("out"),
+                                                testsupport::thisGoogleTestAlone(), environment);
         if (child.skipped)
             GTEST_SKIP() << "no file size limit may be set here";
         testsupport::expectGoogleTestPassed(child);

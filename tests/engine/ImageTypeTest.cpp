@@ -1,5 +1,5 @@
-#include "engine/DocumentType.h"
 #include "engine/ImageType.h"
+#include "engine/DocumentType.h"
 #include "platform/image/BitmapFileType.h"
 #include "tests/support/TemporaryFolderTest.h"
 
@@ -12,7 +12,7 @@ TEST(ImageType, IdentifiersGiveCodesFromTheirList)
     const struct {
         const char* uti;
         std::int32_t common; // with the common-only flag
-        std::int32_t full;   // without it
+        std::int32_t full; // without it
     } cases[] = {
         {"public.jpeg", 4, 4},
         {"public.tiff", 10, 10},
@@ -93,7 +93,7 @@ TEST(ImageType, NoIdentifierLeadsToTheOutputOnlyCodes)
     }
 }
 
-class ImageTypeFiles : public testsupport::TemporaryFolderTest {};
+class ImageTypeFiles : public testsupport::TemporaryFolderTest { };
 
 TEST_F(ImageTypeFiles, FilesAreKnownByTheirTypeIdentifier)
 {
@@ -101,8 +101,7 @@ TEST_F(ImageTypeFiles, FilesAreKnownByTheirTypeIdentifier)
         const char* name;
         std::int32_t type;
     } cases[] = {
-        {"photo.jpg", 4}, {"scan.TIFF", 10}, {"icon.sgi", 0}, {"page.pdf", 0},
-        {"note.txt", 0},  {"art.psd", 1},
+        {"photo.jpg", 4}, {"scan.TIFF", 10}, {"icon.sgi", 0}, {"page.pdf", 0}, {"note.txt", 0}, {"art.psd", 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ImageTypeOfURL(QUrl::fromLocalFile(write(c.name, "x"))), c.type) << c.name;
@@ -174,7 +173,7 @@ TEST(DocumentType, IdentifiersGiveTheirCodes)
         EXPECT_EQ(DocumentTypeFromUTI(c.uti), c.type) << c.uti;
 }
 
-class HTMLFiles : public testsupport::TemporaryFolderTest {};
+class HTMLFiles : public testsupport::TemporaryFolderTest { };
 
 TEST_F(HTMLFiles, WebDocumentsByTypeOrExtension)
 {
@@ -182,9 +181,8 @@ TEST_F(HTMLFiles, WebDocumentsByTypeOrExtension)
         const char* name;
         bool html;
     } cases[] = {
-        {"a.html", true}, {"b.htm", true}, {"c.HTML", true}, {"d.svg", true},
-        {"e.aspx", true}, {"f.jsp", true}, {"g.xhtml", true}, {"h.Htm", true},
-        {"i.txt", false}, {"j.php", false}, {"k.xml", false},
+        {"a.html", true},  {"b.htm", true}, {"c.HTML", true}, {"d.svg", true},  {"e.aspx", true}, {"f.jsp", true},
+        {"g.xhtml", true}, {"h.Htm", true}, {"i.txt", false}, {"j.php", false}, {"k.xml", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsHTMLFileURL(QUrl::fromLocalFile(write(c.name, "<p>x</p>"))), c.html) << c.name;

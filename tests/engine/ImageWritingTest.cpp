@@ -104,10 +104,7 @@ protected:
     }
 };
 
-void collect(const QByteArray& data, void* context)
-{
-    static_cast<QList<QByteArray>*>(context)->append(data);
-}
+void collect(const QByteArray& data, void* context) { static_cast<QList<QByteArray>*>(context)->append(data); }
 
 TEST_F(ImageWritingTest, SinksMemoryAndKeptImagesTakeThePlaceOfAFile)
 {
@@ -162,7 +159,8 @@ TEST_F(ImageWritingTest, DestinationPropertiesFollowTheOutputType)
         EXPECT_EQ(p.contains(k::kCGImagePropertyHasAlpha), type == 2 || type == 3 || type == 7) << type;
         EXPECT_EQ(p.contains(k::kCGImageDestinationLossyCompressionQuality), type == 3 || type == 4) << type;
         const QVariantMap tiff = p.value(k::kCGImagePropertyTIFFDictionary).toMap();
-        EXPECT_EQ(tiff.value(k::kCGImagePropertyTIFFCompression).toInt(), type == 10 || type == 13 || type == 23 ? 5 : 0)
+        EXPECT_EQ(tiff.value(k::kCGImagePropertyTIFFCompression).toInt(),
+                  type == 10 || type == 13 || type == 23 ? 5 : 0)
             << type;
         const QVariantMap options = c.BitmapRepProperties();
         EXPECT_EQ(options.value(k::NSImageCompressionMethod).toInt(), type == 10 || type == 13 || type == 23 ? 5 : 0)
@@ -215,7 +213,7 @@ TEST_F(ImageWritingTest, MetadataNotKeptStaysBehindThoughTheDecoderCarriedIt)
         const char* name;
         bool keep;
     } cases[] = {
-        {ImageTypeJPEG, "out.jpg", false}, {ImageTypePNG, "out.png", false},   {ImageTypeTIFF, "out.tif", false},
+        {ImageTypeJPEG, "out.jpg", false},  {ImageTypePNG, "out.png", false},   {ImageTypeTIFF, "out.tif", false},
         {ImageTypeWebP, "out.webp", false}, {ImageTypeWebP, "kept.webp", true}, // WebP takes none
     };
     for (const auto& c : cases) {
@@ -261,8 +259,8 @@ TEST_F(ImageWritingTest, WebPOutputIsWebP)
     EXPECT_TRUE(written.startsWith("RIFF"));
     EXPECT_EQ(written.mid(8, 4), "WEBP");
     int width = 0, height = 0;
-    EXPECT_TRUE(WebPGetInfo(reinterpret_cast<const uint8_t*>(written.constData()), size_t(written.size()), &width,
-                            &height));
+    EXPECT_TRUE(
+        WebPGetInfo(reinterpret_cast<const uint8_t*>(written.constData()), size_t(written.size()), &width, &height));
     EXPECT_EQ(width, 9);
 }
 
@@ -276,11 +274,11 @@ TEST_F(ImageWritingTest, AFailedWriteKeepsTheOldFileAndWrittenFilesTakeTheirAttr
     EXPECT_FALSE(c->WriteImage(c->SourceBitmapRep()->bitmap(), url("missing/folder/out.jpg")));
 
     const QDateTime date(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
-    c->m_fileAttributes = {{platform::keys::NSFilePosixPermissions, 0600},
-                           {platform::keys::NSFileModificationDate, date}};
+    c->m_fileAttributes
+        = {{platform::keys::NSFilePosixPermissions, 0600}, {platform::keys::NSFileModificationDate, date}};
     ASSERT_TRUE(c->WriteImage(c->SourceBitmapRep()->bitmap()));
     EXPECT_EQ(sizeOf(testsupport::readFile(path("old.jpg"))), QSize(5, 5));
-    struct stat facts {};
+    struct stat facts { };
     ASSERT_EQ(::stat(QFile::encodeName(path("old.jpg")).constData(), &facts), 0);
     EXPECT_EQ(facts.st_mode & 0777, 0600u);
     EXPECT_EQ(facts.st_mtime, date.toSecsSinceEpoch());
@@ -296,9 +294,9 @@ TEST_F(ImageWritingTest, BitmapRepEncodingKeepsTheSourceResolutionAndNeverAnInfi
     EXPECT_EQ(sizeOf(out), QSize(30, 20));
 
     // A current representation of no size in points leaves the resolution.
-    const QByteArray flat = testsupport::handWrittenPdf(
-        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 0 50] >>"});
+    const QByteArray flat
+        = testsupport::handWrittenPdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 0 50] >>"});
     c->m_currentRep = platform::image::PdfImageRep::fromData(flat);
     ASSERT_TRUE(c->m_currentRep);
     ASSERT_EQ(c->m_currentRep->size().width(), 0);

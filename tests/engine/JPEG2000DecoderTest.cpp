@@ -5,8 +5,8 @@
 
 #include <vector>
 
-using testsupport::Jpeg2000Picture;
 using testsupport::jpeg2000Bytes;
+using testsupport::Jpeg2000Picture;
 
 namespace {
 
@@ -27,10 +27,7 @@ Decoded decode(const QByteArray& data, std::int32_t kind = 0)
 }
 
 // Component c of pixel i, a different value for each, within precision bits.
-int valueAt(int c, int x, int y, int precision)
-{
-    return (c * 37 + x * 11 + y * 5) % (1 << precision);
-}
+int valueAt(int c, int x, int y, int precision) { return (c * 37 + x * 11 + y * 5) % (1 << precision); }
 
 Jpeg2000Picture picture(int components, int colourSpace, int precision = 8)
 {

@@ -27,8 +27,8 @@ Decoded decode(const QByteArray& jpeg)
     Decoded d;
     std::uint8_t* pixels = reinterpret_cast<std::uint8_t*>(&d); // a sentinel: must stay when it fails
     std::size_t size = 12345;
-    d.result = DecodeJPEGBuffer(reinterpret_cast<const std::uint8_t*>(jpeg.constData()), size_t(jpeg.size()),
-                                &d.code, nullptr, &pixels, &size, &d.width, &d.height, &d.xDPI, &d.yDPI);
+    d.result = DecodeJPEGBuffer(reinterpret_cast<const std::uint8_t*>(jpeg.constData()), size_t(jpeg.size()), &d.code,
+                                nullptr, &pixels, &size, &d.width, &d.height, &d.xDPI, &d.yDPI);
     d.pixelsSet = pixels != reinterpret_cast<std::uint8_t*>(&d);
     if (d.result == 0) {
         d.samples.assign(pixels, pixels + size);
@@ -98,8 +98,9 @@ TEST(JPEGBufferTest, SamplesMatchAnotherReaderInEachColourModel)
         QImage other = QImage::fromData(c.jpeg, "JPEG");
         other = other.convertToFormat(c.components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
         for (int y = 0; y < 23; ++y)
-            ASSERT_EQ(0, std::memcmp(other.constScanLine(y), d.samples.data() + y * 37 * c.components,
-                                     size_t(37 * c.components)))
+            ASSERT_EQ(0,
+                      std::memcmp(other.constScanLine(y), d.samples.data() + y * 37 * c.components,
+                                  size_t(37 * c.components)))
                 << c.name << " row " << y;
     }
     // Adobe CMYK: the four bytes as stored.

@@ -37,8 +37,7 @@ TEST_F(PDFFinalWriteTest, ExistingDestinationSurvivesAFailureAndIsReplacedOnSucc
     const std::shared_ptr<PdfDocument> good = onePage("good.pdf");
     ASSERT_TRUE(good);
     // A document that cannot be written: still locked.
-    ASSERT_TRUE(good->write(url("locked.pdf"),
-                            {{QString(platform::keys::kCGPDFContextUserPassword), "secret"}}));
+    ASSERT_TRUE(good->write(url("locked.pdf"), {{QString(platform::keys::kCGPDFContextUserPassword), "secret"}}));
     const std::shared_ptr<PdfDocument> locked = PdfDocument::open(url("locked.pdf"));
     ASSERT_TRUE(locked && locked->isLocked());
     const QByteArray previous = "an earlier output";

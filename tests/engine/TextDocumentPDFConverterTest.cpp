@@ -38,18 +38,15 @@ QVariantMap jobTextAttributes()
 {
     QFont font(QStringLiteral("DejaVu Serif"));
     font.setPointSizeF(14);
-    return {{keys::NSFontAttributeName, font},
-            {keys::NSForegroundColorAttributeName, QColor(255, 0, 0)}};
+    return {{keys::NSFontAttributeName, font}, {keys::NSForegroundColorAttributeName, QColor(255, 0, 0)}};
 }
 
 TextDocumentPDFConverter makeConverter(std::uint64_t orientation = 0, double margin = 72,
-                                       QVariantMap documentAttributes = {},
-                                       unsigned char overrideRich = 0)
+                                       QVariantMap documentAttributes = {}, unsigned char overrideRich = 0)
 {
     TextDocumentPDFConverter converter;
-    converter.SetOptionsFromAllToPDFOptions(kA4Width, kA4Height, margin, margin, margin, margin,
-                                            orientation, documentAttributes, jobTextAttributes(),
-                                            overrideRich);
+    converter.SetOptionsFromAllToPDFOptions(kA4Width, kA4Height, margin, margin, margin, margin, orientation,
+                                            documentAttributes, jobTextAttributes(), overrideRich);
     return converter;
 }
 
@@ -99,8 +96,7 @@ QByteArray qpdfPage(const std::string& content, const std::string& pageKeys)
     writer.setOutputMemory();
     writer.write();
     const auto buffer = writer.getBufferSharedPointer();
-    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
-                      qsizetype(buffer->getSize()));
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
 }
 
 struct BatchOutcome {
@@ -110,8 +106,7 @@ struct BatchOutcome {
 
 // Runs one of the two batch runs on a worker thread with a recorder as the
 // target; selector null sends no reports.
-BatchOutcome runBatch(const ScriboraConversionOptions& options, bool merged,
-                      testsupport::ProgressRecorder& recorder,
+BatchOutcome runBatch(const ScriboraConversionOptions& options, bool merged, testsupport::ProgressRecorder& recorder,
                       const char* selector = "ChangeProgressStatus")
 {
     BatchOutcome outcome;
@@ -120,8 +115,7 @@ BatchOutcome runBatch(const ScriboraConversionOptions& options, bool merged,
         TextDocumentPDFConverter converter;
         converter.SetOptionsFromScriboraOptions(&options);
         converter.SetTextProgress(&recorder, selector);
-        outcome.result = merged ? converter.ConvertTextFilesToSinglePDF()
-                                : converter.ConvertTextFilesToSeparatePDFs();
+        outcome.result = merged ? converter.ConvertTextFilesToSinglePDF() : converter.ConvertTextFilesToSeparatePDFs();
     });
     outcome.statuses = recorder.statuses();
     return outcome;
@@ -131,10 +125,7 @@ class TextDocumentPDFConverterTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString path(const QString& name) const { return dir.filePath(name); }
-    QUrl file(const QString& name, const QByteArray& bytes) const
-    {
-        return testsupport::writeFile(path(name), bytes);
-    }
+    QUrl file(const QString& name, const QByteArray& bytes) const { return testsupport::writeFile(path(name), bytes); }
     QUrl out(const QString& name) const { return QUrl::fromLocalFile(path(name)); }
 
     // A job over three short documents into folder (a file of it when merged).
@@ -143,8 +134,7 @@ protected:
         ScriboraConversionOptions options;
         for (const char* name : {"one", "two", "three"})
             options.sources << MakeSourceFileEntry(
-                file(QStringLiteral("%1/in/%2.txt").arg(folder, name),
-                     QByteArray("Words of ") + name + "."),
+                file(QStringLiteral("%1/in/%2.txt").arg(folder, name), QByteArray("Words of ") + name + "."),
                 FileKindText);
         QDir().mkpath(path(folder + "/out"));
         options.destination = out(folder + (merged ? "/out/merged.pdf" : "/out"));
@@ -195,8 +185,7 @@ TEST_F(TextDocumentPDFConverterTest, PortraitKeepsThePaperSize)
 TEST_F(TextDocumentPDFConverterTest, PlainTextTakesTheJobsFontAndColour)
 {
     TextDocumentPDFConverter converter = makeConverter();
-    ASSERT_TRUE(converter.ConvertTextFileToPDF(file("plain.txt", "Plain text in the job's font."),
-                                               out("plain.pdf")));
+    ASSERT_TRUE(converter.ConvertTextFileToPDF(file("plain.txt", "Plain text in the job's font."), out("plain.pdf")));
     const auto facts = inspectPdf(path("plain.pdf"));
     ASSERT_TRUE(facts);
     EXPECT_TRUE(hasFont(*facts, "DejaVuSerif")) << facts->fontNames.join(',').toStdString();
@@ -213,8 +202,8 @@ TEST_F(TextDocumentPDFConverterTest, EveryKindOfTextPrintsItsText)
         const char* printed;
         bool plain;
     } cases[] = {
-        {"data.xml", "<?xml version=\"1.0\"?>\n<order id=\"7\">Pencils</order>\n",
-         "<order id=\"7\">Pencils</order>", true},
+        {"data.xml", "<?xml version=\"1.0\"?>\n<order id=\"7\">Pencils</order>\n", "<order id=\"7\">Pencils</order>",
+         true},
         {"data.json", "{\"name\": \"Pencils\", \"count\": 7}\n", "{\"name\": \"Pencils\", \"count\": 7}", true},
         {"table.csv", "name,count\nPencils,7\n", "Pencils,7", true},
         {"style.css", "body { color: #123456; }\n", "body { color: #123456; }", true},
@@ -372,11 +361,8 @@ TEST_F(TextDocumentPDFConverterTest, FailuresWriteNothing)
         QUrl source;
         double margin;
     } cases[] = {
-        {"missing file", out("missing.txt"), 72},
-        {"no reader takes it", garbage, 72},
-        {"named pipe", pipe, 72},
-        {"margins as wide as the paper", text, 300},
-        {"negative text area", text, 600},
+        {"missing file", out("missing.txt"), 72},    {"no reader takes it", garbage, 72}, {"named pipe", pipe, 72},
+        {"margins as wide as the paper", text, 300}, {"negative text area", text, 600},
     };
     for (const auto& c : cases) {
         TextDocumentPDFConverter converter = makeConverter(1, c.margin);
@@ -435,8 +421,7 @@ TEST_F(TextDocumentPDFConverterTest, MergedRunCollectsPagesAndHonoursCancel)
 {
     ScriboraConversionOptions options;
     options.sources = {MakeSourceFileEntry(file("one.txt", "Page one."), 2),
-                       MakeSourceFileEntry(file("two.txt", "Page two."), 2),
-                       MakeSourceFileEntry(out("absent.txt"), 2)};
+                       MakeSourceFileEntry(file("two.txt", "Page two."), 2), MakeSourceFileEntry(out("absent.txt"), 2)};
     options.destination = out("merged.pdf");
     options.pageWidth = kA4Width;
     options.pageHeight = kA4Height;
@@ -590,8 +575,7 @@ TEST_F(TextDocumentPDFConverterTest, BatchRunsStopOnCancel)
         QList<int> statuses;
         QStringList outputs;
     } cases[] = {
-        {"separate, during the last input", false, true, 3, {3, 3, 3},
-         {"one.pdf", "three.pdf", "two.pdf"}},
+        {"separate, during the last input", false, true, 3, {3, 3, 3}, {"one.pdf", "three.pdf", "two.pdf"}},
         {"separate, target without selector", false, false, 0, {}, {"one.pdf"}},
         {"merged, during the last input", true, true, 3, {3, 3, 3}, {}},
         {"merged, target without selector", true, false, 0, {}, {}},
@@ -603,8 +587,8 @@ TEST_F(TextDocumentPDFConverterTest, BatchRunsStopOnCancel)
         testsupport::ProgressRecorder recorder(c.cancelAfter);
         if (c.cancelAfter == 0)
             recorder.cancel();
-        const BatchOutcome outcome =
-            runBatch(options, c.merged, recorder, c.withSelector ? "ChangeProgressStatus" : nullptr);
+        const BatchOutcome outcome
+            = runBatch(options, c.merged, recorder, c.withSelector ? "ChangeProgressStatus" : nullptr);
         EXPECT_FALSE(outcome.result) << c.name;
         EXPECT_EQ(outcome.statuses, c.statuses) << c.name;
         EXPECT_EQ(outputs(folder), c.outputs) << c.name;

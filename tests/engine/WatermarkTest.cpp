@@ -100,10 +100,10 @@ TEST(WatermarkPlacementTest, BoxesAnchorToTheNearestOfEdgesAndCentre)
         double x1, x2;
         double x;
     } boxes[] = {
-        {10, 110, 20},   // near edge: its gap doubled
+        {10, 110, 20}, // near edge: its gap doubled
         {225, 325, 450}, // centre: 200 wide, centred on 550
         {430, 540, 860}, // far edge: 220 wide, ending 20 from the edge
-        {100, 250, 0},   // as far from the near edge as from the centre
+        {100, 250, 0}, // as far from the near edge as from the centre
     };
     for (const auto& b : boxes) {
         double s = 0;
@@ -116,7 +116,7 @@ TEST(WatermarkPlacementTest, BoxesAnchorToTheNearestOfEdgesAndCentre)
               QPointF(20, 800 - 10 * 2 - 40 * 3));
 }
 
-class WatermarkTest : public testsupport::TemporaryFolderTest {};
+class WatermarkTest : public testsupport::TemporaryFolderTest { };
 
 TEST_F(WatermarkTest, WatermarksLandWhereTheirBoxesSay)
 {
@@ -128,8 +128,8 @@ TEST_F(WatermarkTest, WatermarksLandWhereTheirBoxesSay)
                            false);
     converter.SetWatermark({textMark("TT", QRectF(QPointF(20, 340), QPointF(200, 390)), 30, Qt::blue), {}}, true);
     converter.SetOutput(0.9, ImageTypePNG, url("out.png"));
-    ASSERT_TRUE(converter.RenderImage(solid(1100, 800, ColorModel::RGB, 255), 1100, 800, false,
-                                      QRectF(0, 0, 1100, 800)));
+    ASSERT_TRUE(
+        converter.RenderImage(solid(1100, 800, ColorModel::RGB, 255), 1100, 800, false, QRectF(0, 0, 1100, 800)));
     const QImage out(path("out.png"));
     ASSERT_EQ(out.size(), QSize(1100, 800));
     QRect red, blue;
@@ -184,7 +184,7 @@ TEST_F(WatermarkTest, DrawingModesAlphaSpacingAndFonts)
         QRgb middleColour;
         bool inked;
     } modes[] = {
-        {0, qRgb(255, 0, 0), true},     {1, qRgb(255, 255, 255), true}, {2, qRgb(0, 0, 0), true},
+        {0, qRgb(255, 0, 0), true},      {1, qRgb(255, 255, 255), true}, {2, qRgb(0, 0, 0), true},
         {3, qRgb(255, 255, 255), false}, {4, qRgb(0, 0, 0), true},       {5, qRgb(255, 255, 255), true},
         {7, qRgb(255, 255, 255), false}, {42, qRgb(0, 0, 0), true},
     };
@@ -251,8 +251,8 @@ TEST_F(WatermarkTest, GrayAndCMYKPicturesKeepTheirModel)
 {
     for (const ColorModel model : {ColorModel::Gray, ColorModel::CMYK}) {
         ImageConverter converter;
-        converter.SetWatermark(
-            {textMark("Mark", QRectF(QPointF(100, 150), QPointF(300, 250)), 60, Qt::black), {}}, true);
+        converter.SetWatermark({textMark("Mark", QRectF(QPointF(100, 150), QPointF(300, 250)), 60, Qt::black), {}},
+                               true);
         converter.SetOutput(0.9, ImageTypeTIFF, QUrl());
         converter.m_keepRenderedImage = true;
         const int white = model == ColorModel::CMYK ? 0 : 255;
@@ -275,9 +275,9 @@ TEST_F(WatermarkTest, GrayAndCMYKPicturesKeepTheirModel)
 TEST_F(WatermarkTest, LargeImagesAreDrawnFromALimitedSize)
 {
     ImageConverter converter;
-    converter.SetWatermark({textMark({}, {}, 0, {}), imageMark({1200, 600}, Qt::red,
-                                                                  QRectF(QPointF(10, 10), QPointF(100, 100)), 0.5)},
-                           false);
+    converter.SetWatermark(
+        {textMark({}, {}, 0, {}), imageMark({1200, 600}, Qt::red, QRectF(QPointF(10, 10), QPointF(100, 100)), 0.5)},
+        false);
     // 550 x 275 at half its scale on an output of the preview's size.
     const QRect ink = inkOf(watermarked(converter, {550, 400}));
     EXPECT_EQ(ink.width(), 275);
@@ -296,17 +296,48 @@ TEST_F(WatermarkTest, NothingToPlaceDrawsNothing)
         WatermarkSettings settings;
         bool isText;
     } cases[] = {
-        {"text on a preview without a width", {[&] { auto t = text; t.previewWidth = 0; return t; }(), {}}, true},
-        {"text on a preview of negative height", {[&] { auto t = text; t.previewHeight = -5; return t; }(), {}},
+        {"text on a preview without a width",
+         {[&] {
+              auto t = text;
+              t.previewWidth = 0;
+              return t;
+          }(),
+          {}},
+         true},
+        {"text on a preview of negative height",
+         {[&] {
+              auto t = text;
+              t.previewHeight = -5;
+              return t;
+          }(),
+          {}},
          true},
         {"an image on a preview without a size",
-         {[&] { auto t = text; t.previewWidth = t.previewHeight = 0; return t; }(),
+         {[&] {
+              auto t = text;
+              t.previewWidth = t.previewHeight = 0;
+              return t;
+          }(),
           imageMark({10, 10}, Qt::red, QRectF(0, 0, 50, 50))},
          false},
         {"no image", {text, {0, 0, 50, 50, nullptr, 1, 1}}, false},
         {"an image with no pixels", {text, {0, 0, 50, 50, std::make_shared<platform::image::Image>(), 1, 1}}, false},
-        {"no text", {[&] { auto t = text; t.text.clear(); return t; }(), {}}, true},
-        {"a font of no size", {[&] { auto t = text; t.fontSize = 0; return t; }(), {}}, true},
+        {"no text",
+         {[&] {
+              auto t = text;
+              t.text.clear();
+              return t;
+          }(),
+          {}},
+         true},
+        {"a font of no size",
+         {[&] {
+              auto t = text;
+              t.fontSize = 0;
+              return t;
+          }(),
+          {}},
+         true},
     };
     for (const auto& c : cases) {
         ImageConverter converter;

@@ -1,5 +1,5 @@
-#include "engine/codecs/DecodedImageWriters.h"
 #include "engine/codecs/WebPDecoder.h"
+#include "engine/codecs/DecodedImageWriters.h"
 #include "tests/support/TemporaryFolderTest.h"
 
 #include <QFile>
@@ -96,8 +96,8 @@ protected:
     {
         WebPDecoderConfig config;
         EXPECT_TRUE(WebPInitDecoderConfig(&config));
-        return DecodeWebPDataToTIFFFile(reinterpret_cast<const std::uint8_t*>(webp.constData()),
-                                        webp.size(), &config, QFile::encodeName(path(name)));
+        return DecodeWebPDataToTIFFFile(reinterpret_cast<const std::uint8_t*>(webp.constData()), webp.size(), &config,
+                                        QFile::encodeName(path(name)));
     }
 };
 
@@ -208,8 +208,7 @@ TEST_F(WebPDecoderTest, SizeIsReadWithoutDecoding)
     EXPECT_EQ(GetWebPImageSize(reinterpret_cast<const std::uint8_t*>(webp.constData()), 30, &w, &h), 0);
     EXPECT_EQ(w, 7);
     EXPECT_EQ(h, 5);
-    EXPECT_EQ(GetWebPImageSize(reinterpret_cast<const std::uint8_t*>("nothing"), 7, &w, &h),
-              kWebPFeaturesFailed);
+    EXPECT_EQ(GetWebPImageSize(reinterpret_cast<const std::uint8_t*>("nothing"), 7, &w, &h), kWebPFeaturesFailed);
 }
 
 TEST_F(WebPDecoderTest, DecodeIntoTheCallersConfiguration)
@@ -217,9 +216,7 @@ TEST_F(WebPDecoderTest, DecodeIntoTheCallersConfiguration)
     const QByteArray webp = encodeWebP(2, 2, true, true);
     WebPDecoderConfig config;
     ASSERT_TRUE(WebPInitDecoderConfig(&config));
-    ASSERT_EQ(DecodeWebPDataToRGBA(reinterpret_cast<const std::uint8_t*>(webp.constData()),
-                                   webp.size(), &config),
-              0);
+    ASSERT_EQ(DecodeWebPDataToRGBA(reinterpret_cast<const std::uint8_t*>(webp.constData()), webp.size(), &config), 0);
     EXPECT_EQ(config.output.colorspace, MODE_RGBA);
     EXPECT_EQ(config.output.u.RGBA.rgba[0], 200); // straight, not premultiplied
     EXPECT_EQ(config.output.u.RGBA.rgba[3], 128);
@@ -362,17 +359,22 @@ TEST_F(DecodedWritersTest, UnsuitableBuffersAreRefusedBeforeAnythingIsOpened)
         WEBP_CSP_MODE mode;
         int format;
     } refused[] = {
-        {MODE_rgbA, DecodedImagePAM},  {MODE_rgbA, DecodedImagePNG}, {MODE_BGR, DecodedImagePNG},
-        {MODE_RGBA, DecodedImagePPM},  {MODE_RGB, DecodedImageBMP},  {MODE_BGRA, DecodedImageTIFF},
-        {MODE_RGB, DecodedImagePGM},   {MODE_YUV, DecodedImageTIFF}, {MODE_RGB, 8},
+        {MODE_rgbA, DecodedImagePAM},
+        {MODE_rgbA, DecodedImagePNG},
+        {MODE_BGR, DecodedImagePNG},
+        {MODE_RGBA, DecodedImagePPM},
+        {MODE_RGB, DecodedImageBMP},
+        {MODE_BGRA, DecodedImageTIFF},
+        {MODE_RGB, DecodedImagePGM},
+        {MODE_YUV, DecodedImageTIFF},
+        {MODE_RGB, 8},
         {MODE_RGB, -1},
     };
     const QString existing = write("keep.bin", "old contents");
     for (const auto& c : refused) {
         Buffer buffer(c.mode, 2, 2);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(SaveDecodedImage(&buffer.b, c.format, QFile::encodeName(existing)), 0)
-            << c.mode << " " << c.format;
+        EXPECT_EQ(SaveDecodedImage(&buffer.b, c.format, QFile::encodeName(existing)), 0) << c.mode << " " << c.format;
         testing::internal::GetCapturedStderr();
     }
     EXPECT_EQ(testsupport::readFile(existing), "old contents");

@@ -1,5 +1,5 @@
-#include "engine/codecs/ImageFileReaders.h"
 #include "engine/codecs/WebPEncoder.h"
+#include "engine/codecs/ImageFileReaders.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/TemporaryFolderTest.h"
 
@@ -221,8 +221,8 @@ RiffFile riffOf(const QByteArray& file)
 std::vector<std::uint8_t> decodedRGBA(const QByteArray& webp, int* width = nullptr, int* height = nullptr)
 {
     int w = 0, h = 0;
-    std::uint8_t* rgba = WebPDecodeRGBA(reinterpret_cast<const std::uint8_t*>(webp.constData()),
-                                        std::size_t(webp.size()), &w, &h);
+    std::uint8_t* rgba
+        = WebPDecodeRGBA(reinterpret_cast<const std::uint8_t*>(webp.constData()), std::size_t(webp.size()), &w, &h);
     std::vector<std::uint8_t> pixels;
     if (rgba)
         pixels.assign(rgba, rgba + std::size_t(w) * h * 4);
@@ -248,8 +248,8 @@ protected:
                const QString& output = "out.webp")
     {
         const QString in = write(inputName, input);
-        return EncodeImageFileToWebP(QFile::encodeName(in).constData(), QFile::encodeName(path(output)).constData(),
-                                     &c, keep);
+        return EncodeImageFileToWebP(QFile::encodeName(in).constData(), QFile::encodeName(path(output)).constData(), &c,
+                                     keep);
     }
     QByteArray output() const { return testsupport::readFile(path("out.webp")); }
     QStringList entries() const { return QDir(dir.path()).entryList(QDir::Files); }
@@ -332,8 +332,7 @@ TEST_F(WebPEncoderTest, JpegExifBecomesATrailingChunkFlaggedInAnAddedVp8x)
 {
     const QByteArray exif = QByteArray("Exif\0\0", 6) + QByteArray("II*\0odd", 7); // 7 bytes: odd
     const QByteArray second = QByteArray("Exif\0\0", 6) + "second";
-    ASSERT_EQ(encode(jpegFile({{JPEG_APP0 + 1, exif}, {JPEG_APP0 + 1, second}}), "in.jpg", kKeepMetadataEXIF,
-                     config()),
+    ASSERT_EQ(encode(jpegFile({{JPEG_APP0 + 1, exif}, {JPEG_APP0 + 1, second}}), "in.jpg", kKeepMetadataEXIF, config()),
               0);
     const QByteArray file = output();
     const RiffFile riff = riffOf(file);
@@ -403,8 +402,7 @@ TEST_F(WebPEncoderTest, PngTextChunksAndIccBecomeChunks)
                   {"XML:com.adobe.xmp", "<x:xmpmeta/>"},
                   {"Raw profile type xmp", "\nxmp\n4\n41424344\n"}};
     spec.icc = iccProfile(200);
-    ASSERT_EQ(encode(pngFile(spec), "in.png", kKeepMetadataEXIF | kKeepMetadataICCP | kKeepMetadataXMP, config()),
-              0);
+    ASSERT_EQ(encode(pngFile(spec), "in.png", kKeepMetadataEXIF | kKeepMetadataICCP | kKeepMetadataXMP, config()), 0);
     const RiffFile riff = riffOf(output());
     const std::vector<std::string> order = {"VP8X", "ICCP", "VP8 ", "EXIF", "XMP "};
     EXPECT_EQ(riff.order, order);
@@ -432,9 +430,9 @@ TEST_F(WebPEncoderTest, LosslessWithAlphaAndMetadataFlagsTheAlpha)
 
 TEST_F(WebPEncoderTest, TiffGivesItsFirstPageInStraightColour)
 {
-    ASSERT_EQ(encode(testsupport::tiffPagesBytes({QSize(4, 4), QSize(6, 6), QSize(8, 8)}), "in.tif", 0,
-                     config(100, true)),
-              0);
+    ASSERT_EQ(
+        encode(testsupport::tiffPagesBytes({QSize(4, 4), QSize(6, 6), QSize(8, 8)}), "in.tif", 0, config(100, true)),
+        0);
     int w = 0;
     const auto pages = decodedRGBA(output(), &w);
     EXPECT_EQ(w, 4);

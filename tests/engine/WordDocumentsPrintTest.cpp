@@ -26,7 +26,7 @@ struct Format {
 };
 
 const Format kFormats[] = {
-    {"docx", "docx", testsupport::sampleDocx}, {"odt", "odt", testsupport::sampleOdt},
+    {"docx", "docx", testsupport::sampleDocx},    {"odt", "odt", testsupport::sampleOdt},
     {"fodt", "fodt", testsupport::sampleFlatOdt}, {"wordml", "wordml", testsupport::sampleWordML},
     {"doc", "doc", testsupport::sampleDoc},
 };
@@ -53,15 +53,9 @@ int countPixels(const QImage& image, const std::function<bool(QColor)>& match)
     return count;
 }
 
-bool isBlue(QColor c)
-{
-    return c.blue() > 200 && c.red() < 60 && c.green() < 60;
-}
+bool isBlue(QColor c) { return c.blue() > 200 && c.red() < 60 && c.green() < 60; }
 
-bool isJobColour(QColor c)
-{
-    return c.green() > 120 && c.red() < 60 && c.blue() < 60;
-}
+bool isJobColour(QColor c) { return c.green() > 120 && c.red() < 60 && c.blue() < 60; }
 
 class WordDocumentsPrintTest : public ::testing::TestWithParam<Format> {
 protected:
@@ -80,7 +74,8 @@ TEST_P(WordDocumentsPrintTest, PrintsTextInOrderWithThePicture)
 {
     const QString pdf = dir.filePath("out.pdf");
     TextDocumentPDFConverter converter = makeConverter(0);
-    ASSERT_TRUE(converter.ConvertTextFileToPDF(QUrl::fromLocalFile(write(GetParam().sample())), QUrl::fromLocalFile(pdf)));
+    ASSERT_TRUE(
+        converter.ConvertTextFileToPDF(QUrl::fromLocalFile(write(GetParam().sample())), QUrl::fromLocalFile(pdf)));
     const auto facts = testsupport::inspectPdf(pdf);
     ASSERT_TRUE(facts.has_value());
     QString text = facts->pageTexts.join(QLatin1Char(' '));
@@ -101,7 +96,8 @@ TEST_P(WordDocumentsPrintTest, OverrideLaysTheJobsFontAndColourOver)
 {
     const QString pdf = dir.filePath("override.pdf");
     TextDocumentPDFConverter converter = makeConverter(1);
-    ASSERT_TRUE(converter.ConvertTextFileToPDF(QUrl::fromLocalFile(write(GetParam().sample())), QUrl::fromLocalFile(pdf)));
+    ASSERT_TRUE(
+        converter.ConvertTextFileToPDF(QUrl::fromLocalFile(write(GetParam().sample())), QUrl::fromLocalFile(pdf)));
     const auto facts = testsupport::inspectPdf(pdf);
     ASSERT_TRUE(facts.has_value());
     EXPECT_TRUE(facts->pageTexts.join(' ').contains("bold words"));
@@ -127,7 +123,8 @@ TEST_P(WordDocumentsPrintTest, DamagedFilesWriteNothing)
         SCOPED_TRACE(c.name);
         const QString pdf = dir.filePath(QStringLiteral("damaged-%1.pdf").arg(c.name));
         TextDocumentPDFConverter converter = makeConverter(0);
-        EXPECT_FALSE(converter.ConvertTextFileToPDF(QUrl::fromLocalFile(write(c.bytes, c.name)), QUrl::fromLocalFile(pdf)));
+        EXPECT_FALSE(
+            converter.ConvertTextFileToPDF(QUrl::fromLocalFile(write(c.bytes, c.name)), QUrl::fromLocalFile(pdf)));
         EXPECT_FALSE(QFile::exists(pdf));
     }
 }
@@ -180,9 +177,11 @@ QStringList printedPages(const QString& fileName, const QByteArray& bytes)
 TEST(WordDocumentsPageBreakTest, BreaksStartNewPages)
 {
     // A break inside a paragraph, and a paragraph that starts on a page of its own.
-    const QByteArray wordBody = R"(<w:p><w:r><w:t>first page</w:t></w:r><w:r><w:br w:type="page"/></w:r><w:r><w:t>second page</w:t></w:r></w:p>
+    const QByteArray wordBody
+        = R"(<w:p><w:r><w:t>first page</w:t></w:r><w:r><w:br w:type="page"/></w:r><w:r><w:t>second page</w:t></w:r></w:p>
 <w:p><w:pPr><w:pageBreakBefore/></w:pPr><w:r><w:t>third page</w:t></w:r></w:p>)";
-    const QByteArray odtStyle = R"(<style:style style:name="Break" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/></style:style>)";
+    const QByteArray odtStyle
+        = R"(<style:style style:name="Break" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/></style:style>)";
     const QByteArray odtBody = R"(<text:p>first page</text:p><text:p text:style-name="Break">second page</text:p>)";
     testsupport::Word6Builder word6;
     word6.paragraph({{"first page\fsecond page\r", {}}});
@@ -192,9 +191,13 @@ TEST(WordDocumentsPageBreakTest, BreaksStartNewPages)
         QByteArray bytes;
         QStringList pages;
     } cases[] = {
-        {"docx", testsupport::zipBytes(testsupport::docxEntriesWithBody(wordBody)), {"first page", "second page", "third page"}},
+        {"docx",
+         testsupport::zipBytes(testsupport::docxEntriesWithBody(wordBody)),
+         {"first page", "second page", "third page"}},
         {"wordml", testsupport::wordMLWithBody(wordBody), {"first page", "second page", "third page"}},
-        {"odt", testsupport::zipBytes(testsupport::odtEntriesWithBody(odtBody, odtStyle)), {"first page", "second page"}},
+        {"odt",
+         testsupport::zipBytes(testsupport::odtEntriesWithBody(odtBody, odtStyle)),
+         {"first page", "second page"}},
         {"fodt", testsupport::flatOdtWithBody(odtBody, odtStyle), {"first page", "second page"}},
         {"doc", word6.build(), {"first page", "second page", "third page"}},
     };
@@ -224,7 +227,8 @@ TEST(WordDocumentsPrintWord6Test, PrintsTheTextInItsFormats)
     // Cut inside its text, the file prints nothing.
     testsupport::Word6Builder shortOne;
     shortOne.paragraph({{"Words past the cut\r", {}}});
-    const QByteArray cut = testsupport::compoundFile({{"WordDocument", shortOne.wordDocument().left(0x300)}}, {9, true});
+    const QByteArray cut
+        = testsupport::compoundFile({{"WordDocument", shortOne.wordDocument().left(0x300)}}, {9, true});
     EXPECT_TRUE(printedPdf(dir, "cut.doc", cut).isEmpty());
     EXPECT_FALSE(QFile::exists(dir.filePath("cut.doc.pdf")));
 }
@@ -255,19 +259,21 @@ QString printedText(const QByteArray& bytes, const QString& fileName = QStringLi
 
 TEST(WordDocumentsPrintListTest, ListNumbersPrintAsTheDocumentCountsThem)
 {
-    const QByteArray styles = R"(<text:list-style style:name="N"><text:list-level-style-number text:level="1" style:num-format="1" style:num-suffix="."/></text:list-style>)";
-    const QByteArray body = R"(<text:list xml:id="a" text:style-name="N"><text:list-item><text:p>one</text:p></text:list-item></text:list>
+    const QByteArray styles
+        = R"(<text:list-style style:name="N"><text:list-level-style-number text:level="1" style:num-format="1" style:num-suffix="."/></text:list-style>)";
+    const QByteArray body
+        = R"(<text:list xml:id="a" text:style-name="N"><text:list-item><text:p>one</text:p></text:list-item></text:list>
 <text:p>between</text:p>
 <text:list text:style-name="N" text:continue-list="a"><text:list-item><text:p>two</text:p></text:list-item>
 <text:list-item text:start-value="7"><text:p>seven</text:p></text:list-item><text:list-item><text:p>eight</text:p></text:list-item></text:list>)";
-    EXPECT_EQ(printedText(testsupport::flatOdtWithBody(body, styles)),
-              "1. one between 2. two 7. seven 8. eight");
+    EXPECT_EQ(printedText(testsupport::flatOdtWithBody(body, styles)), "1. one between 2. two 7. seven 8. eight");
 }
 
 TEST(WordDocumentsPrintListTest, LongListsKeepCounting)
 {
     // Long lists are built in parts; the numbering must not notice.
-    const QByteArray styles = R"(<text:list-style style:name="N"><text:list-level-style-number text:level="1" style:num-format="1" style:num-suffix="."/></text:list-style>)";
+    const QByteArray styles
+        = R"(<text:list-style style:name="N"><text:list-level-style-number text:level="1" style:num-format="1" style:num-suffix="."/></text:list-style>)";
     QByteArray body = R"(<text:list text:style-name="N">)";
     QStringList expected;
     for (int item = 1; item <= 700; ++item) {
@@ -318,8 +324,8 @@ TEST(WordDocumentsPrintRtfTest, RtfWithoutItsHeaderPrintsItsText)
 namespace {
 
 // The pages of the documents of several sections, as printed.
-const QStringList kSectionPages = {"Alpha 1 of 6 one", "Title 1 two", "Beta 2 three four",
-                                   "Gamma 3 five",     "Gamma 4",     "Gamma 5 six"};
+const QStringList kSectionPages
+    = {"Alpha 1 of 6 one", "Title 1 two", "Beta 2 three four", "Gamma 3 five", "Gamma 4", "Gamma 5 six"};
 const QStringList kOdtSectionPages = {"Alpha 1 of 4 one", "Title 1 two", "Beta 2 three", "Alpha 3 of 4 four"};
 
 } // namespace

@@ -18,10 +18,13 @@ namespace {
 // Small frames only: a fuzzer's memory is short.
 constexpr qint64 kFuzzPixelLimit = qint64(1) << 20;
 
-const char* const kTypes[] = {"public.jpeg", "public.png", "com.compuserve.gif", "public.tiff",
-                              "public.jpeg-2000", "org.webmproject.webp", "public.fax",
-                              "com.adobe.photoshop-image", "com.microsoft.bmp", "com.truevision.tga-image",
-                              "com.microsoft.ico", "com.sgi.sgi-image", "com.apple.icns", "com.adobe.pdf"};
+const char* const kTypes[] = {"public.jpeg",        "public.png",
+                              "com.compuserve.gif", "public.tiff",
+                              "public.jpeg-2000",   "org.webmproject.webp",
+                              "public.fax",         "com.adobe.photoshop-image",
+                              "com.microsoft.bmp",  "com.truevision.tga-image",
+                              "com.microsoft.ico",  "com.sgi.sgi-image",
+                              "com.apple.icns",     "com.adobe.pdf"};
 
 using platform::image::Bitmap;
 using platform::image::ColorModel;
@@ -31,8 +34,9 @@ Bitmap shaped(const Bitmap& frame, std::uint8_t choice)
     Bitmap out = frame;
     const ColorModel models[] = {ColorModel::Gray, ColorModel::RGB, ColorModel::CMYK};
     if (choice & 0x03)
-        out = out.convertedTo(models[(choice & 0x03) - 1], choice & 0x04 ? platform::image::SampleFormat::UInt16
-                                                                         : platform::image::SampleFormat::UInt8);
+        out = out.convertedTo(models[(choice & 0x03) - 1],
+                              choice & 0x04 ? platform::image::SampleFormat::UInt16
+                                            : platform::image::SampleFormat::UInt8);
     if (choice & 0x08)
         out = out.withoutAlpha();
     if (choice & 0x10)
@@ -66,12 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (frame.isNull())
         return 0;
     namespace k = platform::image::keys;
-    const QVariantMap properties{{k::kCGImagePropertyOrientation, 1 + choice % 8},
-                                 {k::kCGImagePropertyDPIWidth, 300},
-                                 {k::kCGImagePropertyDPIHeight, 150},
-                                 {k::kCGImageDestinationLossyCompressionQuality, 0.5},
-                                 {k::kCGImagePropertyTIFFDictionary,
-                                  QVariantMap{{k::kCGImagePropertyTIFFCompression, 5}}}};
+    const QVariantMap properties{
+        {k::kCGImagePropertyOrientation, 1 + choice % 8},
+        {k::kCGImagePropertyDPIWidth, 300},
+        {k::kCGImagePropertyDPIHeight, 150},
+        {k::kCGImageDestinationLossyCompressionQuality, 0.5},
+        {k::kCGImagePropertyTIFFDictionary, QVariantMap{{k::kCGImagePropertyTIFFCompression, 5}}}};
     // Two types per input, picked by the choice: every type meets every shape.
     for (int i = 0; i < 2; ++i) {
         QByteArray encoded;

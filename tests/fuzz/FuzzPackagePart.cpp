@@ -19,10 +19,7 @@ namespace {
 
 QList<QPair<QString, QByteArray>>* g_entries = nullptr;
 
-void put16(QByteArray& out, quint16 value)
-{
-    out.append(char(value & 0xFF)).append(char(value >> 8));
-}
+void put16(QByteArray& out, quint16 value) { out.append(char(value & 0xFF)).append(char(value >> 8)); }
 
 void put32(QByteArray& out, quint32 value)
 {
@@ -44,10 +41,10 @@ QByteArray storedZip(const QList<QPair<QString, QByteArray>>& entries)
             put32(to, central ? 0x02014b50 : 0x04034b50);
             if (central)
                 put16(to, 20); // made by
-            put16(to, 20);     // needed to extract
-            put16(to, 0);      // flags
-            put16(to, 0);      // stored
-            put32(to, 0);      // time and date
+            put16(to, 20); // needed to extract
+            put16(to, 0); // flags
+            put16(to, 0); // stored
+            put32(to, 0); // time and date
             put32(to, crc);
             put32(to, quint32(bytes.size()));
             put32(to, quint32(bytes.size()));

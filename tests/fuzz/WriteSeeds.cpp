@@ -5,8 +5,8 @@
 //   fuzz_seeds <folder>
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/OfficeArtFixtures.h"
-#include "tests/support/WordDocumentFixtures.h"
 #include "tests/support/Word6Builder.h"
+#include "tests/support/WordDocumentFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,12 +23,14 @@ QByteArray fastSavedWord6Stream()
     testsupport::Word6Builder b;
     b.setStyles({{true, 0, 0xFFF, "Normal", {}, testsupport::word6Sprm16(99, 24)}});
     b.paragraph({{"Before the table, ", {}}, {"bold", word6Sprm8(85, 1)}, {"\r", {}}}, word6Sprm8(5, 1));
-    QByteArray cells = QByteArray(1, char(2)) + testsupport::le16(0) + testsupport::le16(1440) + testsupport::le16(2880);
+    QByteArray cells
+        = QByteArray(1, char(2)) + testsupport::le16(0) + testsupport::le16(1440) + testsupport::le16(2880);
     cells += QByteArray(20, '\x08');
     for (const char* cell : {"one\a", "two\a"})
         b.paragraph({{cell, {}}}, word6Sprm8(24, 1));
-    b.paragraph({{"\a", {}}}, word6Sprm8(24, 1) + word6Sprm8(25, 1)
-                                  + testsupport::word6Sprm(190, testsupport::le16(quint16(cells.size() + 1)) + cells));
+    b.paragraph({{"\a", {}}},
+                word6Sprm8(24, 1) + word6Sprm8(25, 1)
+                    + testsupport::word6Sprm(190, testsupport::le16(quint16(cells.size() + 1)) + cells));
     b.paragraph({{"After it\r", word6Sprm8(86, 1)}});
     b.splitPiecesAt(10);
     return b.wordDocument();
@@ -126,7 +128,8 @@ int main(int argc, char** argv)
         {QStringLiteral("WebPDecode/lossless"), testsupport::webpBytes({8, 8}, true, true)},
         {QStringLiteral("WebPDecode/lossy"), testsupport::webpBytes({8, 8}, false, false)},
         {QStringLiteral("Theme"), testsupport::docxTheme("Cambria", "Calibri")},
-        {QStringLiteral("Numbering"), [] {
+        {QStringLiteral("Numbering"),
+         [] {
              for (const auto& [name, bytes] : testsupport::sampleDocxEntries())
                  if (name == u"word/numbering.xml")
                      return bytes;

@@ -36,8 +36,8 @@ using testsupport::writeFile;
 
 // The two page-range setters take their arguments in different orders: the
 // mode's own type keeps a call in the other order from compiling.
-static_assert(std::is_invocable_v<decltype(&ImageConverter::SetPageRange), ImageConverter&, std::int64_t,
-                                  std::int64_t, PageRangeMode>);
+static_assert(std::is_invocable_v<decltype(&ImageConverter::SetPageRange), ImageConverter&, std::int64_t, std::int64_t,
+                                  PageRangeMode>);
 static_assert(!std::is_invocable_v<decltype(&ImageConverter::SetPageRange), ImageConverter&, PageRangeMode,
                                    std::int64_t, std::int64_t>);
 static_assert(std::is_invocable_v<decltype(&PDFImageExtractor::SetPageRange), PDFImageExtractor&, PageRangeMode,
@@ -54,19 +54,19 @@ QByteArray pagesPdf(int count, bool images)
     for (int page = 1; page <= count; ++page) {
         const int id = int(objects.size()) + 1;
         kids += QByteArray::number(id) + " 0 R ";
-        const QByteArray content = images ? "q 50 0 0 25 10 10 cm /Im Do Q 0 0 1 rg 60 60 30 30 re f"
-                                          : "0 0 1 rg 60 60 30 30 re f";
-        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents "
-                       + QByteArray::number(id + 1) + " 0 R"
-                       + (images ? " /Resources << /XObject << /Im " + QByteArray::number(id + 2) + " 0 R >> >>"
-                                 : QByteArray())
-                       + " >>";
+        const QByteArray content
+            = images ? "q 50 0 0 25 10 10 cm /Im Do Q 0 0 1 rg 60 60 30 30 re f" : "0 0 1 rg 60 60 30 30 re f";
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents " + QByteArray::number(id + 1)
+                + " 0 R"
+                + (images ? " /Resources << /XObject << /Im " + QByteArray::number(id + 2) + " 0 R >> >>"
+                          : QByteArray())
+                + " >>";
         objects << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
         if (images) {
             const QByteArray pixels = QByteArray(1, char(page)) + QByteArray(2, 0) + char(page) + QByteArray(2, 0);
             objects << "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB "
                        "/BitsPerComponent 8 /Length 6 >>\nstream\n"
-                           + pixels + "\nendstream";
+                    + pixels + "\nendstream";
         }
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(count) + " >>";
@@ -100,10 +100,7 @@ QByteArray tiffAtResolutions(const QString& path, const QList<int>& dpis)
     return readFile(path);
 }
 
-double dpiOf(const QImage& image)
-{
-    return image.dotsPerMeterX() * 0.0254;
-}
+double dpiOf(const QImage& image) { return image.dotsPerMeterX() * 0.0254; }
 
 class JobEntryPointsTest : public testsupport::TemporaryFilesTest {
 protected:
@@ -142,8 +139,7 @@ protected:
         return list;
     }
     // A page setup every document job can print on.
-    template <typename Record>
-    static void a4(Record& r)
+    template <typename Record> static void a4(Record& r)
     {
         r.pageWidth = 595;
         r.pageHeight = 842;
@@ -387,8 +383,7 @@ TEST_F(JobEntryPointsTest, WatermarksFollowTheirFlags)
         ASSERT_TRUE(ConvertImage(&s));
         const QImage out(path("out/marked.png"));
         EXPECT_EQ(anyPixel(out, QRect(0, 100, 100, 100), [](QColor p) { return p.lightness() < 64; }), bool(c.text));
-        EXPECT_EQ(anyPixel(out, QRect(100, 0, 100, 100), [](QColor p) { return p == QColor(Qt::red); }),
-                  bool(c.image));
+        EXPECT_EQ(anyPixel(out, QRect(100, 0, 100, 100), [](QColor p) { return p == QColor(Qt::red); }), bool(c.image));
     }
 }
 

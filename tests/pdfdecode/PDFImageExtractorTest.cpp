@@ -57,8 +57,8 @@ public:
     }
     QByteArray pdf()
     {
-        m_objects[1] = "<< /Type /Pages /Kids [" + m_pages.join(' ') + "] /Count "
-                       + QByteArray::number(m_pages.size()) + " >>";
+        m_objects[1]
+            = "<< /Type /Pages /Kids [" + m_pages.join(' ') + "] /Count " + QByteArray::number(m_pages.size()) + " >>";
         return testsupport::handWrittenPdf(m_objects);
     }
 
@@ -71,15 +71,14 @@ private:
 QByteArray inlineImage(int red)
 {
     return "BI /W 1 /H 1 /BPC 8 /CS /RGB /F /AHx ID " + QByteArray::number(red, 16).rightJustified(2, '0')
-           + "2040> EI\n";
+        + "2040> EI\n";
 }
 
 class PDFImageExtractorTest : public testsupport::TemporaryFolderTest {
 protected:
     // Extracts from pdf into "out" as PNG; answers the file names.
-    QStringList extract(const QByteArray& pdf, std::int32_t type = ImageTypePNG,
-                        PageRangeMode mode = PageRangeAll, std::int64_t first = 0, std::int64_t last = 0,
-                        PageProgress* progress = nullptr)
+    QStringList extract(const QByteArray& pdf, std::int32_t type = ImageTypePNG, PageRangeMode mode = PageRangeAll,
+                        std::int64_t first = 0, std::int64_t last = 0, PageProgress* progress = nullptr)
     {
         PDFImageExtractor extractor;
         EXPECT_TRUE(extractor.OpenPDFDocument(testsupport::writeFile(path("in/Report.pdf"), pdf)));
@@ -112,8 +111,9 @@ TEST_F(PDFImageExtractorTest, NamesAndOrder)
     b.page("/A " + shared + " /B " + unused + " /F " + form, inlineImage(40) + "/F Do " + inlineImage(50));
     b.page("", "");
     const QStringList files = extract(b.pdf());
-    EXPECT_EQ(files, QStringList({"Report_Page1_1.png", "Report_Page2_1.png", "Report_Page2_2.png",
-                                  "Report_Page2_3.png", "Report_Page2_4.png", "Report_Page2_5.png"}));
+    EXPECT_EQ(files,
+              QStringList({"Report_Page1_1.png", "Report_Page2_1.png", "Report_Page2_2.png", "Report_Page2_3.png",
+                           "Report_Page2_4.png", "Report_Page2_5.png"}));
     const QList<int> reds = {10, 10, 20, 30, 40, 50};
     for (int i = 0; i < files.size(); ++i)
         EXPECT_EQ(red(files.value(i)), reds.value(i)) << files.value(i).toStdString();
@@ -183,7 +183,8 @@ TEST_F(PDFImageExtractorTest, AlwaysTrueWhateverWasWritten)
 TEST_F(PDFImageExtractorTest, CountersSkipUndecodableImagesAndKeepUnwritableOnes)
 {
     PdfBuilder b;
-    const QByteArray broken = b.stream("/Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceRGB /BitsPerComponent 8", "ab");
+    const QByteArray broken
+        = b.stream("/Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceRGB /BitsPerComponent 8", "ab");
     b.page("/A " + b.rgbImage({1}) + " /B " + broken + " /C " + b.rgbImage({2}) + " /D " + b.rgbImage({3}), "");
     QDir().mkpath(path("out/Report_Page1_2.png")); // a folder where the second image would go
     testsupport::writeFile(path("out/Report_Page1_3.png"), "old");
@@ -208,7 +209,7 @@ TEST_F(PDFImageExtractorTest, FormsThatHoldThemselvesEnd)
                              "/Length 1 >>\nstream\nA\nendstream";
     const auto form = [](const QByteArray& xobjects) {
         return "<< /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << " + xobjects
-               + " >> >> /Length 0 >>\nstream\n\nendstream";
+            + " >> >> /Length 0 >>\nstream\n\nendstream";
     };
     const QByteArray pdf = testsupport::handWrittenPdf({
         "<< /Type /Catalog /Pages 2 0 R >>",

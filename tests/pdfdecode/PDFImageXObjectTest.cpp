@@ -40,8 +40,8 @@ Bitmap decoded(const std::vector<StreamText>& streams, PDFImageExtractor* extrac
     const auto fixture = readBackObject([&](QPDF& qpdf) {
         std::vector<QPDFObjectHandle> made;
         for (const StreamText& s : streams)
-            made.push_back(qpdf.makeIndirectObject(
-                qpdf.newStream(std::string(s.data.constData(), std::size_t(s.data.size())))));
+            made.push_back(
+                qpdf.makeIndirectObject(qpdf.newStream(std::string(s.data.constData(), std::size_t(s.data.size())))));
         for (std::size_t i = 0; i < streams.size(); ++i)
             for (auto [key, value] : QPDFObjectHandle::parse(&qpdf, resolved(streams[i].dictionary, made)).ditems())
                 made[i].getDict().replaceKey(key, value);
@@ -59,10 +59,7 @@ Bitmap decoded(const std::vector<StreamText>& streams, PDFImageExtractor* extrac
     return CreateImageFromXObject(extractor, stream->dictionary(), *stream);
 }
 
-Bitmap decoded(const std::string& dictionary, const QByteArray& data)
-{
-    return decoded({{data, dictionary}});
-}
+Bitmap decoded(const std::string& dictionary, const QByteArray& data) { return decoded({{data, dictionary}}); }
 
 std::string image(int width, int height, const std::string& rest)
 {
@@ -110,13 +107,14 @@ TEST(PDFImageXObject, SamplesOfEveryDepthAndPalette)
     }();
     const std::string indexed16 = "/ColorSpace [/Indexed /DeviceRGB 15 <" + palette16.toHex().toStdString() + ">]";
     expectCases({
-        {"10-pixel 1-bit rows: the last 6 bits of each dropped", image(10, 2, "/BitsPerComponent 1 /ColorSpace /DeviceGray"),
+        {"10-pixel 1-bit rows: the last 6 bits of each dropped",
+         image(10, 2, "/BitsPerComponent 1 /ColorSpace /DeviceGray"),
          bytes({0b10110011, 0b01111111, 0b00000000, 0b11000000}), ColorModel::Gray,
          bytes({255, 0, 255, 255, 0, 0, 255, 255, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0, 255, 255})},
         {"1-bit without a colour space", image(4, 1, "/BitsPerComponent 1"), bytes({0b10100000}), ColorModel::Gray,
          bytes({255, 0, 255, 0})},
-        {"1-bit Decode [1 0]", image(4, 1, "/BitsPerComponent 1 /Decode [1 0]"), bytes({0b10100000}),
-         ColorModel::Gray, bytes({0, 255, 0, 255})},
+        {"1-bit Decode [1 0]", image(4, 1, "/BitsPerComponent 1 /Decode [1 0]"), bytes({0b10100000}), ColorModel::Gray,
+         bytes({0, 255, 0, 255})},
         {"2-bit", image(4, 1, "/BitsPerComponent 2 /ColorSpace /DeviceGray"), bytes({0b00011011}), ColorModel::Gray,
          bytes({0, 85, 170, 255})},
         {"16-bit: the high byte", image(2, 1, "/BitsPerComponent 16 /ColorSpace /DeviceGray"),
@@ -127,13 +125,17 @@ TEST(PDFImageXObject, SamplesOfEveryDepthAndPalette)
          bytes({100, 155, 10, 30, 225, 3})},
         {"4-bit index Decode [15 0]: the complement", image(2, 1, "/BitsPerComponent 4 /Decode [15 0] " + indexed16),
          bytes({0x0A}), ColorModel::RGB, bytes({150, 105, 15, 50, 205, 5})},
-        {"1-bit index Decode [1 0]", image(2, 1, "/BitsPerComponent 1 /Decode [1 0] /ColorSpace [/I /RGB 1 <000000ffffff>]"),
-         bytes({0b01000000}), ColorModel::RGB, bytes({255, 255, 255, 0, 0, 0})},
-        {"index above hival: the highest entry", image(2, 1, "/BitsPerComponent 8 /ColorSpace [/Indexed /DeviceGray 1 <20ff>]"),
-         bytes({0, 9}), ColorModel::Gray, bytes({0x20, 0xFF})},
-        {"hival past the lookup string reads 0", image(2, 1, "/BitsPerComponent 8 /ColorSpace [/Indexed /DeviceGray 3 <20>]"),
-         bytes({0, 3}), ColorModel::Gray, bytes({0x20, 0})},
-        {"flate, trailing bytes dropped", image(2, 1, "/BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /FlateDecode"),
+        {"1-bit index Decode [1 0]",
+         image(2, 1, "/BitsPerComponent 1 /Decode [1 0] /ColorSpace [/I /RGB 1 <000000ffffff>]"), bytes({0b01000000}),
+         ColorModel::RGB, bytes({255, 255, 255, 0, 0, 0})},
+        {"index above hival: the highest entry",
+         image(2, 1, "/BitsPerComponent 8 /ColorSpace [/Indexed /DeviceGray 1 <20ff>]"), bytes({0, 9}),
+         ColorModel::Gray, bytes({0x20, 0xFF})},
+        {"hival past the lookup string reads 0",
+         image(2, 1, "/BitsPerComponent 8 /ColorSpace [/Indexed /DeviceGray 3 <20>]"), bytes({0, 3}), ColorModel::Gray,
+         bytes({0x20, 0})},
+        {"flate, trailing bytes dropped",
+         image(2, 1, "/BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /FlateDecode"),
          flateEncoded(bytes({7, 8, 9, 10})), ColorModel::Gray, bytes({7, 8})},
     });
 }
@@ -141,8 +143,9 @@ TEST(PDFImageXObject, SamplesOfEveryDepthAndPalette)
 TEST(PDFImageXObject, InlineImagesShortKeysDecodeLikeTheirXObjectForm)
 {
     const QByteArray data = bytes({0b00011011, 0b11100100});
-    const Bitmap xobject = decoded(image(4, 2, "/BitsPerComponent 2 /ColorSpace [/Indexed /DeviceRGB 3 "
-                                               "<ff000000ff000000ffffffff>] /Decode [3 0]"),
+    const Bitmap xobject = decoded(image(4, 2,
+                                         "/BitsPerComponent 2 /ColorSpace [/Indexed /DeviceRGB 3 "
+                                         "<ff000000ff000000ffffffff>] /Decode [3 0]"),
                                    data);
     const Bitmap inlined = decoded("<< /W 4 /H 2 /BPC 2 /CS [/I /RGB 3 <ff000000ff000000ffffffff>] /D [3 0] "
                                    "/I true >>",
@@ -162,24 +165,29 @@ TEST(PDFImageXObject, ColourSpacesOfEveryFamily)
         {"CMYK", image(1, 1, "/BitsPerComponent 8 /ColorSpace /DeviceCMYK"), bytes({1, 2, 3, 4}), ColorModel::CMYK,
          bytes({1, 2, 3, 4})},
         // Expanded as one tint per pixel, then four inks each.
-        {"1-bit Separation over CMYK", image(10, 1, "/BitsPerComponent 1 /ColorSpace [/Separation /Spot /DeviceCMYK " + toCMYK + "]"),
+        {"1-bit Separation over CMYK",
+         image(10, 1, "/BitsPerComponent 1 /ColorSpace [/Separation /Spot /DeviceCMYK " + toCMYK + "]"),
          bytes({0b10000000, 0b01000000}), ColorModel::CMYK,
          bytes({255, 127, 0, 0}) + QByteArray(4 * 8, '\0') + bytes({255, 127, 0, 0})},
-        {"Separation Decode [1 0]", image(2, 1, "/BitsPerComponent 8 /Decode [1 0] /ColorSpace [/Separation /Spot /DeviceCMYK " + toCMYK + "]"),
+        {"Separation Decode [1 0]",
+         image(2, 1, "/BitsPerComponent 8 /Decode [1 0] /ColorSpace [/Separation /Spot /DeviceCMYK " + toCMYK + "]"),
          bytes({0, 255}), ColorModel::CMYK, bytes({255, 127, 0, 0, 0, 0, 0, 0})},
     });
 
     // DeviceN: two 4-bit colourants per pixel, the first one's tint taken.
-    const Bitmap deviceN = decoded({{bytes({0xF0, 0x0F}), image(2, 1, "/BitsPerComponent 4 /ColorSpace [/DeviceN [/A /B] "
-                                                                      "/DeviceGray {1}]")},
+    const Bitmap deviceN = decoded({{bytes({0xF0, 0x0F}),
+                                     image(2, 1,
+                                           "/BitsPerComponent 4 /ColorSpace [/DeviceN [/A /B] "
+                                           "/DeviceGray {1}]")},
                                     {"{ pop }", "<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1] >>"}});
     ASSERT_FALSE(deviceN.isNull());
     EXPECT_EQ(deviceN.pixels(), bytes({255, 0}));
 
     // Lab white and black through lcms2; a named space from the page's.
     PDFImageExtractor extractor;
-    const Bitmap lab = decoded({{bytes({255, 128, 128, 0, 128, 128}), image(2, 1, "/BitsPerComponent 8 /ColorSpace /L")}},
-                               &extractor, "<< /L [/Lab << /WhitePoint [0.9505 1 1.089] /Range [-128 127 -128 127] >>] >>");
+    const Bitmap lab
+        = decoded({{bytes({255, 128, 128, 0, 128, 128}), image(2, 1, "/BitsPerComponent 8 /ColorSpace /L")}},
+                  &extractor, "<< /L [/Lab << /WhitePoint [0.9505 1 1.089] /Range [-128 127 -128 127] >>] >>");
     ASSERT_FALSE(lab.isNull());
     EXPECT_EQ(lab.colorModel(), ColorModel::RGB);
     const QByteArray rgb = lab.pixels();
@@ -189,8 +197,9 @@ TEST(PDFImageXObject, ColourSpacesOfEveryFamily)
     EXPECT_LE(uchar(rgb[5]), 5);
 
     // A calibrated space keeps its profile with the samples as they are.
-    const Bitmap cal = decoded(image(1, 1, "/BitsPerComponent 8 /ColorSpace [/CalGray << /WhitePoint [0.9505 1 1.089] "
-                                           "/Gamma 2.2 >>]"),
+    const Bitmap cal = decoded(image(1, 1,
+                                     "/BitsPerComponent 8 /ColorSpace [/CalGray << /WhitePoint [0.9505 1 1.089] "
+                                     "/Gamma 2.2 >>]"),
                                bytes({77}));
     ASSERT_FALSE(cal.isNull());
     EXPECT_EQ(cal.pixels(), bytes({77}));
@@ -202,8 +211,8 @@ TEST(PDFImageXObject, MasksBecomeAlphaWhereTheOutputKeepsIt)
     const std::string gray2x2 = "/BitsPerComponent 8 /ColorSpace /DeviceGray";
     const QByteArray four = bytes({10, 20, 30, 40});
     // A soft mask of another size is fitted to the image.
-    const std::vector<StreamText> soft = {{four, image(2, 2, gray2x2 + " /SMask {1}")},
-                                          {QByteArray(16, char(200)), image(4, 4, gray2x2)}};
+    const std::vector<StreamText> soft
+        = {{four, image(2, 2, gray2x2 + " /SMask {1}")}, {QByteArray(16, char(200)), image(4, 4, gray2x2)}};
     const Bitmap withSoft = decoded(soft);
     ASSERT_TRUE(withSoft.hasAlpha());
     EXPECT_EQ(withSoft.pixels(), bytes({10, 200, 20, 200, 30, 200, 40, 200}));
@@ -212,8 +221,8 @@ TEST(PDFImageXObject, MasksBecomeAlphaWhereTheOutputKeepsIt)
                                         {bytes({0b10000000, 0b01000000}), image(2, 2, "/ImageMask true")}});
     EXPECT_EQ(withStencil.pixels(), bytes({10, 0, 20, 255, 30, 255, 40, 0}));
     // Colour keys compare the samples as stored: 4-bit values 2 to 3.
-    const Bitmap keyed = decoded(image(4, 1, "/BitsPerComponent 4 /ColorSpace /DeviceGray /Mask [2 3]"),
-                                 bytes({0x12, 0x34}));
+    const Bitmap keyed
+        = decoded(image(4, 1, "/BitsPerComponent 4 /ColorSpace /DeviceGray /Mask [2 3]"), bytes({0x12, 0x34}));
     EXPECT_EQ(keyed.pixels(), bytes({17, 255, 34, 0, 51, 0, 68, 255}));
     // Too few key ranges: no mask.
     EXPECT_FALSE(decoded(image(1, 1, "/BitsPerComponent 8 /ColorSpace /DeviceRGB /Mask [0 9 0 9]"), bytes({1, 1, 1}))
@@ -226,8 +235,8 @@ TEST(PDFImageXObject, MasksBecomeAlphaWhereTheOutputKeepsIt)
     png.SetType(ImageTypePNG);
     EXPECT_TRUE(decoded(soft, &png).hasAlpha());
     // A mask leading back to its image is not followed.
-    const Bitmap looped = decoded({{four, image(2, 2, gray2x2 + " /SMask {1}")},
-                                   {four, image(2, 2, gray2x2 + " /SMask {0}")}});
+    const Bitmap looped
+        = decoded({{four, image(2, 2, gray2x2 + " /SMask {1}")}, {four, image(2, 2, gray2x2 + " /SMask {0}")}});
     ASSERT_FALSE(looped.isNull());
     EXPECT_EQ(looped.pixels(), bytes({10, 10, 20, 20, 30, 30, 40, 40}));
     const Bitmap selfMasked = decoded({{four, image(2, 2, gray2x2 + " /SMask {0}")}});

@@ -47,11 +47,10 @@ QByteArray pdfOf(const QList<Page>& pages)
         const int id = int(objects.size()) + 1;
         kids += QByteArray::number(id) + " 0 R ";
         objects << "<< /Type /Page /Parent 2 0 R /MediaBox [" + page.mediaBox + "]"
-                       + (page.cropBox.isEmpty() ? QByteArray() : " /CropBox [" + page.cropBox + "]")
-                       + " /Rotate " + QByteArray::number(page.rotate) + " /Contents "
-                       + QByteArray::number(id + 1) + " 0 R >>";
+                + (page.cropBox.isEmpty() ? QByteArray() : " /CropBox [" + page.cropBox + "]") + " /Rotate "
+                + QByteArray::number(page.rotate) + " /Contents " + QByteArray::number(id + 1) + " 0 R >>";
         objects << "<< /Length " + QByteArray::number(page.content.size()) + " >>\nstream\n" + page.content
-                       + "\nendstream";
+                + "\nendstream";
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) + " >>";
     return testsupport::handWrittenPdf(objects);
@@ -148,7 +147,12 @@ TEST_F(PDFPagesToImagesTest, SelectionAndNames)
         {3, PageRangeAll, 10, 0, true, {"Report-10.png", "Report-11.png", "Report-12.png"}, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 pages, mode %2, %3 to %4").arg(c.pages).arg(c.mode).arg(c.first).arg(c.last).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 pages, mode %2, %3 to %4")
+                         .arg(c.pages)
+                         .arg(c.mode)
+                         .arg(c.first)
+                         .arg(c.last)
+                         .toStdString());
         QDir(path("out")).removeRecursively();
         auto converter = converterFor(pdfOf(numberedPages(c.pages)));
         converter->SetPageRange(c.first, c.last, c.mode);
@@ -191,7 +195,7 @@ TEST_F(PDFPagesToImagesTest, ResolutionAndSize)
         Page page;
         bool resize;
         ResizeOptions options;
-        QSize size;        // 0 x 0: the page fails
+        QSize size; // 0 x 0: the page fails
         double storedX, storedY;
     };
     const Page letter{"0 0 612 792"};
@@ -215,7 +219,11 @@ TEST_F(PDFPagesToImagesTest, ResolutionAndSize)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1/%2 dpi on [%3] resized to %4 x %5")
-                         .arg(c.dpiX).arg(c.dpiY).arg(c.page.mediaBox).arg(c.options.width).arg(c.options.height)
+                         .arg(c.dpiX)
+                         .arg(c.dpiY)
+                         .arg(c.page.mediaBox)
+                         .arg(c.options.width)
+                         .arg(c.options.height)
                          .toStdString());
         QDir(path("out")).removeRecursively();
         auto converter = converterFor(pdfOf({c.page}));
@@ -280,7 +288,7 @@ TEST_F(PDFPagesToImagesTest, ColourModels)
             EXPECT_EQ(row.left(c.pixel.size()).toHex(), c.pixel.toHex());
         } else {
             ASSERT_EQ(row.size(), 80);
-            EXPECT_LT(quint8(row[0]), 30);  // cyan
+            EXPECT_LT(quint8(row[0]), 30); // cyan
             EXPECT_GT(quint8(row[1]), 200); // magenta
             EXPECT_GT(quint8(row[2]), 200); // yellow
         }
@@ -302,7 +310,8 @@ int jpegComponents(const QByteArray& jpeg)
 
 TEST_F(PDFPagesToImagesTest, CMYKJPEGOnEverySystem)
 {
-    for (const platform::SystemVersion version : {platform::SystemVersion{10, 6, 8}, platform::kProvidedSystemVersion}) {
+    for (const platform::SystemVersion version :
+         {platform::SystemVersion{10, 6, 8}, platform::kProvidedSystemVersion}) {
         SCOPED_TRACE(version.minor);
         platform::setSystemVersionForTesting(version);
         QDir(path("out")).removeRecursively();
@@ -469,9 +478,8 @@ TEST(PDFPagesToImagesFullVolumeTest, TheOldFileStaysAndNothingIsLeft)
         testsupport::writeFile(dir.filePath("in/Report.pdf"),
                                pdfOf(QList<Page>(5, Page{"0 0 200 200", "", 0, content})));
         testsupport::writeFile(dir.filePath("out/Report.tiff"), "the pages written yesterday");
-        const testsupport::ChildRun child =
-            testsupport::runWithFillingVolume(testsupport::FillingVolume::FileSizeLimit, dir.filePath("out"),
-                                              testsupport::thisGoogleTestAlone());
+        const testsupport::ChildRun child = testsupport::runWithFillingVolume(
+            testsupport::FillingVolume::FileSizeLimit, dir.filePath("out"), testsupport::thisGoogleTestAlone());
         testsupport::expectGoogleTestPassed(child);
         EXPECT_EQ(readFile(dir.filePath("out/Report.tiff")), "the pages written yesterday");
         EXPECT_EQ(testsupport::filesBelow(dir.filePath("out")), QStringList{"Report.tiff"});

@@ -243,7 +243,8 @@ TEST_F(PDFTextExporterTest, PagesNotKeptLeaveNoTraceInTheOneFile)
         SCOPED_TRACE(int(format));
         QByteArray bytes[2];
         for (int i = 0; i < 2; ++i) {
-            PDFTextExportOptions o = options(path(i ? QStringLiteral("mixed.pdf") : QStringLiteral("kept.pdf")), format);
+            PDFTextExportOptions o
+                = options(path(i ? QStringLiteral("mixed.pdf") : QStringLiteral("kept.pdf")), format);
             o.baseName = QStringLiteral("Pages%1-%2").arg(int(format)).arg(i);
             ASSERT_TRUE(run(o));
             bytes[i] = readFile(path(QStringLiteral("out/%1.txt").arg(o.baseName)));

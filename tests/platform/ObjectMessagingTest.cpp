@@ -1,5 +1,5 @@
-#include "platform/MainThread.h"
 #include "platform/ObjectMessaging.h"
+#include "platform/MainThread.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>

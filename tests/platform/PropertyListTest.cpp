@@ -193,21 +193,25 @@ TEST(PropertyList, RejectsDamagedOrHostileData)
         {"shared containers that expand exponentially", chain(40, 2)},
         {"array containing itself", makeBinaryPlist({arrayOf({0})})},
         {"reference past the object table", makeBinaryPlist({arrayOf({5})})},
-        {"binary key with a NUL", makeBinaryPlist({QByteArray("\xD1\x00\x01\x00\x02", 5),
-                                                   QByteArray("\x53" "a\0b", 4),
-                                                   QByteArray("\x09", 1)})},
+        {"binary key with a NUL",
+         makeBinaryPlist({QByteArray("\xD1\x00\x01\x00\x02", 5),
+                          QByteArray("\x53"
+                                     "a\0b",
+                                     4),
+                          QByteArray("\x09", 1)})},
         {"binary UTF-16 key with a NUL",
          makeBinaryPlist({QByteArray("\xD1\x00\x01\x00\x02", 5),
-                          QByteArray("\x62\x00" "a\0\0", 5), QByteArray("\x09", 1)})},
+                          QByteArray("\x62\x00"
+                                     "a\0\0",
+                                     5),
+                          QByteArray("\x09", 1)})},
     };
     for (const auto& c : cases)
         EXPECT_FALSE(readPropertyList(c.data).has_value()) << c.name;
 
     // XML keys with NUL characters are dropped or refused, never fatal.
-    for (const QByteArray& key : {QByteArray("a&#0;b"), QByteArray("a&#x00;b"),
-                                  QByteArray("a\0b", 3)}) {
-        const auto read = readPropertyList("<plist version=\"1.0\"><dict><key>" + key
-                                           + "</key><true/></dict></plist>");
+    for (const QByteArray& key : {QByteArray("a&#0;b"), QByteArray("a&#x00;b"), QByteArray("a\0b", 3)}) {
+        const auto read = readPropertyList("<plist version=\"1.0\"><dict><key>" + key + "</key><true/></dict></plist>");
         if (read) {
             for (const QString& name : read->toMap().keys())
                 EXPECT_FALSE(name.contains(QChar(0)));
@@ -238,8 +242,7 @@ TEST(PropertyList, RefusesValuesWithoutPropertyListType)
         QDateTime(),
     };
     for (const QVariant& value : cases) {
-        EXPECT_TRUE(writePropertyList(value, PropertyListFormat::Xml).isEmpty())
-            << value.typeName();
+        EXPECT_TRUE(writePropertyList(value, PropertyListFormat::Xml).isEmpty()) << value.typeName();
         EXPECT_TRUE(writePropertyList(value, PropertyListFormat::Binary).isEmpty());
     }
 }
@@ -250,10 +253,8 @@ TEST(PropertyList, FileWriteIsAtomicWithRequestedMode)
     const QString path = dir.filePath("Secret.plist");
     testsupport::writeFile(path, "old contents");
 
-    ASSERT_TRUE(writePropertyListFile(QVariantMap{{"Password", "pw"}}, path,
-                                      PropertyListFormat::Xml, 0600));
-    EXPECT_EQ(QFileInfo(path).permissions(),
-              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    ASSERT_TRUE(writePropertyListFile(QVariantMap{{"Password", "pw"}}, path, PropertyListFormat::Xml, 0600));
+    EXPECT_EQ(QFileInfo(path).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     const auto read = readPropertyListFile(path);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->toMap()["Password"].toString(), "pw");

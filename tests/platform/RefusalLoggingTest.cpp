@@ -7,8 +7,8 @@
 #include "tests/support/HandWrittenPdf.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/StandardError.h"
-#include "tests/support/WordDocumentFixtures.h"
 #include "tests/support/TemporaryFolderTest.h"
+#include "tests/support/WordDocumentFixtures.h"
 
 #include <QImage>
 #include <QLoggingCategory>
@@ -152,11 +152,11 @@ protected:
 
 TEST_F(LibraryMessagesTest, GoToTheirAreasCategoryQuietByDefault)
 {
-    const char* const libraries[] = {"scribora.platform.pdf: Poppler: Error: Unknown operator 'unknownop'",
-                                     "scribora.platform.pdf: scribora-page-text: Poppler:",
-                                     "scribora.platform.image: libvips:",
-                                     "scribora.platform.image: PNG does not decode: IDAT: invalid",
-                                     "scribora.platform.image: scribora-picture-decoder: ERROR: player.c"};
+    const char* const libraries[]
+        = {"scribora.platform.pdf: Poppler: Error: Unknown operator 'unknownop'",
+           "scribora.platform.pdf: scribora-page-text: Poppler:", "scribora.platform.image: libvips:",
+           "scribora.platform.image: PNG does not decode: IDAT: invalid",
+           "scribora.platform.image: scribora-picture-decoder: ERROR: player.c"};
     const QString quiet = messagesLogged(QString()).join('\n');
     const QString logged = messagesLogged("scribora.*=true").join('\n');
     for (const char* said : libraries) {

@@ -13,7 +13,7 @@ namespace {
 
 dev_t deviceOf(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_dev : dev_t(-1);
 }
 
@@ -43,7 +43,8 @@ TEST(SystemInfo, Folders)
     const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     ASSERT_FALSE(config.isEmpty()) << "the test main sets a temporary configuration folder";
     EXPECT_EQ(platform::preferencesFolder(), QDir(config).filePath(QCoreApplication::applicationName()));
-    EXPECT_EQ(platform::preferencesFile("a.plist"), QDir(config).filePath(QCoreApplication::applicationName() + "/a.plist"));
+    EXPECT_EQ(platform::preferencesFile("a.plist"),
+              QDir(config).filePath(QCoreApplication::applicationName() + "/a.plist"));
     EXPECT_EQ(platform::preferencesFile("../a.plist"), QString());
     EXPECT_TRUE(QFileInfo(platform::temporaryFolder()).isDir());
     EXPECT_FALSE(platform::temporaryFolder().endsWith('/'));
@@ -54,8 +55,7 @@ TEST(SystemInfo, ItemReplacementFolder)
     const QString temp = platform::temporaryFolder();
     QTemporaryDir local;
     EXPECT_EQ(platform::itemReplacementFolder(QUrl::fromLocalFile(local.filePath("a.pdf"))), temp);
-    EXPECT_EQ(platform::itemReplacementFolder(QUrl::fromLocalFile(local.filePath("x/y/a.pdf"))),
-              temp);
+    EXPECT_EQ(platform::itemReplacementFolder(QUrl::fromLocalFile(local.filePath("x/y/a.pdf"))), temp);
     EXPECT_TRUE(platform::itemReplacementFolder(QUrl("https://example.com/a.pdf")).isEmpty());
     EXPECT_TRUE(platform::itemReplacementFolder(QUrl()).isEmpty());
 
@@ -63,8 +63,7 @@ TEST(SystemInfo, ItemReplacementFolder)
         GTEST_SKIP() << "no second filesystem at /dev/shm";
     QTemporaryDir other(QStringLiteral("/dev/shm/systeminfo-XXXXXX"));
     ASSERT_TRUE(other.isValid());
-    for (const QString& destination :
-         {other.filePath("a.pdf"), other.filePath("missing/deeper/a.pdf"), other.path()}) {
+    for (const QString& destination : {other.filePath("a.pdf"), other.filePath("missing/deeper/a.pdf"), other.path()}) {
         const QString folder = platform::itemReplacementFolder(QUrl::fromLocalFile(destination));
         ASSERT_FALSE(folder.isEmpty()) << destination.toStdString();
         EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();

@@ -12,18 +12,26 @@ TEST(TypeIdentifier, ExtensionsMapToTypes)
         const char* extension;
         const char* type;
     } cases[] = {
-        {"txt", "public.plain-text"},   {"RTF", "public.rtf"},
-        {"rtfd", "com.apple.rtfd"},     {"html", "public.html"},
-        {"xhtml", "public.xhtml"},      {"webarchive", "com.apple.webarchive"},
+        {"txt", "public.plain-text"},
+        {"RTF", "public.rtf"},
+        {"rtfd", "com.apple.rtfd"},
+        {"html", "public.html"},
+        {"xhtml", "public.xhtml"},
+        {"webarchive", "com.apple.webarchive"},
         {"doc", "com.microsoft.word.doc"},
         {"docx", "org.openxmlformats.wordprocessingml.document"},
         {"odt", "org.oasis-open.opendocument.text"},
         {"wordml", "com.microsoft.word.wordml"},
-        {"py", "public.python-script"}, {"cpp", "public.c-plus-plus-source"},
-        {"svg", "public.svg-image"},    {"pdf", "com.adobe.pdf"},
-        {"psd", "com.adobe.photoshop-image"}, {"sgi", "com.sgi.sgi-image"},
-        {"ico", "com.microsoft.ico"},   {"xbm", "public.xbitmap-image"},
-        {"NEF", "com.nikon.raw-image"}, {"webp", "org.webmproject.webp"},
+        {"py", "public.python-script"},
+        {"cpp", "public.c-plus-plus-source"},
+        {"svg", "public.svg-image"},
+        {"pdf", "com.adobe.pdf"},
+        {"psd", "com.adobe.photoshop-image"},
+        {"sgi", "com.sgi.sgi-image"},
+        {"ico", "com.microsoft.ico"},
+        {"xbm", "public.xbitmap-image"},
+        {"NEF", "com.nikon.raw-image"},
+        {"webp", "org.webmproject.webp"},
         {"unknownext", ""},
     };
     for (const auto& c : cases)
@@ -76,7 +84,8 @@ TEST(TypeIdentifier, FilesWithoutExtensionAreSniffed)
 TEST(TypeIdentifier, Word2003XmlIsKnownByWhatItSays)
 {
     const QByteArray instruction = "<?xml version=\"1.0\"?>\n<?mso-application progid=\"Word.Document\"?>\n";
-    const QByteArray root = "<w:wordDocument xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\"><w:body/></w:wordDocument>";
+    const QByteArray root
+        = "<w:wordDocument xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\"><w:body/></w:wordDocument>";
     QTemporaryDir dir;
     const struct {
         const char* name;
@@ -86,9 +95,12 @@ TEST(TypeIdentifier, Word2003XmlIsKnownByWhatItSays)
         {"instruction.xml", instruction + "<w:wordDocument xmlns:w=\"urn:other\"/>", "com.microsoft.word.wordml"},
         {"root.xml", "<?xml version=\"1.0\"?>\n<!-- a comment -->" + root, "com.microsoft.word.wordml"},
         {"no extension", instruction + root, "com.microsoft.word.wordml"},
-        {"spreadsheet.xml", "<?xml version=\"1.0\"?><?mso-application progid=\"Excel.Sheet\"?><Workbook/>", "public.xml"},
+        {"spreadsheet.xml", "<?xml version=\"1.0\"?><?mso-application progid=\"Excel.Sheet\"?><Workbook/>",
+         "public.xml"},
         {"root elsewhere.xml", "<wordDocument xmlns=\"urn:not-word\"/>", "public.xml"},
-        {"late root.xml", "<other><w:wordDocument xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\"/></other>", "public.xml"},
+        {"late root.xml",
+         "<other><w:wordDocument xmlns:w=\"http://schemas.microsoft.com/office/word/2003/wordml\"/></other>",
+         "public.xml"},
         {"not xml.xml", "\x01\x02 binary", "public.xml"},
         {"named.wordml", "anything", "com.microsoft.word.wordml"},
     };

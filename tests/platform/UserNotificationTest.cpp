@@ -25,8 +25,8 @@ public:
     QList<Call> calls;
 
 public slots:
-    uint Notify(const QString& application, uint, const QString& icon, const QString& title,
-                const QString& body, const QStringList&, const QVariantMap& hints, int timeout)
+    uint Notify(const QString& application, uint, const QString& icon, const QString& title, const QString& body,
+                const QStringList&, const QVariantMap& hints, int timeout)
     {
         calls.append({application, icon, title, body, hints, timeout});
         return uint(calls.size());
@@ -37,8 +37,7 @@ public slots:
 
 TEST(UserNotification, NoBusPostsNothing)
 {
-    EXPECT_FALSE(platform::postUserNotification("app", "Title", "Body",
-                                                "unix:path=/nonexistent/klv-bus-socket"));
+    EXPECT_FALSE(platform::postUserNotification("app", "Title", "Body", "unix:path=/nonexistent/klv-bus-socket"));
 }
 
 TEST(UserNotification, DeliversToTheNotificationService)
@@ -59,18 +58,14 @@ TEST(UserNotification, DeliversToTheNotificationService)
         ASSERT_TRUE(service.isConnected());
         FakeNotificationService fake;
         // Without a service on the bus nothing is shown.
-        testsupport::runOnWorker([&] {
-            posted = platform::postUserNotification("Scribora", "Early", "", address);
-        });
+        testsupport::runOnWorker([&] { posted = platform::postUserNotification("Scribora", "Early", "", address); });
         EXPECT_FALSE(posted);
 
-        ASSERT_TRUE(service.registerObject("/org/freedesktop/Notifications", &fake,
-                                           QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(service.registerObject("/org/freedesktop/Notifications", &fake, QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(service.registerService("org.freedesktop.Notifications"));
         // The service answers on this thread's event loop: post from a worker.
         testsupport::runOnWorker([&] {
-            posted = platform::postUserNotification("Scribora", "Export finished",
-                                                    "2 files written", address);
+            posted = platform::postUserNotification("Scribora", "Export finished", "2 files written", address);
         });
         EXPECT_TRUE(posted);
         ASSERT_EQ(fake.calls.size(), 1);

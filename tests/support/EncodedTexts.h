@@ -10,7 +10,7 @@ namespace testsupport {
 struct EncodedText {
     QByteArray encoding; // as the ICU converter names it
     QString text;
-    QByteArray bytes;    // text in that encoding, without a byte-order mark
+    QByteArray bytes; // text in that encoding, without a byte-order mark
 };
 
 // Windows-1252 with curly quotes and the euro sign, ISO-8859-2, Windows-1250,

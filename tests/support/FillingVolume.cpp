@@ -37,8 +37,7 @@ ChildRun runWithFillingVolume(FillingVolume how, const QString& folder, const QS
     const QByteArray options = "size=" + QByteArray::number(kFillingVolumeBytes) + ",mode=0777";
     child.setChildProcessModifier([how, target, options] {
         if (how == FillingVolume::SmallFilesystem) {
-            if (::unshare(CLONE_NEWNS) != 0
-                || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
                 || ::mount("tmpfs", target.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) != 0)
                 ::_exit(kCannotMount);
             return;
@@ -66,8 +65,8 @@ ChildRun runWithFillingVolume(FillingVolume how, const QString& folder, const QS
 QStringList thisGoogleTestAlone()
 {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    return {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(test->test_suite_name()),
-                                                       QString::fromUtf8(test->name()))};
+    return {QStringLiteral("--gtest_filter=%1.%2")
+                .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()))};
 }
 
 void expectGoogleTestPassed(const ChildRun& child)
@@ -82,10 +81,7 @@ const char* nameOf(FillingVolume how)
     return how == FillingVolume::SmallFilesystem ? "SmallFilesystem" : "FileSizeLimit";
 }
 
-QString fillingVolumeFolder()
-{
-    return qEnvironmentVariable(kFillingVolumeVariable);
-}
+QString fillingVolumeFolder() { return qEnvironmentVariable(kFillingVolumeVariable); }
 
 QStringList filesBelow(const QString& folder)
 {

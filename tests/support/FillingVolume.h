@@ -13,7 +13,7 @@ namespace testsupport {
 
 enum class FillingVolume {
     SmallFilesystem, // a tmpfs over the folder, in a mount namespace of the child's own
-    FileSizeLimit,   // RLIMIT_FSIZE: a write past the limit fails with EFBIG
+    FileSizeLimit, // RLIMIT_FSIZE: a write past the limit fails with EFBIG
 };
 
 // What the child holds, in bytes: a PDF larger than this cannot be written.
@@ -26,7 +26,7 @@ struct ChildRun {
     bool skipped = false; // this user may not mount a file system
     bool crashed = false; // ended by a signal or never ran
     int exitCode = -1;
-    QByteArray output;    // its standard output and error
+    QByteArray output; // its standard output and error
 };
 
 // Runs this program with arguments in a child whose folder fills up; the

@@ -50,13 +50,13 @@ QByteArray exifWithOrientation(int orientation)
     QByteArray exif("Exif\0\0", 6);
     exif += QByteArray("II*\0", 4);
     put32(exif, 8, false);
-    put16(exif, 1, false);       // one entry
-    put16(exif, 0x0112, false);  // Orientation
-    put16(exif, 3, false);       // SHORT
+    put16(exif, 1, false); // one entry
+    put16(exif, 0x0112, false); // Orientation
+    put16(exif, 3, false); // SHORT
     put32(exif, 1, false);
     put16(exif, quint16(orientation), false);
     put16(exif, 0, false);
-    put32(exif, 0, false);       // no next directory
+    put32(exif, 0, false); // no next directory
     return exif;
 }
 
@@ -87,8 +87,7 @@ QByteArray jpegBytes(QSize size, int components, int exifOrientation, int dpi,
     jpeg_start_compress(&cinfo, TRUE);
     if (exifOrientation) {
         const QByteArray exif = exifWithOrientation(exifOrientation);
-        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.constData()),
-                          exif.size());
+        jpeg_write_marker(&cinfo, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.constData()), exif.size());
     }
     for (const auto& [code, data] : markers)
         jpeg_write_marker(&cinfo, code, reinterpret_cast<const JOCTET*>(data.constData()), data.size());
@@ -267,7 +266,7 @@ QByteArray indexedBmpBytes(QSize size, QColor colour)
     put16(bmp, 8, false);
     for (int i = 0; i < 4; ++i)
         put32(bmp, 0, false); // no compression, size, resolution
-    put32(bmp, 2, false);     // colours used
+    put32(bmp, 2, false); // colours used
     put32(bmp, 0, false);
     put32(bmp, 0x00FFFFFF, false); // white, then the colour: B, G, R, 0
     put32(bmp, quint32(colour.blue()) | quint32(colour.green()) << 8 | quint32(colour.red()) << 16, false);
@@ -343,13 +342,13 @@ QByteArray wmfBytes(QSize units, QColor colour, std::optional<int> unitsPerInch)
     const quint16 w = quint16(units.width()), h = quint16(units.height());
     const quint32 rgb = quint32(colour.red()) | quint32(colour.green()) << 8 | quint32(colour.blue()) << 16;
     QByteArray records;
-    metafileRecord(records, 0x0103, {8});                                       // anisotropic mapping
-    metafileRecord(records, 0x020B, {0, 0});                                    // window origin
-    metafileRecord(records, 0x020C, {h, w});                                    // window extent
+    metafileRecord(records, 0x0103, {8}); // anisotropic mapping
+    metafileRecord(records, 0x020B, {0, 0}); // window origin
+    metafileRecord(records, 0x020C, {h, w}); // window extent
     metafileRecord(records, 0x02FC, {0, quint16(rgb & 0xFFFF), quint16(rgb >> 16), 0}); // a solid brush
-    metafileRecord(records, 0x012D, {0});                                       // selected
+    metafileRecord(records, 0x012D, {0}); // selected
     metafileRecord(records, 0x041B, {h, w, 0, 0}); // the rectangle, bottom right first
-    metafileRecord(records, 0x0000, {});           // end
+    metafileRecord(records, 0x0000, {}); // end
     QByteArray metafile;
     put16(metafile, 1, false); // in memory
     put16(metafile, 9, false); // header words
@@ -378,7 +377,8 @@ QByteArray emfBytes(QSize size, std::optional<QColor> fill)
     // The drawing: a solid brush made and chosen, a rectangle, the end.
     QByteArray records;
     if (fill) {
-        for (quint32 v : {39u, 24u, 1u, 0u, quint32(qRed(fill->rgb()) | qGreen(fill->rgb()) << 8 | qBlue(fill->rgb()) << 16), 0u})
+        for (quint32 v :
+             {39u, 24u, 1u, 0u, quint32(qRed(fill->rgb()) | qGreen(fill->rgb()) << 8 | qBlue(fill->rgb()) << 16), 0u})
             put32(records, v, false);
         for (quint32 v : {37u, 12u, 1u})
             put32(records, v, false);
@@ -388,17 +388,17 @@ QByteArray emfBytes(QSize size, std::optional<QColor> fill)
     for (quint32 v : {14u, 20u, 0u, 16u, 20u})
         put32(records, v, false); // end of file
     QByteArray emf;
-    put32(emf, 1, false);  // the header record
+    put32(emf, 1, false); // the header record
     put32(emf, 88, false); // its size
     for (qint32 v : {0, 0, size.width() - 1, size.height() - 1})
         put32(emf, quint32(v), false); // bounds in device units
     for (qint32 v : {0, 0, size.width() * 26, size.height() * 26})
         put32(emf, quint32(v), false); // frame in hundredths of a millimetre
-    put32(emf, 0x464D4520, false);     // " EMF"
-    put32(emf, 0x00010000, false);     // version
+    put32(emf, 0x464D4520, false); // " EMF"
+    put32(emf, 0x00010000, false); // version
     put32(emf, quint32(88 + records.size()), false); // file size
-    put32(emf, fill ? 5 : 2, false);   // records
-    put16(emf, fill ? 2 : 1, false);   // handles
+    put32(emf, fill ? 5 : 2, false); // records
+    put16(emf, fill ? 2 : 1, false); // handles
     put16(emf, 0, false);
     put32(emf, 0, false); // description
     put32(emf, 0, false);
@@ -471,7 +471,7 @@ QByteArray withIccColourBox(const QByteArray& jp2, const QByteArray& profile)
             for (qsizetype in = at + 8; in < at + length;) {
                 const qsizetype inner = qFromBigEndian<quint32>(jp2.constData() + in);
                 header += jp2.mid(in + 4, 4) == "colr" ? box("colr", QByteArray("\x02\0\0", 3) + profile)
-                                                        : jp2.mid(in, inner);
+                                                       : jp2.mid(in, inner);
                 in += inner;
             }
             out += box("jp2h", header);
@@ -484,8 +484,8 @@ QByteArray withIccColourBox(const QByteArray& jp2, const QByteArray& profile)
 QByteArray jpeg2000Bytes(QSize size, QColor colour, bool codestream)
 {
     const int samples[3] = {colour.red(), colour.green(), colour.blue()};
-    return jpeg2000Bytes(
-        Jpeg2000Picture{size, 3, 8, false, OPJ_CLRSPC_SRGB, 1, [&](int c, int, int) { return samples[c]; }, codestream});
+    return jpeg2000Bytes(Jpeg2000Picture{size, 3, 8, false, OPJ_CLRSPC_SRGB, 1,
+                                         [&](int c, int, int) { return samples[c]; }, codestream});
 }
 
 QByteArray jpeg2000Bytes(const Jpeg2000Picture& picture)
@@ -500,8 +500,8 @@ QByteArray jpeg2000Bytes(const Jpeg2000Picture& picture)
         component.prec = OPJ_UINT32(picture.precision);
         component.sgnd = picture.isSigned;
     }
-    opj_image_t* image = opj_image_create(OPJ_UINT32(picture.components), parameters.data(),
-                                          OPJ_COLOR_SPACE(picture.colourSpace));
+    opj_image_t* image
+        = opj_image_create(OPJ_UINT32(picture.components), parameters.data(), OPJ_COLOR_SPACE(picture.colourSpace));
     image->x1 = OPJ_UINT32(w);
     image->y1 = OPJ_UINT32(h);
     for (int c = 0; c < picture.components; ++c) {
@@ -525,14 +525,14 @@ QByteArray jpeg2000Bytes(const Jpeg2000Picture& picture)
     opj_stream_set_skip_function(stream, skipOutput);
     opj_stream_set_seek_function(stream, seekOutput);
     const bool written = opj_setup_encoder(codec, &settings, image) && opj_start_compress(codec, image, stream)
-                         && opj_encode(codec, stream) && opj_end_compress(codec, stream);
+        && opj_encode(codec, stream) && opj_end_compress(codec, stream);
     opj_stream_destroy(stream);
     opj_destroy_codec(codec);
     opj_image_destroy(image);
     if (!written)
         return {};
     return picture.iccProfile.isEmpty() || picture.codestream ? out.bytes
-                                                               : withIccColourBox(out.bytes, picture.iccProfile);
+                                                              : withIccColourBox(out.bytes, picture.iccProfile);
 }
 
 QByteArray svgBytes(QSize size, QColor colour)

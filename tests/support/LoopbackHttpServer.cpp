@@ -40,15 +40,9 @@ LoopbackHttpServer::LoopbackHttpServer(QByteArray answer, AfterAnswer after)
     });
 }
 
-quint16 LoopbackHttpServer::port() const
-{
-    return m_server->serverPort();
-}
+quint16 LoopbackHttpServer::port() const { return m_server->serverPort(); }
 
-QString LoopbackHttpServer::authority() const
-{
-    return QStringLiteral("127.0.0.1:%1").arg(port());
-}
+QString LoopbackHttpServer::authority() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
 
 QStringList LoopbackHttpServer::requestLines() const
 {

@@ -11,14 +11,11 @@ namespace {
 QByteArray rectangle(QRect r)
 {
     return le32(quint32(r.left())) + le32(quint32(r.top())) + le32(quint32(r.left() + r.width()))
-           + le32(quint32(r.top() + r.height()));
+        + le32(quint32(r.top() + r.height()));
 }
 
 // One identifier, two for the odd instances.
-QByteArray identifiers(quint16 instance)
-{
-    return QByteArray(instance & 1 ? 32 : 16, '\x5A');
-}
+QByteArray identifiers(quint16 instance) { return QByteArray(instance & 1 ? 32 : 16, '\x5A'); }
 
 // A store entry's fixed part: a PNG of size bytes, at offset of the delay
 // stream when it is not inside.
@@ -122,9 +119,9 @@ QByteArray officeArtDrawing(quint32 first, const QList<QByteArray>& shapes)
     QByteArray members = officeArtShape(page);
     for (const QByteArray& shape : shapes)
         members += shape;
-    return officeArtContainer(
-        kOfficeArtDrawing, officeArtRecord(kOfficeArtDrawingFacts, le32(quint32(shapes.size() + 1)) + le32(first), 1)
-                               + officeArtContainer(kOfficeArtGroup, members));
+    return officeArtContainer(kOfficeArtDrawing,
+                              officeArtRecord(kOfficeArtDrawingFacts, le32(quint32(shapes.size() + 1)) + le32(first), 1)
+                                  + officeArtContainer(kOfficeArtGroup, members));
 }
 
 } // namespace
@@ -135,9 +132,10 @@ QByteArray officeArtContent(const QList<QByteArray>& storeEntries, const QList<Q
     QByteArray entries;
     for (const QByteArray& entry : storeEntries)
         entries += entry;
-    const QByteArray group = officeArtContainer(
-        kOfficeArtDrawingGroup, officeArtRecord(kOfficeArtDrawingGroupFacts, QByteArray(16, '\0'))
-                           + officeArtRecord(kOfficeArtPictureStore, entries, quint16(storeEntries.size()), 0xF));
+    const QByteArray group
+        = officeArtContainer(kOfficeArtDrawingGroup,
+                             officeArtRecord(kOfficeArtDrawingGroupFacts, QByteArray(16, '\0'))
+                                 + officeArtRecord(kOfficeArtPictureStore, entries, quint16(storeEntries.size()), 0xF));
     QByteArray content = group + char(0) + officeArtDrawing(1024, shapes);
     if (!headerShapes.isEmpty())
         content += char(1) + officeArtDrawing(2048, headerShapes);
@@ -150,7 +148,7 @@ QByteArray docShapeAnchors(const QList<DocShapeAnchor>& anchors)
     for (const DocShapeAnchor& a : anchors) {
         positions += le32(a.cp);
         spas += le32(a.shape) + le32(quint32(a.x)) + le32(quint32(a.y)) + le32(quint32(a.x + a.width))
-                + le32(quint32(a.y + a.height)) + le16(a.flags) + le32(0);
+            + le32(quint32(a.y + a.height)) + le16(a.flags) + le32(0);
     }
     return positions + le32(anchors.isEmpty() ? 0 : anchors.last().cp + 1) + spas;
 }
@@ -220,8 +218,8 @@ QByteArray DocDrawingsFile::build() const
 QByteArray sampleDocWithDrawings()
 {
     const QByteArray png = officeArtBitmap(kOfficeArtPng, 0x6E0, pngBytes(QSize(8, 8), Qt::blue));
-    const QByteArray wmf = officeArtMetafile(kOfficeArtWmf, 0x216, wmfBytes(QSize(30, 20), Qt::green, std::nullopt), QRect(0, 0, 30, 20),
-                                             QSize(381000, 254000));
+    const QByteArray wmf = officeArtMetafile(kOfficeArtWmf, 0x216, wmfBytes(QSize(30, 20), Qt::green, std::nullopt),
+                                             QRect(0, 0, 30, 20), QSize(381000, 254000));
     DocDrawingsFile file;
     file.anchors.append({14, kDocShapeId + 1, 1440, 1440});
     file.delay = png;

@@ -65,13 +65,13 @@ inline constexpr quint32 kNoLine = 0x00080000;
 
 struct OfficeArtShapeSpec {
     quint32 id = 0;
-    quint16 kind = 202;      // a text box; 75 a picture frame
-    quint32 flags = 0x0A00;  // has an anchor and a shape type
+    quint16 kind = 202; // a text box; 75 a picture frame
+    quint32 flags = 0x0A00; // has an anchor and a shape type
     QList<OfficeArtProperty> properties = {};
-    quint32 textId = 0;      // written as a client text box record when set
+    quint32 textId = 0; // written as a client text box record when set
     std::optional<QRect> childAnchor = {}; // a group member's bounds in its group
-    std::optional<QRect> groupFrame = {};  // a group's: its members' coordinates
-    QByteArray complexData = {};           // after the properties: the complex ones' data
+    std::optional<QRect> groupFrame = {}; // a group's: its members' coordinates
+    QByteArray complexData = {}; // after the properties: the complex ones' data
 };
 // A shape container.
 QByteArray officeArtShape(const OfficeArtShapeSpec& shape);

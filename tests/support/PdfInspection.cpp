@@ -10,8 +10,7 @@ namespace {
 
 std::unique_ptr<Poppler::Document> load(const QString& path, const QString& password)
 {
-    std::unique_ptr<Poppler::Document> document =
-        Poppler::Document::load(path, password.toUtf8(), password.toUtf8());
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path, password.toUtf8(), password.toUtf8());
     if (!document || document->isLocked())
         return nullptr;
     return document;

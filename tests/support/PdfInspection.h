@@ -14,9 +14,9 @@ namespace testsupport {
 
 struct PdfFacts {
     int pageCount = 0;
-    QList<QSizeF> pageSizes;  // points, as displayed (rotation applied)
+    QList<QSizeF> pageSizes; // points, as displayed (rotation applied)
     QStringList pageTexts;
-    QStringList fontNames;    // base font names of every page
+    QStringList fontNames; // base font names of every page
     bool encrypted = false;
     QString title, author, subject, keywords;
     bool okToPrint = true;

@@ -13,7 +13,7 @@ class ProgressRecorder : public QObject {
     Q_OBJECT
 public:
     // Cancels once this many status-3 reports have arrived; 0 never.
-    explicit ProgressRecorder(int cancelAfterInputs = 0) : m_cancelAfter(cancelAfterInputs) {}
+    explicit ProgressRecorder(int cancelAfterInputs = 0) : m_cancelAfter(cancelAfterInputs) { }
 
     Q_INVOKABLE void ChangeProgressStatus(QVariant status);
     Q_INVOKABLE bool isConversionCancelled() const { return m_cancelled.load(); }

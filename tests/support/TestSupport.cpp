@@ -2,12 +2,12 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QImage>
-#include <QProcess>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QProcess>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -50,10 +50,7 @@ QByteArray imageBytes(const QSize& size, const QColor& colour, const char* forma
     return bytes;
 }
 
-QByteArray pngBytes(const QSize& size, const QColor& colour)
-{
-    return imageBytes(size, colour, "PNG");
-}
+QByteArray pngBytes(const QSize& size, const QColor& colour) { return imageBytes(size, colour, "PNG"); }
 
 QByteArray pngHalvesBytes(const QSize& size, const QColor& left, const QColor& right)
 {

@@ -17,20 +17,11 @@ constexpr qsizetype kLaterPairs = 0x192;
 
 } // namespace
 
-QByteArray word6Sprm(quint8 code, const QByteArray& operand)
-{
-    return char(code) + operand;
-}
+QByteArray word6Sprm(quint8 code, const QByteArray& operand) { return char(code) + operand; }
 
-QByteArray word6Sprm8(quint8 code, quint8 v)
-{
-    return word6Sprm(code, QByteArray(1, char(v)));
-}
+QByteArray word6Sprm8(quint8 code, quint8 v) { return word6Sprm(code, QByteArray(1, char(v))); }
 
-QByteArray word6Sprm16(quint8 code, quint16 v)
-{
-    return word6Sprm(code, le16(v));
-}
+QByteArray word6Sprm16(quint8 code, quint16 v) { return word6Sprm(code, le16(v)); }
 
 void Word6Builder::paragraph(const QList<Run>& runs, const QByteArray& papx, quint16 istd)
 {
@@ -81,17 +72,17 @@ QList<QByteArray> Word6Builder::pages(const QList<CharacterRange>& ranges, bool 
 QByteArray Word6Builder::styleSheet() const
 {
     QByteArray header = le16(quint16(m_styles.size())) + le16(8) + le16(1) + le16(quint16(m_styles.size()))
-                        + le16(quint16(m_styles.size())) + le16(0) + le16(m_defaultFont);
+        + le16(quint16(m_styles.size())) + le16(0) + le16(m_defaultFont);
     QByteArray stsh = le16(quint16(header.size())) + header;
     for (const Style& style : m_styles) {
         if (style.name.isEmpty()) {
             stsh += le16(0);
             continue;
         }
-        const QList<QByteArray> upxs =
-            style.paragraph ? QList<QByteArray>{le16(0) + style.papx, style.chpx} : QList<QByteArray>{style.chpx};
+        const QList<QByteArray> upxs
+            = style.paragraph ? QList<QByteArray>{le16(0) + style.papx, style.chpx} : QList<QByteArray>{style.chpx};
         QByteArray std = le16(style.sti) + le16(quint16((style.paragraph ? 1 : 2) | style.base << 4))
-                         + le16(quint16(upxs.size() | 0xFFF << 4)) + le16(0);
+            + le16(quint16(upxs.size() | 0xFFF << 4)) + le16(0);
         std += char(style.name.size()) + style.name + '\0';
         if (std.size() % 2)
             std += '\0';
@@ -135,7 +126,8 @@ QByteArray Word6Builder::wordDocument() const
         word += page;
 
     const auto fcLcb = [&](int index, const QByteArray& bytes) {
-        const qsizetype at = index < kPairsBeforeGap ? kFirstPairs + 8 * index : kLaterPairs + 8 * (index - kPairsBeforeGap);
+        const qsizetype at
+            = index < kPairsBeforeGap ? kFirstPairs + 8 * index : kLaterPairs + 8 * (index - kPairsBeforeGap);
         put32(word, at, quint32(word.size()));
         put32(word, at + 4, quint32(bytes.size()));
         word += bytes;
@@ -196,15 +188,9 @@ QByteArray Word6Builder::wordDocument() const
     return word;
 }
 
-QByteArray Word6Builder::build() const
-{
-    return compoundFile({{"WordDocument", wordDocument()}});
-}
+QByteArray Word6Builder::build() const { return compoundFile({{"WordDocument", wordDocument()}}); }
 
-QByteArray sampleWord6()
-{
-    return compoundFile({{"WordDocument", sampleWord6Stream()}});
-}
+QByteArray sampleWord6() { return compoundFile({{"WordDocument", sampleWord6Stream()}}); }
 
 QByteArray sampleWord6Stream()
 {

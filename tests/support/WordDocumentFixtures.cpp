@@ -51,8 +51,8 @@ const char kW[] = "http://schemas.openxmlformats.org/wordprocessingml/2006/main"
 
 QStringList sampleWords()
 {
-    return {"Report Title", "plain", "bold words", "italic words", "red words", "first item",
-            "second item", "cell A1", "cell B1", "cell A2", "cell B2", "Page 7 end", "The end"};
+    return {"Report Title", "plain",   "bold words", "italic words", "red words",  "first item", "second item",
+            "cell A1",      "cell B1", "cell A2",    "cell B2",      "Page 7 end", "The end"};
 }
 
 QByteArray zipBytes(const QList<QPair<QString, QByteArray>>& entries, bool store)
@@ -91,7 +91,8 @@ namespace {
 QByteArray docxDocument(const QByteArray& body)
 {
     return QByteArray(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
-<w:document xmlns:w=")") + kW + R"(" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+<w:document xmlns:w=")")
+        + kW + R"(" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"
  xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"
  xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"
  xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture"
@@ -102,7 +103,8 @@ QByteArray docxDocument(const QByteArray& body)
  xmlns:m="http://schemas.openxmlformats.org/officeDocument/2006/math"
  xmlns:x="urn:unknown-extension">
 <w:body>
-)" + body + "\n</w:body></w:document>";
+)" + body
+        + "\n</w:body></w:document>";
 }
 
 } // namespace
@@ -127,7 +129,8 @@ QList<QPair<QString, QByteArray>> sampleDocxEntries()
 <Relationship Id="rId4" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink" Target="http://example.invalid/" TargetMode="External"/>
 </Relationships>)";
     const QByteArray styles = QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>
-<w:styles xmlns:w=")") + kW + R"(">
+<w:styles xmlns:w=")")
+        + kW + R"(">
 <w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="DejaVu Serif" w:hAnsi="DejaVu Serif"/><w:sz w:val="22"/></w:rPr></w:rPrDefault>
 <w:pPrDefault><w:pPr><w:spacing w:after="120"/></w:pPr></w:pPrDefault></w:docDefaults>
 <w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>
@@ -138,12 +141,14 @@ QList<QPair<QString, QByteArray>> sampleDocxEntries()
 <w:style w:type="paragraph" w:styleId="ListBullet"><w:basedOn w:val="Normal"/><w:pPr><w:numPr><w:numId w:val="1"/></w:numPr></w:pPr></w:style>
 </w:styles>)";
     const QByteArray numbering = QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?>
-<w:numbering xmlns:w=")") + kW + R"(">
+<w:numbering xmlns:w=")")
+        + kW + R"(">
 <w:abstractNum w:abstractNumId="10"><w:lvl w:ilvl="0"><w:numFmt w:val="bullet"/><w:lvlText w:val="&#8226;"/></w:lvl>
 <w:lvl w:ilvl="1"><w:numFmt w:val="decimal"/></w:lvl></w:abstractNum>
 <w:num w:numId="1"><w:abstractNumId w:val="10"/></w:num>
 </w:numbering>)";
-    const QByteArray document = docxDocument(R"(<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr><w:r><w:t>Report Title</w:t></w:r></w:p>
+    const QByteArray document
+        = docxDocument(R"(<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr><w:r><w:t>Report Title</w:t></w:r></w:p>
 <w:p><w:r><w:t xml:space="preserve">plain </w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>bold words</w:t></w:r><w:r><w:t xml:space="preserve"> and </w:t></w:r><w:r><w:rPr><w:rStyle w:val="Emphasis"/></w:rPr><w:t>italic words</w:t></w:r><w:r><w:t xml:space="preserve"> and </w:t></w:r><w:hyperlink r:id="rId4"><w:r><w:rPr><w:color w:val="FF0000"/><w:u w:val="single"/></w:rPr><w:t>red words</w:t></w:r></w:hyperlink><w:r><w:rPr><w:vanish/></w:rPr><w:t>hidden words</w:t></w:r></w:p>
 <w:p><w:pPr><w:pStyle w:val="ListBullet"/></w:pPr><w:r><w:t>first item</w:t></w:r></w:p>
 <w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr></w:pPr><x:unknown><w:r><w:t>second item</w:t></w:r></x:unknown></w:p>
@@ -185,11 +190,11 @@ QByteArray docxWithStories(const QByteArray& body, const QList<DocxStory>& stori
         const QByteArray kind = story.footer ? "footer" : "header";
         const QString part = QStringLiteral("%1-%2.xml").arg(QString::fromLatin1(kind), story.id);
         relationships += "<Relationship Id=\"" + story.id.toUtf8()
-                         + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" + kind
-                         + "\" Target=\"" + part.toUtf8() + "\"/>";
-        entries.append({QStringLiteral("word/") + part, QByteArray("<w:") + (story.footer ? "ftr" : "hdr")
-                                                            + " xmlns:w=\"" + kW + "\">" + story.paragraphs + "</w:"
-                                                            + (story.footer ? "ftr" : "hdr") + ">"});
+            + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/" + kind + "\" Target=\""
+            + part.toUtf8() + "\"/>";
+        entries.append({QStringLiteral("word/") + part,
+                        QByteArray("<w:") + (story.footer ? "ftr" : "hdr") + " xmlns:w=\"" + kW + "\">"
+                            + story.paragraphs + "</w:" + (story.footer ? "ftr" : "hdr") + ">"});
     }
     for (auto& [name, bytes] : entries)
         if (name == u"word/_rels/document.xml.rels")
@@ -197,16 +202,15 @@ QByteArray docxWithStories(const QByteArray& body, const QList<DocxStory>& stori
     return zipBytes(entries);
 }
 
-QByteArray sampleDocx()
-{
-    return zipBytes(sampleDocxEntries());
-}
+QByteArray sampleDocx() { return zipBytes(sampleDocxEntries()); }
 
 QByteArray docxTheme(const char* major, const char* minor)
 {
     return QByteArray(R"(<a:theme xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><a:themeElements>
-<a:fontScheme name="Office"><a:majorFont><a:latin typeface=")") + major + R"("/><a:ea typeface=""/></a:majorFont>
-<a:minorFont><a:latin typeface=")" + minor + R"("/><a:ea typeface=""/><a:cs typeface=""/></a:minorFont></a:fontScheme>
+<a:fontScheme name="Office"><a:majorFont><a:latin typeface=")")
+        + major + R"("/><a:ea typeface=""/></a:majorFont>
+<a:minorFont><a:latin typeface=")"
+        + minor + R"("/><a:ea typeface=""/><a:cs typeface=""/></a:minorFont></a:fontScheme>
 </a:themeElements></a:theme>)";
 }
 
@@ -231,7 +235,8 @@ const char kOdfNamedStyles[] = R"(<office:styles>
 <style:style style:name="Emphasis" style:family="text"><style:text-properties fo:font-style="italic"/></style:style>
 </office:styles>)";
 
-const char kOdfFonts[] = R"(<office:font-face-decls><style:font-face style:name="Serif" svg:font-family="'DejaVu Serif'"/></office:font-face-decls>)";
+const char kOdfFonts[]
+    = R"(<office:font-face-decls><style:font-face style:name="Serif" svg:font-family="'DejaVu Serif'"/></office:font-face-decls>)";
 
 const char kOdfAutomaticStyles[] = R"(<office:automatic-styles>
 <style:style style:name="T1" style:family="text"><style:text-properties fo:font-weight="bold"/></style:style>
@@ -252,7 +257,8 @@ QByteArray odtBody(const QByteArray& picture)
 <table:table-row><table:table-cell><text:p>cell A1</text:p></table:table-cell><table:table-cell><text:p>cell B1</text:p></table:table-cell></table:table-row>
 <table:table-row><table:table-cell><text:p>cell A2</text:p></table:table-cell><table:table-cell><text:p>cell B2</text:p></table:table-cell></table:table-row>
 </table:table>
-<text:p><draw:frame draw:name="Picture" svg:width="40pt" svg:height="40pt"><svg:desc>not shown</svg:desc>)") + picture + R"(</draw:frame></text:p>
+<text:p><draw:frame draw:name="Picture" svg:width="40pt" svg:height="40pt"><svg:desc>not shown</svg:desc>)")
+        + picture + R"(</draw:frame></text:p>
 <text:p>Page <text:page-number text:select-page="current">7</text:page-number> end<text:span text:style-name="T3"> hidden words</text:span></text:p>
 <text:p>The<text:s/>end<text:note text:note-class="footnote"><text:note-citation>1</text:note-citation><text:note-body><text:p>note words</text:p></text:note-body></text:note></text:p>
 </office:text></office:body>)";
@@ -273,8 +279,8 @@ QList<QPair<QString, QByteArray>> odtEntriesWithBody(const QByteArray& body, con
     for (auto& [name, bytes] : entries) {
         if (name == u"content.xml")
             bytes = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content ") + kOdfNamespaces
-                    + ">" + kOdfFonts + odtAutomaticStyles(automaticStyles) + "<office:body><office:text>" + body
-                    + "</office:text></office:body></office:document-content>";
+                + ">" + kOdfFonts + odtAutomaticStyles(automaticStyles) + "<office:body><office:text>" + body
+                + "</office:text></office:body></office:document-content>";
     }
     return entries;
 }
@@ -282,28 +288,27 @@ QList<QPair<QString, QByteArray>> odtEntriesWithBody(const QByteArray& body, con
 QByteArray flatOdtWithBody(const QByteArray& body, const QByteArray& automaticStyles, const QByteArray& masterStyles)
 {
     return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document ") + kOdfNamespaces
-           + " office:mimetype=\"application/vnd.oasis.opendocument.text\">" + kOdfFonts + kOdfNamedStyles
-           + odtAutomaticStyles(automaticStyles) + "<office:master-styles>" + masterStyles
-           + "</office:master-styles><office:body><office:text>" + body
-           + "</office:text></office:body></office:document>";
+        + " office:mimetype=\"application/vnd.oasis.opendocument.text\">" + kOdfFonts + kOdfNamedStyles
+        + odtAutomaticStyles(automaticStyles) + "<office:master-styles>" + masterStyles
+        + "</office:master-styles><office:body><office:text>" + body + "</office:text></office:body></office:document>";
 }
 
 QByteArray odtStyles(const QByteArray& automaticStyles, const QByteArray& masterStyles)
 {
     return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles ") + kOdfNamespaces + ">"
-           + kOdfFonts + kOdfNamedStyles + "<office:automatic-styles>" + automaticStyles
-           + "</office:automatic-styles><office:master-styles>" + masterStyles
-           + "</office:master-styles></office:document-styles>";
+        + kOdfFonts + kOdfNamedStyles + "<office:automatic-styles>" + automaticStyles
+        + "</office:automatic-styles><office:master-styles>" + masterStyles
+        + "</office:master-styles></office:document-styles>";
 }
 
 QList<QPair<QString, QByteArray>> sampleOdtEntries()
 {
     const QByteArray content = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content ")
-                               + kOdfNamespaces + ">" + kOdfFonts + kOdfAutomaticStyles
-                               + odtBody(R"(<draw:image xlink:href="Pictures/image1.png" xlink:type="simple"/>)")
-                               + "</office:document-content>";
+        + kOdfNamespaces + ">" + kOdfFonts + kOdfAutomaticStyles
+        + odtBody(R"(<draw:image xlink:href="Pictures/image1.png" xlink:type="simple"/>)")
+        + "</office:document-content>";
     const QByteArray styles = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles ")
-                              + kOdfNamespaces + ">" + kOdfFonts + kOdfNamedStyles + "</office:document-styles>";
+        + kOdfNamespaces + ">" + kOdfFonts + kOdfNamedStyles + "</office:document-styles>";
     const QByteArray manifest = R"(<?xml version="1.0" encoding="UTF-8"?>
 <manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" manifest:version="1.3">
 <manifest:file-entry manifest:full-path="/" manifest:media-type="application/vnd.oasis.opendocument.text"/>
@@ -318,19 +323,16 @@ QList<QPair<QString, QByteArray>> sampleOdtEntries()
             {"Pictures/image1.png", pngBytes(QSize(40, 40), Qt::blue)}};
 }
 
-QByteArray sampleOdt()
-{
-    return zipBytes(sampleOdtEntries());
-}
+QByteArray sampleOdt() { return zipBytes(sampleOdtEntries()); }
 
 QByteArray sampleFlatOdt()
 {
     return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document ") + kOdfNamespaces
-           + " office:mimetype=\"application/vnd.oasis.opendocument.text\">" + kOdfFonts + kOdfNamedStyles
-           + kOdfAutomaticStyles
-           + odtBody("<draw:image><office:binary-data>" + pngBytes(QSize(40, 40), Qt::blue).toBase64()
-                     + "</office:binary-data></draw:image>")
-           + "</office:document>";
+        + " office:mimetype=\"application/vnd.oasis.opendocument.text\">" + kOdfFonts + kOdfNamedStyles
+        + kOdfAutomaticStyles
+        + odtBody("<draw:image><office:binary-data>" + pngBytes(QSize(40, 40), Qt::blue).toBase64()
+                  + "</office:binary-data></draw:image>")
+        + "</office:document>";
 }
 
 QByteArray sampleSxw()
@@ -374,17 +376,20 @@ QByteArray wordMLDocument(const QByteArray& body, const QByteArray& lists)
  xmlns:aml="http://schemas.microsoft.com/aml/2001/core" w:macrosPresent="no">
 <o:DocumentProperties><o:Title>not shown</o:Title></o:DocumentProperties>
 <w:fonts><w:defaultFonts w:ascii="DejaVu Serif"/></w:fonts>
-<w:lists>)") + lists + R"(</w:lists>
+<w:lists>)")
+        + lists + R"(</w:lists>
 <w:styles><w:style w:type="paragraph" w:default="on" w:styleId="Normal"><w:rPr><w:sz w:val="22"/></w:rPr></w:style>
 <w:style w:type="paragraph" w:styleId="Heading1"><w:basedOn w:val="Normal"/><w:pPr><w:jc w:val="center"/><w:outlineLvl w:val="0"/></w:pPr><w:rPr><w:b/><w:sz w:val="32"/></w:rPr></w:style></w:styles>
 <w:docPr><w:view w:val="print"/></w:docPr>
 <w:body><wx:sect>
-)" + body + R"(
+)" + body
+        + R"(
 <w:sectPr><w:hdr w:type="odd"><w:p><w:r><w:t>header words</w:t></w:r></w:p></w:hdr></w:sectPr>
 </wx:sect></w:body></w:wordDocument>)";
 }
 
-const char kWordMLLists[] = R"(<w:listDef w:listDefId="0"><w:lvl w:ilvl="0"><w:nfc w:val="23"/><w:lvlText w:val="&#xF0B7;"/><w:rPr><w:rFonts w:ascii="Symbol" w:h-ansi="Symbol"/></w:rPr></w:lvl></w:listDef>
+const char kWordMLLists[]
+    = R"(<w:listDef w:listDefId="0"><w:lvl w:ilvl="0"><w:nfc w:val="23"/><w:lvlText w:val="&#xF0B7;"/><w:rPr><w:rFonts w:ascii="Symbol" w:h-ansi="Symbol"/></w:rPr></w:lvl></w:listDef>
 <w:list w:ilfo="1"><w:ilst w:val="0"/></w:list>)";
 
 } // namespace
@@ -396,14 +401,16 @@ QByteArray wordMLWithBody(const QByteArray& body, const QByteArray& lists)
 
 QByteArray sampleWordML()
 {
-    return wordMLWithBody(QByteArray(R"(<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr><w:r><w:t>Report Title</w:t></w:r></w:p>
+    return wordMLWithBody(
+        QByteArray(R"(<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr><w:r><w:t>Report Title</w:t></w:r></w:p>
 <w:p><w:r><w:t>plain </w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>bold words</w:t></w:r><w:r><w:t> and </w:t></w:r><w:r><w:rPr><w:i/></w:rPr><w:t>italic words</w:t></w:r><w:r><w:t> and </w:t></w:r><w:hlink w:dest="http://example.invalid/"><w:r><w:rPr><w:color w:val="FF0000"/></w:rPr><w:t>red words</w:t></w:r></w:hlink></w:p>
 <w:p><w:pPr><w:listPr><w:ilvl w:val="0"/><w:ilfo w:val="1"/></w:listPr></w:pPr><w:r><w:t>first item</w:t></w:r></w:p>
 <w:p><w:pPr><w:listPr><w:ilvl w:val="0"/><w:ilfo w:val="1"/></w:listPr></w:pPr><w:r><w:t>second item</w:t></w:r></w:p>
 <w:tbl><w:tblGrid><w:gridCol w:w="3000"/><w:gridCol w:w="3000"/></w:tblGrid>
 <w:tr><w:tc><w:p><w:r><w:t>cell A1</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>cell B1</w:t></w:r></w:p></w:tc></w:tr>
 <w:tr><w:tc><w:p><w:r><w:t>cell A2</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>cell B2</w:t></w:r></w:p></w:tc></w:tr></w:tbl>
-<w:p><w:r><w:pict><w:binData w:name="wordml://01000001.png">)") + pngBytes(QSize(40, 40), Qt::blue).toBase64() + R"(</w:binData>
+<w:p><w:r><w:pict><w:binData w:name="wordml://01000001.png">)")
+        + pngBytes(QSize(40, 40), Qt::blue).toBase64() + R"(</w:binData>
 <v:shape id="_x0000_i1025" style="width:40pt;height:40pt"><v:imagedata src="wordml://01000001.png" o:title="not shown"/></v:shape></w:pict></w:r></w:p>
 <w:p><w:r><w:t>Page </w:t></w:r><w:fldSimple w:instr=" PAGE "><w:r><w:t>7</w:t></w:r></w:fldSimple><w:r><w:t> end</w:t></w:r></w:p>
 <w:p><aml:annotation aml:id="1" w:type="Word.Deletion"><aml:content><w:r><w:delText>deleted words</w:delText></w:r></aml:content></aml:annotation><aml:annotation aml:id="2" w:type="Word.Insertion"><aml:content><w:r><w:t>The end</w:t></w:r></aml:content></aml:annotation><w:r><w:footnote><w:p><w:r><w:t>note words</w:t></w:r></w:p></w:footnote></w:r><aml:annotation aml:id="3" w:type="Word.Comment"><aml:content><w:p><w:r><w:t>comment words</w:t></w:r></w:p></aml:content></aml:annotation></w:p>)");
@@ -632,20 +639,11 @@ QByteArray compoundFile(const QList<QPair<QString, QByteArray>>& streams, const 
     return file;
 }
 
-QByteArray sprm8(quint16 code, quint8 v)
-{
-    return le16(code) + char(v);
-}
+QByteArray sprm8(quint16 code, quint8 v) { return le16(code) + char(v); }
 
-QByteArray sprm16(quint16 code, quint16 v)
-{
-    return le16(code) + le16(v);
-}
+QByteArray sprm16(quint16 code, quint16 v) { return le16(code) + le16(v); }
 
-QByteArray sprm32(quint16 code, quint32 v)
-{
-    return le16(code) + le32(v);
-}
+QByteArray sprm32(quint16 code, quint32 v) { return le16(code) + le32(v); }
 
 void DocBuilder::paragraph(const QList<Run>& runs, const QByteArray& papx, quint16 istd, bool eightBit)
 {
@@ -669,8 +667,8 @@ QList<QPair<QString, QByteArray>> DocBuilder::streams(const QByteArray& dataStre
     // The text, then the formatting pages.
     const quint32 firstPage = firstFormattingPage();
     QList<quint32> chpxFcs, papxFcs;
-    const QList<QByteArray> pages = formattingPages(m_chpx, FkpKind::Characters, chpxFcs)
-                                    + formattingPages(m_papx, FkpKind::Paragraphs, papxFcs);
+    const QList<QByteArray> pages
+        = formattingPages(m_chpx, FkpKind::Characters, chpxFcs) + formattingPages(m_papx, FkpKind::Paragraphs, papxFcs);
     QByteArray word(qsizetype(firstPage + pages.size()) * 512, '\0');
     put16(word, 0, 0xA5EC);
     put16(word, 2, 0xC1);
@@ -706,8 +704,8 @@ QList<QPair<QString, QByteArray>> DocBuilder::streams(const QByteArray& dataStre
     fcLcb(33, quint32(table.size()), quint32(clx.size()));
     table += clx;
     const quint32 lastFc = std::max<quint32>(k16 + quint32(m_text16.size()), k8 + quint32(m_text8.size()));
-    for (const auto& [index, fcs, first] : {std::tuple{12, chpxFcs, firstPage},
-                                            std::tuple{13, papxFcs, firstPage + quint32(chpxFcs.size())}}) {
+    for (const auto& [index, fcs, first] :
+         {std::tuple{12, chpxFcs, firstPage}, std::tuple{13, papxFcs, firstPage + quint32(chpxFcs.size())}}) {
         QByteArray starts, numbers;
         for (int i = 0; i < m_binTableRepeats; ++i) {
             for (qsizetype k = 0; k < fcs.size(); ++k) {
@@ -761,7 +759,7 @@ QList<QPair<QString, QByteArray>> DocBuilder::streams(const QByteArray& dataStre
             plcfSed += le32(section.end);
             quint32 sepx = 0xFFFFFFFF;
             const QByteArray sprms = (section.breakKind >= 0 ? sprm8(0x3009, quint8(section.breakKind)) : QByteArray())
-                                     + section.sprms + (descriptors.isEmpty() ? m_firstSectionSprms : QByteArray());
+                + section.sprms + (descriptors.isEmpty() ? m_firstSectionSprms : QByteArray());
             if (!sprms.isEmpty()) {
                 sepx = quint32(word.size());
                 word += le16(quint16(sprms.size())) + sprms;
@@ -788,7 +786,7 @@ quint32 DocBuilder::delayOffset() const
 {
     QList<quint32> firstFcs;
     const qsizetype pages = formattingPages(m_chpx, FkpKind::Characters, firstFcs).size()
-                            + formattingPages(m_papx, FkpKind::Paragraphs, firstFcs).size();
+        + formattingPages(m_papx, FkpKind::Paragraphs, firstFcs).size();
     return (firstFormattingPage() + quint32(pages)) * 512;
 }
 
@@ -799,8 +797,8 @@ quint32 DocBuilder::firstFormattingPage() const
 
 QByteArray DocBuilder::styleSheet() const
 {
-    QByteArray header = le16(quint16(m_styles.size())) + le16(18) + le16(1) + le16(quint16(m_styles.size()))
-                        + le16(15) + le16(0);
+    QByteArray header
+        = le16(quint16(m_styles.size())) + le16(18) + le16(1) + le16(quint16(m_styles.size())) + le16(15) + le16(0);
     header += le16(m_defaultFont) + le16(m_defaultFont) + le16(m_defaultFont) + le16(m_defaultFont);
     QByteArray stsh = le16(quint16(header.size())) + header;
     const auto lpupx = [](const QByteArray& upx) {
@@ -817,7 +815,7 @@ QByteArray DocBuilder::styleSheet() const
         // Paragraph styles hold two property lists, character styles one.
         const bool paragraph = style.kind == Style::Paragraph;
         QByteArray std = le16(style.sti) + le16(quint16((paragraph ? 1 : 2) | style.base << 4))
-                         + le16(quint16((paragraph ? 2 : 1) | 0xFFF << 4)) + le16(0) + le16(0) + QByteArray(8, '\0');
+            + le16(quint16((paragraph ? 2 : 1) | 0xFFF << 4)) + le16(0) + le16(0) + QByteArray(8, '\0');
         std += le16(quint16(style.name.size()));
         for (QChar c : style.name)
             std += le16(c.unicode());
@@ -887,10 +885,7 @@ QList<QByteArray> formattingPages(const QList<PropertyRange>& ranges, FkpKind ki
     return pages;
 }
 
-QByteArray sampleDoc()
-{
-    return compoundFile(sampleDocStreams());
-}
+QByteArray sampleDoc() { return compoundFile(sampleDocStreams()); }
 
 QList<QPair<QString, QByteArray>> sampleDocStreams()
 {
@@ -916,7 +911,8 @@ QList<QPair<QString, QByteArray>> sampleDocStreams()
         b.paragraph({{"\a", {}}}, inTable + sprm8(0x2417, 1));
     }
     b.paragraph({{QString(QChar(1)), sprm8(0x0855, 1) + sprm32(0x6A03, 0)}, {"\r", {}}});
-    b.paragraph({{"Page ", {}}, {QString(QChar(0x13)) + " PAGE " + QChar(0x14) + "7" + QChar(0x15), {}}, {" end\r", {}}});
+    b.paragraph(
+        {{"Page ", {}}, {QString(QChar(0x13)) + " PAGE " + QChar(0x14) + "7" + QChar(0x15), {}}, {" end\r", {}}});
     b.paragraph({{"The end\r", {}}});
     return b.streams(docPicture(pngBytes(QSize(40, 40), Qt::blue), 0xF01E, 0x6E0, 800, 800));
 }
@@ -925,12 +921,15 @@ QList<QPair<QString, QByteArray>> sampleDocStreams()
 
 namespace {
 
-const char kOdtSectionStyles[] = R"(<style:style style:name="P2" style:family="paragraph" style:master-page-name="Second"><style:paragraph-properties style:page-number="1"/></style:style>
+const char kOdtSectionStyles[]
+    = R"(<style:style style:name="P2" style:family="paragraph" style:master-page-name="Second"><style:paragraph-properties style:page-number="1"/></style:style>
 <style:style style:name="Break" style:family="paragraph"><style:paragraph-properties fo:break-before="page"/></style:style>
 <style:style style:name="P4" style:family="paragraph" style:master-page-name="Standard"/>)";
-const char kOdtSectionMasters[] = R"(<style:master-page style:name="Standard"><style:header><text:p>Alpha <text:page-number>9</text:page-number> of <text:page-count>9</text:page-count></text:p></style:header></style:master-page>
+const char kOdtSectionMasters[]
+    = R"(<style:master-page style:name="Standard"><style:header><text:p>Alpha <text:page-number>9</text:page-number> of <text:page-count>9</text:page-count></text:p></style:header></style:master-page>
 <style:master-page style:name="Second"><style:header><text:p>Beta <text:page-number>9</text:page-number></text:p></style:header><style:header-first><text:p>Title <text:page-number>9</text:page-number></text:p></style:header-first></style:master-page>)";
-const char kOdtSectionBody[] = R"(<text:p>one</text:p><text:p text:style-name="P2">two</text:p><text:p text:style-name="Break">three</text:p><text:p text:style-name="P4">four</text:p>)";
+const char kOdtSectionBody[]
+    = R"(<text:p>one</text:p><text:p text:style-name="P2">two</text:p><text:p text:style-name="Break">three</text:p><text:p text:style-name="P4">four</text:p>)";
 
 } // namespace
 
@@ -938,21 +937,24 @@ QByteArray docxWithSections()
 {
     const auto header = [](const char* name, bool count) {
         return QByteArray(R"(<w:p><w:r><w:t xml:space="preserve">)") + name
-               + R"( </w:t></w:r><w:fldSimple w:instr="PAGE"><w:r><w:t>9</w:t></w:r></w:fldSimple>)"
-               + (count ? R"(<w:r><w:t xml:space="preserve"> of </w:t></w:r><w:fldSimple w:instr=" NUMPAGES "><w:r><w:t>9</w:t></w:r></w:fldSimple>)"
-                        : "")
-               + "</w:p>";
+            + R"( </w:t></w:r><w:fldSimple w:instr="PAGE"><w:r><w:t>9</w:t></w:r></w:fldSimple>)"
+            + (count
+                   ? R"(<w:r><w:t xml:space="preserve"> of </w:t></w:r><w:fldSimple w:instr=" NUMPAGES "><w:r><w:t>9</w:t></w:r></w:fldSimple>)"
+                   : "")
+            + "</w:p>";
     };
-    const QByteArray body = R"(<w:p><w:pPr><w:sectPr><w:headerReference w:type="default" r:id="hA"/></w:sectPr></w:pPr><w:r><w:t>one</w:t></w:r></w:p>
+    const QByteArray body
+        = R"(<w:p><w:pPr><w:sectPr><w:headerReference w:type="default" r:id="hA"/></w:sectPr></w:pPr><w:r><w:t>one</w:t></w:r></w:p>
 <w:p><w:pPr><w:sectPr><w:headerReference w:type="default" r:id="hB"/><w:headerReference w:type="first" r:id="hT"/><w:pgNumType w:start="1"/><w:titlePg/></w:sectPr></w:pPr><w:r><w:t>two</w:t></w:r><w:r><w:br w:type="page"/></w:r><w:r><w:t>three</w:t></w:r></w:p>
 <w:p><w:r><w:t>four</w:t></w:r></w:p>
 <w:p><w:pPr><w:sectPr><w:type w:val="continuous"/><w:headerReference w:type="default" r:id="hG"/></w:sectPr></w:pPr><w:r><w:br w:type="page"/></w:r><w:r><w:t>five</w:t></w:r></w:p>
 <w:p><w:r><w:t>six</w:t></w:r></w:p>
 <w:sectPr><w:type w:val="oddPage"/></w:sectPr>)";
-    return docxWithStories(body, {{"hA", false, header("Alpha", true)},
-                                  {"hB", false, header("Beta", false)},
-                                  {"hT", false, header("Title", false)},
-                                  {"hG", false, header("Gamma", false)}});
+    return docxWithStories(body,
+                           {{"hA", false, header("Alpha", true)},
+                            {"hB", false, header("Beta", false)},
+                            {"hT", false, header("Title", false)},
+                            {"hG", false, header("Gamma", false)}});
 }
 
 QByteArray rtfWithSections()
@@ -977,8 +979,13 @@ QByteArray docWithSections()
     b.paragraph({{"four\ffive\f", {}}});
     b.paragraph({{"six\r", {}}});
     const auto header = [](const char* name, bool count) {
-        return QString::fromLatin1(name) + " \x13 PAGE \x14" "9\x15"
-               + (count ? QStringLiteral(" of \x13 NUMPAGES \x14" "9\x15") : QString()) + "\r";
+        return QString::fromLatin1(name)
+            + " \x13 PAGE \x14"
+              "9\x15"
+            + (count ? QStringLiteral(" of \x13 NUMPAGES \x14"
+                                      "9\x15")
+                     : QString())
+            + "\r";
     };
     // Each section's six stories: even, default header; even, default
     // footer; first-page header and footer. An empty one is inherited.
@@ -1000,10 +1007,7 @@ QByteArray docWithSections()
     }
     b.setStoryLengths(0, at, 0);
     b.addTablePart(11, starts);
-    b.setSections({{4, 2},
-                   {14, 2, sprm8(0x300A, 1) + sprm8(0x3011, 1) + sprm16(0x501C, 1)},
-                   {24, 0},
-                   {28, 4}});
+    b.setSections({{4, 2}, {14, 2, sprm8(0x300A, 1) + sprm8(0x3011, 1) + sprm16(0x501C, 1)}, {24, 0}, {28, 4}});
     return b.build({});
 }
 
@@ -1016,10 +1020,7 @@ QByteArray odtWithSections()
     return zipBytes(entries);
 }
 
-QByteArray flatOdtWithSections()
-{
-    return flatOdtWithBody(kOdtSectionBody, kOdtSectionStyles, kOdtSectionMasters);
-}
+QByteArray flatOdtWithSections() { return flatOdtWithBody(kOdtSectionBody, kOdtSectionStyles, kOdtSectionMasters); }
 
 QByteArray docPicture(const QByteArray& image, quint16 recordType, quint16 instance, qint16 width, qint16 height,
                       quint16 scaleX, quint16 scaleY)

@@ -144,7 +144,7 @@ public:
         quint8 numberFormat;
     };
     struct Section {
-        quint32 end;        // the character position after its mark
+        quint32 end; // the character position after its mark
         int breakKind = -1; // how it starts (0 continuous, 2 new page, 4 odd page); -1: not said
         QByteArray sprms = {}; // more of its properties
     };

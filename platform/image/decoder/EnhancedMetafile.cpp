@@ -26,10 +26,7 @@ constexpr double kHundredthsOfMillimetrePerInch = 2540;
 // A frame that gives no size: drawn this many pixels on a side.
 constexpr double kFallbackSide = 600;
 
-qint32 s32(const QByteArray& bytes, qsizetype at)
-{
-    return qFromLittleEndian<qint32>(bytes.constData() + at);
-}
+qint32 s32(const QByteArray& bytes, qsizetype at) { return qFromLittleEndian<qint32>(bytes.constData() + at); }
 
 using Convert = decltype(&emf2svg);
 
@@ -50,7 +47,7 @@ Convert converter()
 bool isEnhancedMetafile(const QByteArray& bytes)
 {
     return bytes.size() >= kHeaderBytes && qFromLittleEndian<quint32>(bytes.constData()) == kHeaderRecord
-           && qFromLittleEndian<quint32>(bytes.constData() + kSignatureAt) == kSignature;
+        && qFromLittleEndian<quint32>(bytes.constData() + kSignatureAt) == kSignature;
 }
 
 QByteArray enhancedMetafileSvg(const QByteArray& bytes, int maxSide)

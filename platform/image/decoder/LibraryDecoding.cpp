@@ -53,7 +53,9 @@ QImage decodeWithQt(const QByteArray& bytes, const PictureLimits& limits, QStrin
     QImageReader reader(&buffer);
     const QSize declared = reader.size();
     if (declared.isValid() && !limits.admits(declared)) {
-        reason = QStringLiteral("picture of %1 x %2 pixels outside the limits").arg(declared.width()).arg(declared.height());
+        reason = QStringLiteral("picture of %1 x %2 pixels outside the limits")
+                     .arg(declared.width())
+                     .arg(declared.height());
         return {};
     }
     QImage image;

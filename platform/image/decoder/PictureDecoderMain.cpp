@@ -25,14 +25,15 @@ bool answer(const QImage& image, const QString& reason)
     if (image.isNull()) {
         const QByteArray text = reason.toUtf8().left(kMaxReasonBytes);
         head.reasonBytes = quint32(text.size());
-        return sendAll(ChildProcess::kSocket, &head, sizeof head) && sendAll(ChildProcess::kSocket, text.constData(), size_t(text.size()));
+        return sendAll(ChildProcess::kSocket, &head, sizeof head)
+            && sendAll(ChildProcess::kSocket, text.constData(), size_t(text.size()));
     }
     const QImage pixels = image.convertToFormat(kAnswerFormat);
     head.width = quint32(pixels.width());
     head.height = quint32(pixels.height());
     // Rows of four bytes a pixel follow each other without padding.
     return sendAll(ChildProcess::kSocket, &head, sizeof head)
-           && sendAll(ChildProcess::kSocket, pixels.constBits(), size_t(pixels.sizeInBytes()));
+        && sendAll(ChildProcess::kSocket, pixels.constBits(), size_t(pixels.sizeInBytes()));
 }
 
 } // namespace

@@ -24,8 +24,7 @@ std::optional<QColor> colorOf(QStringView value)
     return color.isValid() ? std::optional(color) : std::nullopt;
 }
 
-template <typename T>
-void mergeValue(std::optional<T>& value, const std::optional<T>& over)
+template <typename T> void mergeValue(std::optional<T>& value, const std::optional<T>& over)
 {
     if (over)
         value = over;
@@ -117,9 +116,12 @@ void FrameLines::read(const QXmlStreamReader& xml)
         arrowAtStart = !start.isEmpty();
     if (hasAttr(xml, QLatin1StringView("marker-end")))
         arrowAtEnd = !end.isEmpty();
-    for (auto [value, name] : {std::pair{&wrap, "wrap"}, {&horizontalPos, "horizontal-pos"},
-                               {&horizontalRel, "horizontal-rel"}, {&verticalPos, "vertical-pos"},
-                               {&verticalRel, "vertical-rel"}, {&runThrough, "run-through"}}) {
+    for (auto [value, name] : {std::pair{&wrap, "wrap"},
+                               {&horizontalPos, "horizontal-pos"},
+                               {&horizontalRel, "horizontal-rel"},
+                               {&verticalPos, "vertical-pos"},
+                               {&verticalRel, "vertical-rel"},
+                               {&runThrough, "run-through"}}) {
         const QStringView read = attr(xml, QLatin1StringView(name));
         if (!read.isEmpty())
             *value = read.toString();
@@ -137,16 +139,20 @@ void FrameLines::merge(const FrameLines& over)
     mergeValue(fillColor, over.fillColor);
     mergeValue(arrowAtStart, over.arrowAtStart);
     mergeValue(arrowAtEnd, over.arrowAtEnd);
-    for (auto [value, overValue] : {std::pair{&wrap, &over.wrap}, {&horizontalPos, &over.horizontalPos},
-                                    {&horizontalRel, &over.horizontalRel}, {&verticalPos, &over.verticalPos},
-                                    {&verticalRel, &over.verticalRel}, {&runThrough, &over.runThrough}})
+    for (auto [value, overValue] : {std::pair{&wrap, &over.wrap},
+                                    {&horizontalPos, &over.horizontalPos},
+                                    {&horizontalRel, &over.horizontalRel},
+                                    {&verticalPos, &over.verticalPos},
+                                    {&verticalRel, &over.verticalRel},
+                                    {&runThrough, &over.runThrough}})
         if (!overValue->isEmpty())
             *value = *overValue;
 }
 
 BoxLines FrameLines::lines(bool shape) const
 {
-    const bool bordered = std::any_of(borders.begin(), borders.end(), [](const auto& edge) { return edge.has_value(); });
+    const bool bordered
+        = std::any_of(borders.begin(), borders.end(), [](const auto& edge) { return edge.has_value(); });
     const bool stroked = stroke || strokeWidth || strokeColor;
     if (bordered && !(shape && stroked)) {
         BoxLines lines;

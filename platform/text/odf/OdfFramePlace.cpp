@@ -33,8 +33,8 @@ std::optional<Offset> horizontalOffset(const FrameLines& style, bool onPage, std
     const std::optional<PlacedAlign> align = alignOf(style.horizontalPos);
     if (!align)
         return std::nullopt;
-    const QString rel = style.horizontalRel.isEmpty() ? (onPage ? QStringLiteral("page") : QString())
-                                                      : style.horizontalRel;
+    const QString rel
+        = style.horizontalRel.isEmpty() ? (onPage ? QStringLiteral("page") : QString()) : style.horizontalRel;
     return Offset{x.value_or(0), rel != u"page", false, *align};
 }
 
@@ -92,8 +92,8 @@ OdfFramePlace odfFramePlace(const FrameLines& style, QStringView anchorType, std
         placement.horizontalAlign = across->align;
         placement.verticalAlign = down->align;
         place.placement = placement;
-    } else if (style.wrap == u"left" || style.wrap == u"right" || style.wrap == u"parallel"
-               || style.wrap == u"dynamic" || style.wrap == u"biggest") {
+    } else if (style.wrap == u"left" || style.wrap == u"right" || style.wrap == u"parallel" || style.wrap == u"dynamic"
+               || style.wrap == u"biggest") {
         place.side = sideOf(style, onPage, x, size.width());
     }
     return place;

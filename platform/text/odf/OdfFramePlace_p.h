@@ -16,7 +16,7 @@ namespace platform::text {
 
 struct OdfFramePlace {
     std::optional<PagePlacement> placement; // set on the page
-    BoxFloat side = BoxFloat::None;         // beside the text
+    BoxFloat side = BoxFloat::None; // beside the text
 };
 
 // style: the frame's graphic style; anchorType its text:anchor-type; x and

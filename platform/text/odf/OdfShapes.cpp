@@ -20,26 +20,44 @@ constexpr int kMaxPoints = 100000;
 // word processors draw it.
 constexpr double kHairlinePoints = 0.5;
 
-double length(const QXmlStreamReader& xml, QLatin1StringView name)
-{
-    return lengthPoints(attr(xml, name)).value_or(0);
-}
+double length(const QXmlStreamReader& xml, QLatin1StringView name) { return lengthPoints(attr(xml, name)).value_or(0); }
 
 // OpenDocument's names of the shapes of a custom shape, as presets.
 QStringView presetOf(QStringView type)
 {
     static const std::pair<const char16_t*, const char16_t*> names[] = {
-        {u"rectangle", u"rect"},          {u"round-rectangle", u"roundRect"}, {u"ellipse", u"ellipse"},
-        {u"circle", u"ellipse"},          {u"isosceles-triangle", u"triangle"}, {u"right-triangle", u"rtTriangle"},
-        {u"diamond", u"diamond"},         {u"parallelogram", u"parallelogram"}, {u"trapezoid", u"trapezoid"},
-        {u"pentagon", u"pentagon"},       {u"hexagon", u"hexagon"},           {u"octagon", u"octagon"},
-        {u"star4", u"star4"},             {u"star5", u"star5"},               {u"star6", u"star6"},
-        {u"star8", u"star8"},             {u"right-arrow", u"rightArrow"},    {u"left-arrow", u"leftArrow"},
-        {u"up-arrow", u"upArrow"},        {u"down-arrow", u"downArrow"},      {u"chevron", u"chevron"},
-        {u"pentagon-right", u"homePlate"}, {u"cross", u"plus"},               {u"can", u"can"},
-        {u"flowchart-process", u"rect"},  {u"flowchart-decision", u"diamond"}, {u"flowchart-terminator", u"flowChartTerminator"},
-        {u"flowchart-connector", u"ellipse"}, {u"flowchart-data", u"parallelogram"},
-        {u"mso-spt1", u"rect"},           {u"mso-spt2", u"roundRect"},         {u"mso-spt3", u"ellipse"},
+        {u"rectangle", u"rect"},
+        {u"round-rectangle", u"roundRect"},
+        {u"ellipse", u"ellipse"},
+        {u"circle", u"ellipse"},
+        {u"isosceles-triangle", u"triangle"},
+        {u"right-triangle", u"rtTriangle"},
+        {u"diamond", u"diamond"},
+        {u"parallelogram", u"parallelogram"},
+        {u"trapezoid", u"trapezoid"},
+        {u"pentagon", u"pentagon"},
+        {u"hexagon", u"hexagon"},
+        {u"octagon", u"octagon"},
+        {u"star4", u"star4"},
+        {u"star5", u"star5"},
+        {u"star6", u"star6"},
+        {u"star8", u"star8"},
+        {u"right-arrow", u"rightArrow"},
+        {u"left-arrow", u"leftArrow"},
+        {u"up-arrow", u"upArrow"},
+        {u"down-arrow", u"downArrow"},
+        {u"chevron", u"chevron"},
+        {u"pentagon-right", u"homePlate"},
+        {u"cross", u"plus"},
+        {u"can", u"can"},
+        {u"flowchart-process", u"rect"},
+        {u"flowchart-decision", u"diamond"},
+        {u"flowchart-terminator", u"flowChartTerminator"},
+        {u"flowchart-connector", u"ellipse"},
+        {u"flowchart-data", u"parallelogram"},
+        {u"mso-spt1", u"rect"},
+        {u"mso-spt2", u"roundRect"},
+        {u"mso-spt3", u"ellipse"},
     };
     for (const auto& [odf, preset] : names)
         if (type == QStringView(odf))
@@ -49,7 +67,7 @@ QStringView presetOf(QStringView type)
 
 class OdfShapeReader {
 public:
-    explicit OdfShapeReader(const std::function<FrameLines(const QString&)>& lookOf) : m_lookOf(lookOf) {}
+    explicit OdfShapeReader(const std::function<FrameLines(const QString&)>& lookOf) : m_lookOf(lookOf) { }
 
     void readItem(QXmlStreamReader& xml, int depth)
     {
@@ -89,8 +107,10 @@ public:
                         path = presetShapePath(preset, box).value_or(QPainterPath());
                     const QStringView mirrored = attr(x, QLatin1StringView("mirror-horizontal"));
                     if (mirrored == u"true")
-                        path = QTransform::fromTranslate(box.center().x(), 0).scale(-1, 1)
-                                   .translate(-box.center().x(), 0).map(path);
+                        path = QTransform::fromTranslate(box.center().x(), 0)
+                                   .scale(-1, 1)
+                                   .translate(-box.center().x(), 0)
+                                   .map(path);
                 }
                 x.skipCurrentElement();
                 return true;
@@ -160,7 +180,8 @@ private:
             if (open < 0 || close < 0)
                 break;
             const QString name = transform.mid(at, open - at).trimmed();
-            const QStringList args = transform.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const QStringList args
+                = transform.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (name == u"rotate" && args.size() == 1)
                 t *= QTransform().rotateRadians(-args[0].toDouble());
             else if (name == u"translate" && args.size() == 2)
@@ -197,7 +218,7 @@ private:
 bool isOdfShape(QStringView name)
 {
     return name == u"rect" || name == u"ellipse" || name == u"circle" || name == u"line" || name == u"connector"
-           || name == u"polyline" || name == u"polygon" || name == u"custom-shape" || name == u"g";
+        || name == u"polyline" || name == u"polygon" || name == u"custom-shape" || name == u"g";
 }
 
 std::optional<ShapeDrawing> readOdfShapes(QXmlStreamReader& xml,

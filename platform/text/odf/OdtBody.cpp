@@ -46,8 +46,8 @@ bool OdtParser::readBody(QXmlStreamReader& xml)
 // are opened and their content read.
 OdtParser::Opened OdtParser::startElement(QXmlStreamReader& xml)
 {
-    for (const auto handler : {&OdtParser::startText, &OdtParser::startList, &OdtParser::startTable,
-                               &OdtParser::startObject})
+    for (const auto handler :
+         {&OdtParser::startText, &OdtParser::startList, &OdtParser::startTable, &OdtParser::startObject})
         if (const std::optional<Opened> opened = (this->*handler)(xml))
             return *opened;
     if (xml.name() == u"text")
@@ -364,7 +364,8 @@ void OdtParser::readColumn(QXmlStreamReader& xml)
 {
     if (m_tables.isEmpty())
         return;
-    const ResolvedStyle style = resolve(QStringLiteral("table-column"), attr(xml, QLatin1StringView("style-name")).toString());
+    const ResolvedStyle style
+        = resolve(QStringLiteral("table-column"), attr(xml, QLatin1StringView("style-name")).toString());
     const int repeat = std::clamp(attr(xml, QLatin1StringView("number-columns-repeated")).toInt(), 1, kMaxTableColumns);
     for (int i = 0; i < repeat && m_tables.last().columns.size() < kMaxTableColumns; ++i)
         m_tables.last().columns.append(style.columnWidth);

@@ -21,7 +21,8 @@ bool OdtParser::placePart(QString href, const QSizeF& size)
     if (href.isEmpty() || href.contains(QLatin1StringView("://")) || !m_parts)
         return false;
     ensureParagraph();
-    return m_builder.addImage(QStringLiteral("part:") + href, [&] { return m_parts(href); }, size);
+    return m_builder.addImage(
+        QStringLiteral("part:") + href, [&] { return m_parts(href); }, size);
 }
 
 // OpenOffice.org 1: a picture stands in the text without a frame around it.
@@ -40,8 +41,9 @@ void OdtParser::readFrame(QXmlStreamReader& xml)
     const QStringView anchor = attr(xml, QLatin1StringView("anchor-type"));
     const bool floats = !anchor.isEmpty() && anchor != u"as-char";
     const BoxLines lines = frameLines(xml, false);
-    const OdfFramePlace place = odfFramePlace(graphicStyle(xml), anchor, lengthPoints(attr(xml, QLatin1StringView("x"))),
-                                              lengthPoints(attr(xml, QLatin1StringView("y"))), size);
+    const OdfFramePlace place
+        = odfFramePlace(graphicStyle(xml), anchor, lengthPoints(attr(xml, QLatin1StringView("x"))),
+                        lengthPoints(attr(xml, QLatin1StringView("y"))), size);
     const qsizetype floatingBefore = m_floating.size();
     bool placed = false;
     QString text;
@@ -181,8 +183,9 @@ void OdtParser::readShape(QXmlStreamReader& xml)
     const bool group = xml.name() == u"g";
     const BoxLines lines = frameLines(xml, true);
     const QSizeF size(width, lengthPoints(attr(xml, QLatin1StringView("height"))).value_or(0));
-    const OdfFramePlace place = odfFramePlace(graphicStyle(xml), anchor, lengthPoints(attr(xml, QLatin1StringView("x"))),
-                                              lengthPoints(attr(xml, QLatin1StringView("y"))), size);
+    const OdfFramePlace place
+        = odfFramePlace(graphicStyle(xml), anchor, lengthPoints(attr(xml, QLatin1StringView("x"))),
+                        lengthPoints(attr(xml, QLatin1StringView("y"))), size);
     const QByteArray content = captureElement(xml);
     // A shape with text is read again as a text box, not as the shape it is.
     static const QRegularExpression paragraph(QStringLiteral("<(p|h)[ >]"));
@@ -195,8 +198,8 @@ void OdtParser::readShape(QXmlStreamReader& xml)
     QXmlStreamReader shape(content);
     if (!shape.readNextStartElement())
         return;
-    const std::optional<ShapeDrawing> drawing = readOdfShapes(
-        shape, [&](const QString& style) { return resolve(QStringLiteral("graphic"), style).frame; });
+    const std::optional<ShapeDrawing> drawing
+        = readOdfShapes(shape, [&](const QString& style) { return resolve(QStringLiteral("graphic"), style).frame; });
     if (!drawing)
         return;
     if (inText) {
@@ -261,10 +264,7 @@ FrameLines OdtParser::graphicStyle(const QXmlStreamReader& xml)
     return resolve(QStringLiteral("graphic"), attr(xml, QLatin1StringView("style-name")).toString()).frame;
 }
 
-BoxLines OdtParser::frameLines(const QXmlStreamReader& xml, bool shape)
-{
-    return graphicStyle(xml).lines(shape);
-}
+BoxLines OdtParser::frameLines(const QXmlStreamReader& xml, bool shape) { return graphicStyle(xml).lines(shape); }
 
 // A one-cell table with the frame's lines around it, the box's content read
 // into it as the body is.

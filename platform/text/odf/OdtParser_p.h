@@ -51,8 +51,8 @@ struct Style {
     QTextBlockFormat block;
     QString listStyle;
     double columnWidth = 0; // points, table columns
-    CellLook cell;          // table cells
-    FrameLines frame;       // frames and shapes
+    CellLook cell; // table cells
+    FrameLines frame; // frames and shapes
     std::optional<Qt::Alignment> tableAlignment;
     QString masterPage; // the page style a paragraph or table starts
     std::optional<int> pageNumber; // the number of the first page it starts
@@ -204,7 +204,7 @@ private:
     };
     QList<ListState> m_lists;
     int m_listCount = 0;
-    QString m_lastListKey;              // of the last outermost list, which a list may continue
+    QString m_lastListKey; // of the last outermost list, which a list may continue
     QHash<QString, QString> m_listKeys; // by the lists' own ids
 
     struct TableState {

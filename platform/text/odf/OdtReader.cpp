@@ -70,7 +70,7 @@ bool readOdtPackage(ZipPackage& zip, QTextDocument& document)
     return parseInto(document, [&](RichTextBuilder& builder) {
         OdtParser parser(builder, [&](const QString& part) { return zip.read(part); });
         return (!styles || parser.read(*styles, false)) && parser.read(*content, true)
-               && (!styles || parser.readPageFurniture(*styles));
+            && (!styles || parser.readPageFurniture(*styles));
     });
 }
 
@@ -106,8 +106,8 @@ TextReader odtReader()
 {
     return {"OpenDocument text",
             {QStringLiteral("org.oasis-open.opendocument.text"),
-             QStringLiteral("org.oasis-open.opendocument.text-template"),
-             QStringLiteral("org.openoffice.text"), QStringLiteral("org.openoffice.text-template")},
+             QStringLiteral("org.oasis-open.opendocument.text-template"), QStringLiteral("org.openoffice.text"),
+             QStringLiteral("org.openoffice.text-template")},
             &readOdt};
 }
 

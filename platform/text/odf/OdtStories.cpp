@@ -221,17 +221,16 @@ bool OdtParser::readPageFurniture(const QByteArray& bytes)
         const auto has = [&](const QString& part) { return page->parts.contains(part); };
         PageSection& section = furniture.section(index);
         section.titlePage = has(QStringLiteral("header-first")) || has(QStringLiteral("footer-first"));
-        furniture.evenAndOddHeaders = furniture.evenAndOddHeaders || has(QStringLiteral("header-left"))
-                                      || has(QStringLiteral("footer-left"));
+        furniture.evenAndOddHeaders
+            = furniture.evenAndOddHeaders || has(QStringLiteral("header-left")) || has(QStringLiteral("footer-left"));
         // A kind of page without a story of its own prints the default one.
         const MasterStories& read = stories.value(page->name);
         for (PageKind kind : {PageKind::Default, PageKind::First, PageKind::Even}) {
-            const QString suffix = kind == PageKind::First  ? QStringLiteral("-first")
-                                   : kind == PageKind::Even ? QStringLiteral("-left")
-                                                            : QString();
-            const auto story = [&](const QString& base) {
-                return read.value(has(base + suffix) ? base + suffix : base);
-            };
+            const QString suffix = kind == PageKind::First ? QStringLiteral("-first")
+                : kind == PageKind::Even                   ? QStringLiteral("-left")
+                                                           : QString();
+            const auto story
+                = [&](const QString& base) { return read.value(has(base + suffix) ? base + suffix : base); };
             section.headers[std::size_t(kind)] = story(QStringLiteral("header"));
             section.footers[std::size_t(kind)] = story(QStringLiteral("footer"));
         }

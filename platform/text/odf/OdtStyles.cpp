@@ -85,9 +85,10 @@ void OdtParser::readTextAttributes(const QXmlStreamReader& xml, QTextCharFormat&
     const QStringView language = attr(xml, QLatin1StringView("language"));
     if (!language.isEmpty() && language != u"none") {
         const QStringView country = attr(xml, QLatin1StringView("country"));
-        f.setProperty(kLanguageProperty, country.isEmpty() || country == u"none"
-                                             ? language.toString()
-                                             : language.toString() + QLatin1Char('-') + country.toString());
+        f.setProperty(kLanguageProperty,
+                      country.isEmpty() || country == u"none"
+                          ? language.toString()
+                          : language.toString() + QLatin1Char('-') + country.toString());
     }
     const QStringView weight = attr(xml, QLatin1StringView("font-weight"));
     if (!weight.isEmpty()) {
@@ -234,14 +235,12 @@ void OdtParser::readStyle(QXmlStreamReader& xml, const QString& family, bool isD
             if (numbered)
                 style.pageNumber = number;
             readParagraphProperties(xml, style.block);
-        }
-        else if (n == u"table-cell-properties")
+        } else if (n == u"table-cell-properties")
             readCellProperties(xml, style.cell);
         else if (n == u"graphic-properties") {
             style.frame.read(xml);
             xml.skipCurrentElement();
-        }
-        else if (n == u"table-row-properties") {
+        } else if (n == u"table-row-properties") {
             // A row kept together may not break across pages.
             readPageBreakRules(xml, style.block);
             xml.skipCurrentElement();
@@ -287,7 +286,7 @@ void OdtParser::readListLevel(QXmlStreamReader& xml, ListLevel& level)
         for (int l = index + 2 - shown; l <= index + 1; ++l)
             numbers.append(QLatin1Char('%') + QString::number(l));
         look.text = attr(xml, QLatin1StringView("num-prefix")).toString() + numbers.join(QLatin1Char('.'))
-                    + attr(xml, QLatin1StringView("num-suffix")).toString();
+            + attr(xml, QLatin1StringView("num-suffix")).toString();
     } else {
         look.numberFormat = QStringLiteral("bullet");
         const QStringView bullet = attr(xml, QLatin1StringView("bullet-char"));
@@ -306,8 +305,8 @@ void OdtParser::readListLevel(QXmlStreamReader& xml, ListLevel& level)
                 level.block.setTextIndent(m_builder.points(*v));
             const QStringView followed = attr(x, QLatin1StringView("label-followed-by"));
             look.separator = followed == u"space" ? QStringLiteral(" ")
-                             : followed == u"nothing" ? QString()
-                                                      : QStringLiteral("\t");
+                : followed == u"nothing"          ? QString()
+                                                  : QStringLiteral("\t");
         } else if (n == u"list-level-properties") {
             // The older placement: the label's start and its width.
             const auto before = lengthPoints(attr(x, QLatin1StringView("space-before")));

@@ -32,8 +32,7 @@ QString cleanText(const QString& text)
 {
     const auto bad = [](QChar c) {
         const char16_t u = c.unicode();
-        return (u < 0x20 && u != '\t') || u == 0xFFFC || u == 0xFDD0 || u == 0xFDD1
-               || u == 0x2029 || c.isSurrogate();
+        return (u < 0x20 && u != '\t') || u == 0xFFFC || u == 0xFDD0 || u == 0xFDD1 || u == 0x2029 || c.isSurrogate();
     };
     if (std::none_of(text.begin(), text.end(), bad))
         return text;
@@ -111,8 +110,7 @@ void RtfParser::openGroup()
         return;
     }
     Group child = cur();
-    if (child.dest == Dest::Picture || child.dest == Dest::Attachment
-        || child.dest == Dest::ColorTable)
+    if (child.dest == Dest::Picture || child.dest == Dest::Attachment || child.dest == Dest::ColorTable)
         child.dest = Dest::Skip;
     m_stack.push_back(std::move(child));
 }
@@ -241,10 +239,7 @@ void RtfParser::controlSymbol(char c)
     }
 }
 
-void RtfParser::skipBinary(int count)
-{
-    m_p += std::clamp<qint64>(count, 0, m_end - m_p);
-}
+void RtfParser::skipBinary(int count) { m_p += std::clamp<qint64>(count, 0, m_end - m_p); }
 
 void RtfParser::keyword(std::string_view name, bool hasParam, int param)
 {
@@ -650,8 +645,7 @@ const QTextCharFormat& RtfParser::charFormat()
     if (s.caps)
         f.setFontCapitalization(s.caps == 1 ? QFont::AllUppercase : QFont::SmallCaps);
     if (s.valign)
-        f.setVerticalAlignment(s.valign == 1 ? QTextCharFormat::AlignSuperScript
-                                             : QTextCharFormat::AlignSubScript);
+        f.setVerticalAlignment(s.valign == 1 ? QTextCharFormat::AlignSuperScript : QTextCharFormat::AlignSubScript);
     const auto color = [&](int index) -> std::optional<QColor> {
         if (index < 0 || index >= m_colors.size())
             return std::nullopt;
@@ -693,9 +687,8 @@ QTextBlockFormat RtfParser::blockFormat()
         QList<QTextOption::Tab> tabs;
         tabs.reserve(s.tabs.size());
         for (const TabStop& t : s.tabs)
-            tabs.append(QTextOption::Tab(twips(t.twips), t.type,
-                                         t.type == QTextOption::DelimiterTab ? QChar('.')
-                                                                             : QChar()));
+            tabs.append(
+                QTextOption::Tab(twips(t.twips), t.type, t.type == QTextOption::DelimiterTab ? QChar('.') : QChar()));
         f.setTabPositions(tabs);
     }
     if (s.pageBreakBefore)
@@ -782,8 +775,7 @@ void RtfParser::commitFont()
 void RtfParser::commitColor()
 {
     const ColorDefinition& d = m_colorDefinition;
-    m_colors.append(d.given ? std::optional<QColor>(QColor(d.red, d.green, d.blue))
-                           : std::nullopt);
+    m_colors.append(d.given ? std::optional<QColor>(QColor(d.red, d.green, d.blue)) : std::nullopt);
     m_colorDefinition = ColorDefinition{};
     m_charFormatValid = false;
 }

@@ -114,8 +114,7 @@ void RtfParser::finishAttachment()
     const QString folder = QFileInfo(m_folder).canonicalFilePath();
     const QFileInfo file(QDir(m_folder).filePath(name));
     const QString path = file.canonicalFilePath();
-    if (folder.isEmpty() || path.isEmpty() || !path.startsWith(folder + QLatin1Char('/'))
-        || !QFileInfo(path).isFile())
+    if (folder.isEmpty() || path.isEmpty() || !path.startsWith(folder + QLatin1Char('/')) || !QFileInfo(path).isFile())
         return;
     const std::optional<QByteArray> bytes = readBoundedFile(path, kMaxImageBytes);
     if (!bytes)

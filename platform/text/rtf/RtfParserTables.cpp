@@ -123,9 +123,9 @@ void RtfParser::rowDefinitionKeyword(const Keyword& entry, int param)
         break;
     case Kw::Border:
         if (std::optional<BorderLine>* line = borderLine()) {
-            static const QTextFrameFormat::BorderStyle styles[] = {
-                QTextFrameFormat::BorderStyle_Solid, QTextFrameFormat::BorderStyle_Dotted,
-                QTextFrameFormat::BorderStyle_Dashed, QTextFrameFormat::BorderStyle_Double};
+            static const QTextFrameFormat::BorderStyle styles[]
+                = {QTextFrameFormat::BorderStyle_Solid, QTextFrameFormat::BorderStyle_Dotted,
+                   QTextFrameFormat::BorderStyle_Dashed, QTextFrameFormat::BorderStyle_Double};
             if (!*line)
                 *line = BorderLine();
             BorderLine& l = **line;
@@ -151,9 +151,9 @@ void RtfParser::rowDefinitionKeyword(const Keyword& entry, int param)
             m_cellDefinition.shading = *m_colors[param];
         break;
     case Kw::ClVertAl:
-        m_cellDefinition.verticalAlignment = entry.value == 1   ? QTextCharFormat::AlignMiddle
-                                             : entry.value == 2 ? QTextCharFormat::AlignBottom
-                                                                : QTextCharFormat::AlignTop;
+        m_cellDefinition.verticalAlignment = entry.value == 1 ? QTextCharFormat::AlignMiddle
+            : entry.value == 2                                ? QTextCharFormat::AlignBottom
+                                                              : QTextCharFormat::AlignTop;
         break;
     case Kw::TrGaph: {
         const double gap = std::clamp(param / 20.0, 0.0, 72.0);
@@ -275,12 +275,13 @@ void RtfParser::closeTable()
     if (!m_table)
         return;
     m_tableCells.trim(m_table, m_row + 1);
-    applyTableLook(*m_table, m_tableLook,
-                   [&](int row, int column) {
-                       const auto it = m_cellLooks.constFind(qint64(row) * kMaxTableColumns + column);
-                       return it == m_cellLooks.constEnd() ? nullptr : &*it;
-                   },
-                   m_unitsPerPoint);
+    applyTableLook(
+        *m_table, m_tableLook,
+        [&](int row, int column) {
+            const auto it = m_cellLooks.constFind(qint64(row) * kMaxTableColumns + column);
+            return it == m_cellLooks.constEnd() ? nullptr : &*it;
+        },
+        m_unitsPerPoint);
     keepRowsTogether(*m_table, m_keptRows);
     m_keptRows.clear();
     m_cellLooks.clear();

@@ -3,10 +3,10 @@
 // through a cursor, group by group.
 #include "platform/text/BoundedImage.h"
 #include "platform/text/PageFurniture.h"
-#include "platform/text/rtf/RtfCodePage_p.h"
-#include "platform/text/rtf/RtfKeywords_p.h"
 #include "platform/text/TableCells.h"
 #include "platform/text/TableLook.h"
+#include "platform/text/rtf/RtfCodePage_p.h"
+#include "platform/text/rtf/RtfKeywords_p.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -34,18 +34,17 @@ namespace platform::text::rtf {
 constexpr size_t kMaxGroupDepth = 256;
 constexpr int kMaxTableColumns = 256;
 constexpr int kMaxTabStops = 128;
-constexpr int kMaxTwips = 31680;          // 22 inches: beyond that an indent is damage
+constexpr int kMaxTwips = 31680; // 22 inches: beyond that an indent is damage
 constexpr int kMaxControlParameter = 1 << 30;
 // A field's instruction is read this far: its first word names the field.
 constexpr int kMaxFieldInstruction = 256;
 
-
 // What the text of a group goes to.
 enum class Dest : uint8_t {
     Text,
-    Story,      // a header, footer or note: text of its own document
+    Story, // a header, footer or note: text of its own document
     Skip,
-    Upr,        // ANSI half of a \upr pair: skipped up to its \ud part
+    Upr, // ANSI half of a \upr pair: skipped up to its \ud part
     FontTable,
     ColorTable,
     Picture,
@@ -61,7 +60,7 @@ struct CharState {
     bool strike = false;
     bool hidden = false;
     uint8_t underline = QTextCharFormat::NoUnderline;
-    uint8_t caps = 0;   // 1 all capitals, 2 small capitals
+    uint8_t caps = 0; // 1 all capitals, 2 small capitals
     uint8_t valign = 0; // 1 superscript, 2 subscript
     int foreground = -1;
     int background = -1;
@@ -145,8 +144,7 @@ struct Attachment {
 class RtfParser {
 public:
     RtfParser(QTextDocument& document, const QString& attachmentFolder, double unitsPerPoint)
-        : m_document(document), m_cursor(&document), m_folder(attachmentFolder),
-          m_unitsPerPoint(unitsPerPoint)
+        : m_document(document), m_cursor(&document), m_folder(attachmentFolder), m_unitsPerPoint(unitsPerPoint)
     {
         m_stack.reserve(kMaxGroupDepth + 2);
         m_stack.push_back(Group{}); // the state outside the document's group
@@ -258,7 +256,7 @@ private:
     ColorDefinition m_colorDefinition;
 
     QByteArray m_bytes; // undecoded text in the current code page
-    QString m_text;     // decoded text not yet in the document
+    QString m_text; // decoded text not yet in the document
     bool m_charFormatValid = false;
     CharState m_charFormatState;
     QTextCharFormat m_charFormat;
@@ -283,8 +281,8 @@ private:
     // The row definition being read: its own lines and padding, and each
     // cell's look as its right edge closes it.
     TableLook m_rowLook;
-    bool m_rowKept = false;  // the row being defined may not break across pages
-    QList<int> m_keptRows;   // of the table being read
+    bool m_rowKept = false; // the row being defined may not break across pages
+    QList<int> m_keptRows; // of the table being read
     bool m_widowControl = false; // the document's, for paragraphs that name none
     CellLook m_cellDefinition;
     QList<CellLook> m_cellDefinitions;

@@ -1,9 +1,9 @@
 #include "platform/text/rtf/RtfReader.h"
 
 #include "platform/text/RichTextBuilder.h"
-#include "platform/text/rtf/RtfParser_p.h"
 #include "platform/text/TextDefaults.h"
 #include "platform/text/TextFileBytes.h"
+#include "platform/text/rtf/RtfParser_p.h"
 
 #include <QTextDocument>
 
@@ -23,10 +23,7 @@ qsizetype rtfStart(const QByteArray& data)
 
 } // namespace
 
-bool startsAsRtf(const QByteArray& data)
-{
-    return rtfStart(data) >= 0;
-}
+bool startsAsRtf(const QByteArray& data) { return rtfStart(data) >= 0; }
 
 bool readRtfData(const QByteArray& data, QTextDocument& document, const QString& attachmentFolder)
 {

@@ -10,15 +10,9 @@ constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
 constexpr std::uint32_t kMaxRegular = 0xFFFFFFFA;
 constexpr int kMaxDirectoryEntries = 100000;
 
-std::uint32_t u32(const QByteArray& d, qint64 at)
-{
-    return qFromLittleEndian<quint32>(d.constData() + at);
-}
+std::uint32_t u32(const QByteArray& d, qint64 at) { return qFromLittleEndian<quint32>(d.constData() + at); }
 
-std::uint16_t u16(const QByteArray& d, qint64 at)
-{
-    return qFromLittleEndian<quint16>(d.constData() + at);
-}
+std::uint16_t u16(const QByteArray& d, qint64 at) { return qFromLittleEndian<quint16>(d.constData() + at); }
 
 } // namespace
 
@@ -171,10 +165,7 @@ const CompoundFile::Entry* CompoundFile::rootStream(const QString& name) const
     return nullptr;
 }
 
-bool CompoundFile::hasStream(const QString& name) const
-{
-    return rootStream(name) != nullptr;
-}
+bool CompoundFile::hasStream(const QString& name) const { return rootStream(name) != nullptr; }
 
 std::optional<QByteArray> CompoundFile::stream(const QString& name) const
 {

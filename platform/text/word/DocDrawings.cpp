@@ -11,7 +11,7 @@ namespace platform::text {
 
 namespace {
 
-constexpr qint64 kAnchorSize = 26;    // the shape's identifier, bounds, flags
+constexpr qint64 kAnchorSize = 26; // the shape's identifier, bounds, flags
 constexpr qint64 kStoryEntrySize = 22; // the story's first shape and its reuse
 // The byte before each drawing that says whose it is.
 constexpr quint8 kMainTextDrawing = 0;
@@ -30,11 +30,15 @@ PlacedAlign placedAlign(quint32 align)
 {
     switch (align) {
     case 1:
-    case 4: return PlacedAlign::Start;
-    case 2: return PlacedAlign::Center;
+    case 4:
+        return PlacedAlign::Start;
+    case 2:
+        return PlacedAlign::Center;
     case 3:
-    case 5: return PlacedAlign::End;
-    default: return PlacedAlign::Offset;
+    case 5:
+        return PlacedAlign::End;
+    default:
+        return PlacedAlign::Offset;
     }
 }
 
@@ -49,8 +53,8 @@ QRectF unitIn(const OfficeArtShape& member, const std::optional<QRectF>& frame, 
         return unit;
     const QRectF child = member.childAnchor->normalized();
     const double across = unit.width() / frame->width(), down = unit.height() / frame->height();
-    return QRectF(unit.left() + (child.left() - frame->left()) * across, unit.top() + (child.top() - frame->top()) * down,
-                  child.width() * across, child.height() * down);
+    return QRectF(unit.left() + (child.left() - frame->left()) * across,
+                  unit.top() + (child.top() - frame->top()) * down, child.width() * across, child.height() * down);
 }
 
 // A member's share of its group's size, the group's being share.
@@ -91,9 +95,11 @@ void DocDrawings::readAnchors(Location anchors, Shapes& place)
         const qint64 width = qint64(t.s32(at + 12)) - t.s32(at + 4);
         const qint64 height = qint64(t.s32(at + 16)) - t.s32(at + 8);
         const qint64 cp = t.u32(anchors.fc + 4 * i);
-        const QPointF corner(std::min(t.s32(at + 4), t.s32(at + 12)) / 20.0, std::min(t.s32(at + 8), t.s32(at + 16)) / 20.0);
+        const QPointF corner(std::min(t.s32(at + 4), t.s32(at + 12)) / 20.0,
+                             std::min(t.s32(at + 8), t.s32(at + 16)) / 20.0);
         if (!place.anchors.contains(cp))
-            place.anchors.insert(cp, {t.u32(at), corner, QSizeF(std::abs(width), std::abs(height)) / 20.0, t.u16(at + 20)});
+            place.anchors.insert(cp,
+                                 {t.u32(at), corner, QSizeF(std::abs(width), std::abs(height)) / 20.0, t.u16(at + 20)});
     }
 }
 
@@ -158,8 +164,8 @@ void DocDrawings::readDrawing(const OfficeArtRecord& drawing, Shapes& place)
                 id = shape.id;
                 m_positions.insert(id, shape);
             } else if (r.type == GroupRecord) {
-                const OfficeArtShape group =
-                    readGroup(r, std::nullopt, QSizeF(1, 1), kWholeBox, 1, place, shown, drawn);
+                const OfficeArtShape group
+                    = readGroup(r, std::nullopt, QSizeF(1, 1), kWholeBox, 1, place, shown, drawn);
                 id = group.id;
                 m_positions.insert(id, group);
             }
@@ -235,8 +241,8 @@ QList<DocFloating> DocDrawings::take(DocDrawingPlace where, qint64 cp)
     for (const Shown& s : std::as_const(shown)) {
         DocFloating f;
         f.place = where;
-        f.size = boundedPictureSize(QSizeF(anchor->size.width() * s.share.width(),
-                                           anchor->size.height() * s.share.height()));
+        f.size = boundedPictureSize(
+            QSizeF(anchor->size.width() * s.share.width(), anchor->size.height() * s.share.height()));
         if (s.story >= 0) {
             const Story& story = place.stories[s.story];
             if (story.to <= story.from || place.placedStories.contains(s.story))
@@ -289,8 +295,8 @@ void DocDrawings::setPlace(DocFloating& f, const Anchor& anchor) const
         placement.verticalFromParagraph = down >= 2;
         placement.behindText = anchor.flags & 0x4000;
         placement.horizontalAlign = placedAlign(align);
-        placement.verticalAlign = placement.verticalFromParagraph ? PlacedAlign::Offset
-                                                                  : placedAlign(position.verticalAlign.value_or(0));
+        placement.verticalAlign
+            = placement.verticalFromParagraph ? PlacedAlign::Offset : placedAlign(position.verticalAlign.value_or(0));
         f.placement = placement;
     } else if (wrap == Around || wrap == Square || wrap == Tight || wrap == Through) {
         // Aligned right or outside; else left, centred or inside.

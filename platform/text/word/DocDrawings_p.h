@@ -10,8 +10,8 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QRectF>
 #include <QList>
+#include <QRectF>
 #include <QSet>
 #include <QSizeF>
 
@@ -34,9 +34,9 @@ struct DocFloating {
     bool isTextBox = false;
     qint64 storyFrom = 0, storyTo = 0;
     bool line = false; // around a text box
-    int picture = 0;   // the picture store entry, from 1
-    QSizeF size;       // points; empty: none known
-    QMarginsF crop;    // shares of the picture cut off at its edges
+    int picture = 0; // the picture store entry, from 1
+    QSizeF size; // points; empty: none known
+    QMarginsF crop; // shares of the picture cut off at its edges
     std::optional<PagePlacement> placement;
     BoxFloat side = BoxFloat::None;
     QByteArray drawing; // a ShapeDrawing's bytes: shapes showing neither
@@ -78,7 +78,7 @@ private:
     };
     struct Anchor {
         quint32 shape = 0;
-        QPointF at;  // the top-left corner, points from what flags name
+        QPointF at; // the top-left corner, points from what flags name
         QSizeF size; // points
         quint16 flags = 0;
     };
@@ -100,7 +100,7 @@ private:
     // What is read of each place.
     struct Shapes {
         QHash<qint64, Anchor> anchors; // by character position
-        QList<Story> stories;          // by place in the story table
+        QList<Story> stories; // by place in the story table
         QHash<quint32, int> storyOfShape;
         QHash<quint32, QList<Shown>> shown; // by anchored shape
         QHash<quint32, QList<Drawn>> drawn; // by anchored shape

@@ -16,9 +16,9 @@ namespace platform::text {
 using Bytes = WordBytes;
 
 // The colours of Word's 16 colour indices; 0 is automatic.
-inline constexpr QRgb kIcoColors[17] = {0,        0x000000, 0x0000FF, 0x00FFFF, 0x00FF00, 0xFF00FF,
-                                        0xFF0000, 0xFFFF00, 0xFFFFFF, 0x000080, 0x008080, 0x008000,
-                                        0x800080, 0x800000, 0x808000, 0x808080, 0xC0C0C0};
+inline constexpr QRgb kIcoColors[17]
+    = {0,        0x000000, 0x0000FF, 0x00FFFF, 0x00FF00, 0xFF00FF, 0xFF0000, 0xFFFF00, 0xFFFFFF,
+       0x000080, 0x008080, 0x008000, 0x800080, 0x800000, 0x808000, 0x808080, 0xC0C0C0};
 
 // A property modifier with its code as Word 97 numbers it (0: one the
 // reader has no use for), its operand and where the next one starts.
@@ -56,8 +56,7 @@ struct DocFib {
 std::optional<Sprm> word97SprmAt(const Bytes& b, qint64 at, qint64 to);
 std::optional<Sprm> word6SprmAt(const Bytes& b, qint64 at, qint64 to);
 
-template <typename F>
-void forEachSprm(bool legacy, const Bytes& b, qint64 from, qint64 to, F&& f)
+template <typename F> void forEachSprm(bool legacy, const Bytes& b, qint64 from, qint64 to, F&& f)
 {
     for (qint64 at = from; at < to;) {
         const std::optional<Sprm> sprm = legacy ? word6SprmAt(b, at, to) : word97SprmAt(b, at, to);

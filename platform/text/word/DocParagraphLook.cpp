@@ -20,11 +20,29 @@ enum : quint8 { TabLeft, TabCentre, TabRight, TabDecimal, TabBar, TabClear, TabL
 QTextFrameFormat::BorderStyle borderStyleOfType(quint8 type)
 {
     switch (type) {
-    case 3: case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 19: case 20:
+    case 3:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
         return QTextFrameFormat::BorderStyle_Double;
-    case 6: return QTextFrameFormat::BorderStyle_Dotted;
-    case 7: case 8: case 9: case 22: case 23: return QTextFrameFormat::BorderStyle_Dashed;
-    default: return QTextFrameFormat::BorderStyle_Solid;
+    case 6:
+        return QTextFrameFormat::BorderStyle_Dotted;
+    case 7:
+    case 8:
+    case 9:
+    case 22:
+    case 23:
+        return QTextFrameFormat::BorderStyle_Dashed;
+    default:
+        return QTextFrameFormat::BorderStyle_Solid;
     }
 }
 
@@ -33,12 +51,17 @@ QTextFrameFormat::BorderStyle borderStyleOfType(quint8 type)
 std::optional<QChar> leaderOf(quint8 descriptor)
 {
     switch ((descriptor >> 3) & 7) {
-    case 1: return QLatin1Char('.');
-    case 2: return QLatin1Char('-');
+    case 1:
+        return QLatin1Char('.');
+    case 2:
+        return QLatin1Char('-');
     case 3:
-    case 4: return QLatin1Char('_');
-    case 5: return QChar(0x00B7);
-    default: return std::nullopt;
+    case 4:
+        return QLatin1Char('_');
+    case 5:
+        return QChar(0x00B7);
+    default:
+        return std::nullopt;
     }
 }
 
@@ -119,7 +142,8 @@ void changeDocTabs(QList<DocTabStop>& tabs, const Bytes& b, const Sprm& s, bool 
         if (tabs.size() < kMaxTabStops)
             tabs.append({position, descriptor});
     }
-    std::sort(tabs.begin(), tabs.end(), [](const DocTabStop& a, const DocTabStop& c) { return a.position < c.position; });
+    std::sort(tabs.begin(), tabs.end(),
+              [](const DocTabStop& a, const DocTabStop& c) { return a.position < c.position; });
 }
 
 void setDocTabs(QTextBlockFormat& format, const QList<DocTabStop>& tabs, double unitsPerTwip)

@@ -24,7 +24,7 @@ std::optional<BorderLine> docBorder(const Bytes& b, qint64 at);
 struct DocParagraphLines {
     static constexpr int kBetween = 4; // the between line's place after the edges
     std::array<std::optional<BorderLine>, 4> lines; // by Edge
-    std::array<int, 4> space{};                     // points
+    std::array<int, 4> space{}; // points
     std::optional<BorderLine> between;
     // The line of edge (or kBetween) at at, of Word 97's or Word 2000's kind.
     void read(int edge, const Bytes& b, qint64 at, bool word2000);

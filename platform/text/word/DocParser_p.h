@@ -101,8 +101,7 @@ class DocParser {
 public:
     DocParser(const QByteArray& word, const QByteArray& table, const QByteArray& data, const DocFib& fib,
               RichTextBuilder& builder)
-        : m_word(word), m_table(table), m_data(data), m_w{word}, m_t{table}, m_dt{data}, m_fib(fib),
-          m_builder(&builder)
+        : m_word(word), m_table(table), m_data(data), m_w{word}, m_t{table}, m_dt{data}, m_fib(fib), m_builder(&builder)
     {
     }
 
@@ -232,13 +231,13 @@ private:
     int m_ignoredFields = 0;
     // Notes by the position of their reference in the body.
     QHash<qsizetype, int> m_noteReferences;
-    bool m_inNote = false;    // a note's text: its own mark is left to the printer
+    bool m_inNote = false; // a note's text: its own mark is left to the printer
     bool m_dropSpace = false; // the space after that mark
     struct Level {
         bool rowOpen = false;
         bool cellOpen = false;
         int rows = 0;
-        int cell = 0;       // of the text in the open row
+        int cell = 0; // of the text in the open row
         int nextColumn = 0; // of the grid, after the cells placed
         bool cellMerged = false; // the open cell's text goes into another cell's
         std::optional<DocTableGrid> grid;

@@ -16,12 +16,16 @@ qint64 operandSize(const Bytes& b, quint16 sprm, qint64 at)
 {
     switch (sprm >> 13) {
     case 0:
-    case 1: return 1;
+    case 1:
+        return 1;
     case 2:
     case 4:
-    case 5: return 2;
-    case 3: return 4;
-    case 7: return 3;
+    case 5:
+        return 2;
+    case 3:
+        return 4;
+    case 7:
+        return 3;
     default:
         if (sprm == 0xD608 || sprm == 0xD606) // table definitions: a 16-bit size
             return b.has(at, 2) ? qint64(b.u16(at)) + 1 : -1;
@@ -245,8 +249,7 @@ void DocParser::readLists(quint32 fcLst, quint32 lcbLst, quint32 fcLfo, quint32 
     }
 }
 
-void DocParser::applyCharacterSprms(const Bytes& b, qint64 from, qint64 to, QTextCharFormat& f,
-                                    RunExtras& extras) const
+void DocParser::applyCharacterSprms(const Bytes& b, qint64 from, qint64 to, QTextCharFormat& f, RunExtras& extras) const
 {
     // Toggles: 0x80 keeps what the style gives, 0x81 turns it over.
     const auto toggle = [&](qint64 at, bool current) {
@@ -265,17 +268,29 @@ void DocParser::applyCharacterSprms(const Bytes& b, qint64 from, qint64 to, QTex
         case 0x0835:
             f.setFontWeight(toggle(s.operand, f.fontWeight() >= QFont::Bold) ? QFont::Bold : QFont::Normal);
             break;
-        case 0x0836: f.setFontItalic(toggle(s.operand, f.fontItalic())); break;
+        case 0x0836:
+            f.setFontItalic(toggle(s.operand, f.fontItalic()));
+            break;
         case 0x0837:
-        case 0x2A53: f.setFontStrikeOut(toggle(s.operand, f.fontStrikeOut())); break;
-        case 0x083A: setCapitalization(s.operand, QFont::SmallCaps); break;
-        case 0x083B: setCapitalization(s.operand, QFont::AllUppercase); break;
-        case 0x083C: f.setProperty(kHiddenTextProperty, toggle(s.operand, f.boolProperty(kHiddenTextProperty))); break;
+        case 0x2A53:
+            f.setFontStrikeOut(toggle(s.operand, f.fontStrikeOut()));
+            break;
+        case 0x083A:
+            setCapitalization(s.operand, QFont::SmallCaps);
+            break;
+        case 0x083B:
+            setCapitalization(s.operand, QFont::AllUppercase);
+            break;
+        case 0x083C:
+            f.setProperty(kHiddenTextProperty, toggle(s.operand, f.boolProperty(kHiddenTextProperty)));
+            break;
         case 0x0800: // deleted with changes tracked: printed as accepted
             if (b.u8(s.operand))
                 f.setProperty(kHiddenTextProperty, true);
             break;
-        case 0x2A3E: f.setFontUnderline(b.u8(s.operand) != 0); break;
+        case 0x2A3E:
+            f.setFontUnderline(b.u8(s.operand) != 0);
+            break;
         case 0x2A42: {
             const quint8 ico = b.u8(s.operand);
             if (ico > 0 && ico < 17)
@@ -314,15 +329,22 @@ void DocParser::applyCharacterSprms(const Bytes& b, qint64 from, qint64 to, QTex
         }
         case 0x2A48: {
             const quint8 iss = b.u8(s.operand);
-            f.setVerticalAlignment(iss == 1   ? QTextCharFormat::AlignSuperScript
-                                   : iss == 2 ? QTextCharFormat::AlignSubScript
-                                              : QTextCharFormat::AlignNormal);
+            f.setVerticalAlignment(iss == 1       ? QTextCharFormat::AlignSuperScript
+                                       : iss == 2 ? QTextCharFormat::AlignSubScript
+                                                  : QTextCharFormat::AlignNormal);
             break;
         }
-        case 0x8840: setCharacterSpacing(f, b.s16(s.operand) / 20.0); break; // twips between characters
-        case 0x0855: extras.special = b.u8(s.operand) != 0; break;
-        case 0x6A03: extras.picture = b.u32(s.operand); break;
-        default: break;
+        case 0x8840:
+            setCharacterSpacing(f, b.s16(s.operand) / 20.0);
+            break; // twips between characters
+        case 0x0855:
+            extras.special = b.u8(s.operand) != 0;
+            break;
+        case 0x6A03:
+            extras.picture = b.u32(s.operand);
+            break;
+        default:
+            break;
         }
     });
 }
@@ -334,46 +356,67 @@ void DocParser::applyParagraphSprms(const Bytes& b, qint64 from, qint64 to, Para
         case 0x2403:
         case 0x2461: {
             const quint8 jc = b.u8(s.operand);
-            p.block.setAlignment(jc == 1   ? Qt::AlignHCenter
-                                 : jc == 2 ? Qt::AlignRight
-                                 : jc >= 3 ? Qt::AlignJustify
-                                           : Qt::AlignLeft);
+            p.block.setAlignment(jc == 1       ? Qt::AlignHCenter
+                                     : jc == 2 ? Qt::AlignRight
+                                     : jc >= 3 ? Qt::AlignJustify
+                                               : Qt::AlignLeft);
             break;
         }
         case 0x840F:
-        case 0x845E: p.block.setLeftMargin(m_builder->twips(b.s16(s.operand))); break;
+        case 0x845E:
+            p.block.setLeftMargin(m_builder->twips(b.s16(s.operand)));
+            break;
         case 0x840E:
-        case 0x845D: p.block.setRightMargin(m_builder->twips(b.s16(s.operand))); break;
+        case 0x845D:
+            p.block.setRightMargin(m_builder->twips(b.s16(s.operand)));
+            break;
         case 0x8411:
-        case 0x8460: p.block.setTextIndent(m_builder->twips(b.s16(s.operand))); break;
-        case 0xA413: p.block.setTopMargin(m_builder->twips(b.u16(s.operand))); break;
-        case 0xA414: p.block.setBottomMargin(m_builder->twips(b.u16(s.operand))); break;
+        case 0x8460:
+            p.block.setTextIndent(m_builder->twips(b.s16(s.operand)));
+            break;
+        case 0xA413:
+            p.block.setTopMargin(m_builder->twips(b.u16(s.operand)));
+            break;
+        case 0xA414:
+            p.block.setBottomMargin(m_builder->twips(b.u16(s.operand)));
+            break;
         case 0x6412: { // a multiple of 240ths, else at least or (negative) exactly so many twips
             const int line = b.s16(s.operand);
             if (b.s16(s.operand + 2) != 0 && line > 0)
-                p.block.setLineHeight(std::clamp(line * 100.0 / 240.0, 50.0, 1000.0), QTextBlockFormat::ProportionalHeight);
+                p.block.setLineHeight(std::clamp(line * 100.0 / 240.0, 50.0, 1000.0),
+                                      QTextBlockFormat::ProportionalHeight);
             else if (b.s16(s.operand + 2) == 0 && line != 0)
-                p.block.setLineHeight(m_builder->twips(std::abs(line)), line > 0 ? QTextBlockFormat::MinimumHeight
-                                                                                   : QTextBlockFormat::FixedHeight);
+                p.block.setLineHeight(m_builder->twips(std::abs(line)),
+                                      line > 0 ? QTextBlockFormat::MinimumHeight : QTextBlockFormat::FixedHeight);
             break;
         }
         case 0x2407:
             p.block.setPageBreakPolicy(b.u8(s.operand) ? QTextFormat::PageBreak_AlwaysBefore
                                                        : QTextFormat::PageBreak_Auto);
             break;
-        case 0x246D: p.block.setProperty(kContextualSpacingProperty, b.u8(s.operand) != 0); break;
-        case 0xC60D: changeDocTabs(p.tabs, b, s, false); break;
-        case 0xC615: changeDocTabs(p.tabs, b, s, true); break;
+        case 0x246D:
+            p.block.setProperty(kContextualSpacingProperty, b.u8(s.operand) != 0);
+            break;
+        case 0xC60D:
+            changeDocTabs(p.tabs, b, s, false);
+            break;
+        case 0xC615:
+            changeDocTabs(p.tabs, b, s, true);
+            break;
         case 0x6424: // Word 97's lines: top, left, bottom, right, between
         case 0x6425:
         case 0x6426:
         case 0x6427:
-        case 0x6428: p.borders.read(s.code - 0x6424, b, s.operand, false); break;
+        case 0x6428:
+            p.borders.read(s.code - 0x6424, b, s.operand, false);
+            break;
         case 0xC64E: // Word 2000's
         case 0xC64F:
         case 0xC650:
         case 0xC651:
-        case 0xC652: p.borders.read(s.code - 0xC64E, b, s.operand, true); break;
+        case 0xC652:
+            p.borders.read(s.code - 0xC64E, b, s.operand, true);
+            break;
         case kWord6ParagraphBorder + EdgeTop: // Word 6's, of 16 bits
         case kWord6ParagraphBorder + EdgeLeft:
         case kWord6ParagraphBorder + EdgeBottom:
@@ -384,23 +427,40 @@ void DocParser::applyParagraphSprms(const Bytes& b, qint64 from, qint64 to, Para
         case kWord6ParagraphBorder + DocParagraphLines::kBetween:
             p.borders.between = word6Border(b.u16(s.operand));
             break;
-        case 0x2416: p.inTable = b.u8(s.operand) != 0; break;
-        case 0x2417: p.rowEnd = b.u8(s.operand) != 0; break;
-        case 0x6649: p.depth = int(std::min<quint32>(b.u32(s.operand), kMaxTableDepth + 8)); break;
-        case 0x244B: p.innerCell = b.u8(s.operand) != 0; break;
-        case 0x244C: p.innerRowEnd = b.u8(s.operand) != 0; break;
-        case 0x460B: p.ilfo = b.s16(s.operand); break;
-        case 0x260A: p.ilvl = std::min<int>(b.u8(s.operand), 8); break;
+        case 0x2416:
+            p.inTable = b.u8(s.operand) != 0;
+            break;
+        case 0x2417:
+            p.rowEnd = b.u8(s.operand) != 0;
+            break;
+        case 0x6649:
+            p.depth = int(std::min<quint32>(b.u32(s.operand), kMaxTableDepth + 8));
+            break;
+        case 0x244B:
+            p.innerCell = b.u8(s.operand) != 0;
+            break;
+        case 0x244C:
+            p.innerRowEnd = b.u8(s.operand) != 0;
+            break;
+        case 0x460B:
+            p.ilfo = b.s16(s.operand);
+            break;
+        case 0x260A:
+            p.ilvl = std::min<int>(b.u8(s.operand), 8);
+            break;
         case kWord6Autonumber:
             p.autonumber = word6Autonumber(b, s.operand, s.size, m_fonts, m_eightBit);
             break;
-        case 0x25FF: p.autonumberLevel = b.u8(s.operand); break;
+        case 0x25FF:
+            p.autonumberLevel = b.u8(s.operand);
+            break;
         case 0x2640: {
             const int level = b.u8(s.operand);
             p.block.setHeadingLevel(level < 9 ? level + 1 : 0); // 9 is body text
             break;
         }
-        default: break;
+        default:
+            break;
         }
     });
 }

@@ -190,9 +190,9 @@ bool DocParser::parse()
     // The stories after the body, each as long as the file says; a count
     // out of bounds is damage and leaves the stories out.
     std::array<qint64, 7> stories = m_fib.stories;
-    if (m_fib.storiesDamaged
-        || std::any_of(stories.begin(), stories.end(),
-                       [](qint64 length) { return length < 0 || length > kMaxDocumentCharacters; }))
+    if (m_fib.storiesDamaged || std::any_of(stories.begin(), stories.end(), [](qint64 length) {
+            return length < 0 || length > kMaxDocumentCharacters;
+        }))
         stories = {};
     qint64 total = ccpText;
     for (qint64 length : stories)
@@ -217,7 +217,8 @@ bool DocParser::parse()
 
     // Stories the pieces do not hold whole are left out.
     const auto within = [&](qint64 start, qint64 length) { return start + length <= m_text.size(); };
-    const qint64 footnotes = ccpText, headers = footnotes + stories[0], endnotes = headers + stories[1] + stories[2] + stories[3];
+    const qint64 footnotes = ccpText, headers = footnotes + stories[0],
+                 endnotes = headers + stories[1] + stories[2] + stories[3];
     m_textBoxStart = endnotes + stories[4];
     m_headerTextBoxStart = m_textBoxStart + stories[5];
     if (within(headers, stories[1])) {
@@ -235,9 +236,11 @@ bool DocParser::parse()
         if (lcb(31) >= 2 && m_t.has(fc(31), 2) && (m_t.u8(fc(31)) & 0x01)) // the document's fFacingPages
             PageFurniture::of(m_builder->document()).evenAndOddHeaders = true;
     }
-    if (within(footnotes, stories[0]) && !readNotes(Note::Kind::Footnote, fc(2), lcb(2), fc(3), lcb(3), footnotes, stories[0]))
+    if (within(footnotes, stories[0])
+        && !readNotes(Note::Kind::Footnote, fc(2), lcb(2), fc(3), lcb(3), footnotes, stories[0]))
         return false;
-    if (within(endnotes, stories[4]) && !readNotes(Note::Kind::Endnote, fc(46), lcb(46), fc(47), lcb(47), endnotes, stories[4]))
+    if (within(endnotes, stories[4])
+        && !readNotes(Note::Kind::Endnote, fc(46), lcb(46), fc(47), lcb(47), endnotes, stories[4]))
         return false;
 
     emitRange(0, m_mainLength);
@@ -321,7 +324,8 @@ bool readDocData(const QByteArray& bytes, QTextDocument& document)
         return false;
     // Word 6 and 95 keep their tables in the text stream.
     const bool oneTable = qFromLittleEndian<quint16>(word->constData() + 10) & 0x0200;
-    const std::optional<QByteArray> table = fib->legacy ? word : file->stream(oneTable ? QStringLiteral("1Table") : QStringLiteral("0Table"));
+    const std::optional<QByteArray> table
+        = fib->legacy ? word : file->stream(oneTable ? QStringLiteral("1Table") : QStringLiteral("0Table"));
     if (!table)
         return false;
     // The picture stream is optional, but a damaged one is a damaged file.
@@ -333,9 +337,8 @@ bool readDocData(const QByteArray& bytes, QTextDocument& document)
         data = *stream;
     }
 
-    if (!buildDocument(document, QStringLiteral("Times New Roman"), 12, [&](RichTextBuilder& builder) {
-            return DocParser(*word, *table, data, *fib, builder).parse();
-        }))
+    if (!buildDocument(document, QStringLiteral("Times New Roman"), 12,
+                       [&](RichTextBuilder& builder) { return DocParser(*word, *table, data, *fib, builder).parse(); }))
         return false;
     if (PageFurniture* furniture = PageFurniture::find(document))
         furniture->breakPagesAtSections();
@@ -348,9 +351,6 @@ bool readDoc(const QString& path, QTextDocument& document)
     return bytes && readDocData(*bytes, document);
 }
 
-TextReader docReader()
-{
-    return {"Word 97-2003", {QStringLiteral("com.microsoft.word.doc")}, &readDoc};
-}
+TextReader docReader() { return {"Word 97-2003", {QStringLiteral("com.microsoft.word.doc")}, &readDoc}; }
 
 } // namespace platform::text

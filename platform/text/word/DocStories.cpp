@@ -13,7 +13,8 @@ namespace {
 // Calls f with each property modifier of a section: the section table
 // holds n + 1 character positions, then n section descriptors of 12 bytes.
 template <typename F>
-void forEachSectionSprm(bool legacy, const Bytes& table, const Bytes& word, quint32 fc, qint64 count, qint64 section, F&& f)
+void forEachSectionSprm(bool legacy, const Bytes& table, const Bytes& word, quint32 fc, qint64 count, qint64 section,
+                        F&& f)
 {
     const quint32 sepx = table.u32(fc + 4 * (count + 1) + 12 * section + 2);
     if (sepx != 0xFFFFFFFF && word.has(sepx, 2))
@@ -40,10 +41,10 @@ void DocParser::readSections(quint32 fc, quint32 lcb)
             case 0x3009: { // sprmSBkc: continuous, new column, new page, even page, odd page
                 // A new column is a new page: the text is laid out in one.
                 const quint8 kind = m_w.u8(sprm.operand);
-                read.start = kind == 3   ? SectionStart::EvenPage
-                             : kind == 4 ? SectionStart::OddPage
-                             : kind >= 1 ? SectionStart::NewPage
-                                         : SectionStart::Continuous;
+                read.start = kind == 3 ? SectionStart::EvenPage
+                    : kind == 4        ? SectionStart::OddPage
+                    : kind >= 1        ? SectionStart::NewPage
+                                       : SectionStart::Continuous;
                 break;
             }
             case 0x300A: // sprmSFTitlePage
@@ -124,8 +125,9 @@ void DocParser::placeInText(const DocFloating& f)
     if (!f.drawing.isEmpty())
         m_builder->addDrawing(ShapeDrawing::fromBytes(f.drawing));
     else
-        m_builder->addImage(QStringLiteral("store:%1").arg(f.picture),
-                            [&] { return m_drawings->pictureFile(f.picture); }, f.size, f.crop);
+        m_builder->addImage(
+            QStringLiteral("store:%1").arg(f.picture), [&] { return m_drawings->pictureFile(f.picture); }, f.size,
+            f.crop);
     if (beside)
         m_builder->endTextBox();
 }
@@ -169,8 +171,8 @@ void DocParser::readHeaders(quint32 fc, quint32 lcb, qsizetype start, qsizetype 
     const struct {
         bool footer;
         PageKind kind;
-    } stories[kStoriesPerSection] = {{false, PageKind::Even}, {false, PageKind::Default}, {true, PageKind::Even},
-                                     {true, PageKind::Default}, {false, PageKind::First}, {true, PageKind::First}};
+    } stories[kStoriesPerSection] = {{false, PageKind::Even},   {false, PageKind::Default}, {true, PageKind::Even},
+                                     {true, PageKind::Default}, {false, PageKind::First},   {true, PageKind::First}};
     for (int s = 0; s < furniture.sectionCount(); ++s) {
         PageSection& section = furniture.section(s);
         const quint8 has = m_fib.legacy ? m_sectionStories.value(s) : kAllStories;
@@ -210,9 +212,9 @@ bool DocParser::readNotes(Note::Kind kind, quint32 fcRef, quint32 lcbRef, quint3
         if (furniture.notes().size() >= std::size_t(kMaxNotes))
             return false;
         const bool automatic = m_t.u16(fcRef + 4 * (count + 1) + 2 * i) != 0;
-        const QString mark = automatic ? formatListNumber(kind == Note::Kind::Endnote ? u"lowerRoman" : u"decimal",
-                                                          ++numbered)
-                                       : QString(QChar(m_text[reference].c));
+        const QString mark = automatic
+            ? formatListNumber(kind == Note::Kind::Endnote ? u"lowerRoman" : u"decimal", ++numbered)
+            : QString(QChar(m_text[reference].c));
         const int index = furniture.addNote(kind, mark);
         m_noteReferences.insert(reference, index);
         const quint32 from = i + 1 < texts ? m_t.u32(fcTxt + 4 * i) : 0;

@@ -117,14 +117,29 @@ DocRowCells readDocRowCells(bool legacy, const Bytes& b, qint64 from, qint64 to)
     DocRowCells row;
     forEachSprm(legacy, b, from, to, [&](const Sprm& s) {
         switch (s.code) {
-        case kDefineTable: defineCells(legacy, b, s, row); break;
-        case kInsertCells: insertCells(b, s, row); break;
-        case kDeleteCells: deleteCells(b, s, row); break;
-        case kCellWidths: setCellWidths(b, s, row); break;
-        case kMergeCells: mergeCells(b, s, row, true); break;
-        case kSplitCells: mergeCells(b, s, row, false); break;
-        case kVerticalMerge: mergeDown(b, s, row); break;
-        default: break;
+        case kDefineTable:
+            defineCells(legacy, b, s, row);
+            break;
+        case kInsertCells:
+            insertCells(b, s, row);
+            break;
+        case kDeleteCells:
+            deleteCells(b, s, row);
+            break;
+        case kCellWidths:
+            setCellWidths(b, s, row);
+            break;
+        case kMergeCells:
+            mergeCells(b, s, row, true);
+            break;
+        case kSplitCells:
+            mergeCells(b, s, row, false);
+            break;
+        case kVerticalMerge:
+            mergeDown(b, s, row);
+            break;
+        default:
+            break;
         }
     });
     return row;
@@ -161,7 +176,7 @@ DocTableGrid::DocTableGrid(const QList<DocRowCells>& rows)
                 continue;
             }
             places.append({start, std::max(1, end - start),
-                            (flags & DocRowCells::VerticalMerge) && !(flags & DocRowCells::VerticalRestart), false});
+                           (flags & DocRowCells::VerticalMerge) && !(flags & DocRowCells::VerticalRestart), false});
         }
         m_rows.append(places);
     }

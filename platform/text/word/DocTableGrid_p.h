@@ -17,7 +17,7 @@ namespace platform::text {
 struct DocRowCells {
     enum Flag : quint16 {
         FirstMerged = 0x0001, // the first of cells merged across
-        Merged = 0x0002,      // joins the cell before
+        Merged = 0x0002, // joins the cell before
         VerticalMerge = 0x0020,
         VerticalRestart = 0x0040, // the first of cells merged down
     };
@@ -37,7 +37,7 @@ struct DocCellPlace {
     int column = 0;
     int span = 1;
     bool continuesMerge = false; // merged down into the cell above
-    bool joinsPrevious = false;  // merged across: its text goes into the cell before
+    bool joinsPrevious = false; // merged across: its text goes into the cell before
 };
 
 class DocTableGrid {

@@ -83,23 +83,28 @@ namespace {
 // Word 6 and 95.
 class RowLook {
 public:
-    RowLook(const Bytes& w, bool legacy) : m_w(w), m_legacy(legacy) {}
+    RowLook(const Bytes& w, bool legacy) : m_w(w), m_legacy(legacy) { }
 
     void read(const Sprm& s)
     {
         switch (s.code) {
-        case 0xD608: readCells(s); break;
+        case 0xD608:
+            readCells(s);
+            break;
         case 0xD605: // the table's lines: top, left, bottom, right, across, down
             for (int edge = 0; edge < 6 && (m_legacy ? 2 : 4) * (edge + 1) <= s.size; ++edge)
-                tableLine(edge, m_legacy ? word6Border(m_w.u16(s.operand + 2 * edge))
-                                         : docBorder80(m_w, s.operand + 4 * edge));
+                tableLine(edge,
+                          m_legacy ? word6Border(m_w.u16(s.operand + 2 * edge))
+                                   : docBorder80(m_w, s.operand + 4 * edge));
             break;
         case 0xD613:
             for (int edge = 0; edge < 6 && 8 * (edge + 1) <= s.size; ++edge)
                 tableLine(edge, docBorder(m_w, s.operand + 8 * edge));
             break;
         case 0xD620: // lines for a range of cells
-        case 0xD62F: readCellLines(s); break;
+        case 0xD62F:
+            readCellLines(s);
+            break;
         case 0x5400: // the table's alignment between the margins: left, centred, right
         case 0x548A: {
             const quint8 jc = m_w.u8(s.operand);
@@ -107,14 +112,19 @@ public:
             break;
         }
         case 0x9602: // half the space between cells' text: their side margins
-            table.padding[EdgeLeft] = table.padding[EdgeRight] =
-                std::clamp(m_w.s16(s.operand) / 20.0, 0.0, kMaxCellPaddingPoints);
+            table.padding[EdgeLeft] = table.padding[EdgeRight]
+                = std::clamp(m_w.s16(s.operand) / 20.0, 0.0, kMaxCellPaddingPoints);
             break;
         case 0xD634: // cell margins of the table
-        case 0xD632: readMargins(s); break;
+        case 0xD632:
+            readMargins(s);
+            break;
         case 0xD612:
-        case 0xD609: readShading(s); break;
-        default: break;
+        case 0xD609:
+            readShading(s);
+            break;
+        default:
+            break;
         }
     }
 
@@ -172,7 +182,8 @@ private:
             else if (align == 2)
                 look->verticalAlignment = QTextCharFormat::AlignBottom;
             for (int edge = 0; edge < 4; ++edge)
-                if (const auto line = m_legacy ? word6Border(m_w.u16(tc + 2 + 2 * edge)) : docBorder80(m_w, tc + 4 + 4 * edge))
+                if (const auto line
+                    = m_legacy ? word6Border(m_w.u16(tc + 2 + 2 * edge)) : docBorder80(m_w, tc + 4 + 4 * edge))
                     look->borders[edge] = line;
         }
     }

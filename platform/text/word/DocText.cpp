@@ -14,8 +14,9 @@ void DocParser::emitPicture(qint64 offset)
     if (found == m_inlinePictures.cend())
         found = m_inlinePictures.insert(offset, docInlinePicture(m_data, offset));
     if (const std::optional<DocInlinePicture>& picture = *found)
-        m_builder->addImage(QStringLiteral("data:%1").arg(offset), [&] { return officeArtImageFile(picture->picture); },
-                            picture->size, picture->crop);
+        m_builder->addImage(
+            QStringLiteral("data:%1").arg(offset), [&] { return officeArtImageFile(picture->picture); }, picture->size,
+            picture->crop);
 }
 
 void DocParser::flushRun(QString& text, const QTextCharFormat& format)
@@ -188,7 +189,8 @@ bool DocParser::takeFieldCharacter(char16_t c)
                 --m_fieldsInCode;
         }
         return true;
-    default: break;
+    default:
+        break;
     }
     if (m_ignoredFields == 0 && !m_fields.isEmpty() && !m_fields.last().inResult
         && m_fields.last().code.size() < kMaxFieldCode)
@@ -215,15 +217,21 @@ void DocParser::emitCharacter(qsizetype i, char16_t c, const RunExtras& extras, 
         flushRun(pending, pendingFormat);
         m_builder->addPageBreak();
         break;
-    case 0x0E: pending.append(QChar(QChar::LineSeparator)); break;
+    case 0x0E:
+        pending.append(QChar(QChar::LineSeparator));
+        break;
     case 0x08: // a drawn object's anchor
         if (i < m_mainLength && m_drawings)
             m_floating.append(m_drawings->take(DocDrawingPlace::MainText, i));
         else if (i >= m_headersStart && i < m_headersStart + m_headersLength && m_drawings)
             m_floating.append(m_drawings->take(DocDrawingPlace::Headers, i - m_headersStart));
         break;
-    case 0x1E: pending.append(QChar(0x2011)); break;
-    case 0x09: pending.append(QLatin1Char('\t')); break;
+    case 0x1E:
+        pending.append(QChar(0x2011));
+        break;
+    case 0x09:
+        pending.append(QLatin1Char('\t'));
+        break;
     default: // note marks, drawn objects and optional hyphens fall out here
         if (c >= 0x20)
             pending.append(QChar(c));

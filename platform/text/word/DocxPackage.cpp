@@ -57,8 +57,7 @@ std::optional<Relationships> readRelationships(ZipPackage& zip, const QString& r
         if (xml.name() == u"Relationship" && map.size() < kMaxRelationships) {
             const QXmlStreamAttributes a = xml.attributes();
             map.insert(a.value(QLatin1StringView("Id")).toString(),
-                       {a.value(QLatin1StringView("Type")).toString(),
-                        a.value(QLatin1StringView("Target")).toString(),
+                       {a.value(QLatin1StringView("Type")).toString(), a.value(QLatin1StringView("Target")).toString(),
                         a.value(QLatin1StringView("TargetMode")) == u"External"});
         }
         xml.skipCurrentElement();
@@ -98,7 +97,8 @@ std::optional<DocxParts> DocxParts::read(ZipPackage& zip, const QString& mainPar
                 parts.m_autoHyphenation = onOff(xml);
     }
     // Optional parts: absent is fine, damaged is not.
-    for (const auto& [suffix, slot] : {std::pair{u"/styles", &parts.m_styles}, std::pair{u"/numbering", &parts.m_numbering}}) {
+    for (const auto& [suffix, slot] :
+         {std::pair{u"/styles", &parts.m_styles}, std::pair{u"/numbering", &parts.m_numbering}}) {
         const auto target = targetOfType(rels, suffix);
         if (!target)
             continue;

@@ -123,10 +123,11 @@ void readStory(const DocxParts& parts, DocumentPictures& decoded, const QString&
                const QString& root, QTextDocument& document)
 {
     const Relationships rels = readPartRelationships(parts.zip(), part).value_or(Relationships());
-    const bool read = readStory(parts, parts.partNames(part, rels), decoded, document, [&](WordprocessingParser& parser) {
-        parser.setPositionedDrawings(root == u"hdr" || root == u"ftr");
-        return parser.readDocument(xml, root);
-    });
+    const bool read
+        = readStory(parts, parts.partNames(part, rels), decoded, document, [&](WordprocessingParser& parser) {
+              parser.setPositionedDrawings(root == u"hdr" || root == u"ftr");
+              return parser.readDocument(xml, root);
+          });
     if (!read)
         qCInfo(lcText) << "the story in" << part << "could not be read whole";
 }
@@ -228,7 +229,8 @@ int DocxStories::placeOnPage(const WordprocessingParser::Floating& floating)
 void DocxStories::loadNotes(bool endnote)
 {
     m_loaded[endnote] = true;
-    const std::optional<QByteArray> bytes = m_parts.partOfType(endnote ? u"/endnotes" : u"/footnotes", &m_notePart[endnote]);
+    const std::optional<QByteArray> bytes
+        = m_parts.partOfType(endnote ? u"/endnotes" : u"/footnotes", &m_notePart[endnote]);
     if (bytes)
         m_notes[endnote] = splitNotes(*bytes);
 }
@@ -282,8 +284,8 @@ void DocxStories::readHeadersAndFooters()
         target.titlePage = section.titlePage;
         target.firstPageNumber = section.firstPageNumber;
         for (const StoryReference& story : section.stories)
-            (story.header ? target.headers : target.footers)[std::size_t(story.kind)] =
-                readStoryPart(m_parts, m_decoded, furniture, story, read);
+            (story.header ? target.headers : target.footers)[std::size_t(story.kind)]
+                = readStoryPart(m_parts, m_decoded, furniture, story, read);
     }
     furniture.breakPagesAtSections();
 }

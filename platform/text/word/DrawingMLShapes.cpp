@@ -29,10 +29,10 @@ constexpr double kMaxEmu = 2e11;
 std::optional<QColor> schemeColor(QStringView name)
 {
     static const std::pair<const char16_t*, QRgb> colors[] = {
-        {u"dk1", 0x000000}, {u"tx1", 0x000000}, {u"lt1", 0xFFFFFF}, {u"bg1", 0xFFFFFF},
-        {u"dk2", 0x44546A}, {u"tx2", 0x44546A}, {u"lt2", 0xE7E6E6}, {u"bg2", 0xE7E6E6},
+        {u"dk1", 0x000000},     {u"tx1", 0x000000},     {u"lt1", 0xFFFFFF},     {u"bg1", 0xFFFFFF},
+        {u"dk2", 0x44546A},     {u"tx2", 0x44546A},     {u"lt2", 0xE7E6E6},     {u"bg2", 0xE7E6E6},
         {u"accent1", 0x4472C4}, {u"accent2", 0xED7D31}, {u"accent3", 0xA5A5A5}, {u"accent4", 0xFFC000},
-        {u"accent5", 0x5B9BD5}, {u"accent6", 0x70AD47}, {u"hlink", 0x0563C1}, {u"folHlink", 0x954F72},
+        {u"accent5", 0x5B9BD5}, {u"accent6", 0x70AD47}, {u"hlink", 0x0563C1},   {u"folHlink", 0x954F72},
     };
     for (const auto& [key, rgb] : colors)
         if (name == QStringView(key))
@@ -127,10 +127,10 @@ void readOutline(QXmlStreamReader& xml, Look& look)
             look.line = readFillColor(xml);
         } else if (n == u"prstDash") {
             const QStringView v = attr(xml, QLatin1StringView("val"));
-            look.dash = v.contains(u"dashDot") ? Qt::DashDotLine
+            look.dash = v.contains(u"dashDot")      ? Qt::DashDotLine
                 : v.contains(u"Dot") || v == u"dot" ? Qt::DotLine
-                : v == u"solid"                    ? Qt::SolidLine
-                                                   : Qt::DashLine;
+                : v == u"solid"                     ? Qt::SolidLine
+                                                    : Qt::DashLine;
             xml.skipCurrentElement();
         } else if (n == u"headEnd" || n == u"tailEnd") {
             const QStringView type = attr(xml, QLatin1StringView("type"));
@@ -239,7 +239,7 @@ QPainterPath readCustomGeometry(QXmlStreamReader& xml, const QRectF& box, int& p
 
 class ShapeReader {
 public:
-    ShapeReader(DrawingMLShapes& out, bool boxesAllowed) : m_out(out), m_boxesAllowed(boxesAllowed) {}
+    ShapeReader(DrawingMLShapes& out, bool boxesAllowed) : m_out(out), m_boxesAllowed(boxesAllowed) { }
 
     // toDrawing maps the item's parent's coordinates to the drawing's
     // points; root: the item is the outermost, which starts the drawing.
@@ -339,7 +339,8 @@ private:
             QXmlStreamReader geometry(custom);
             if (geometry.readNextStartElement())
                 path = readCustomGeometry(geometry, local, m_points);
-        } else if (const std::optional<QPainterPath> known = presetShapePath(preset.value_or(QStringLiteral("rect")), local)) {
+        } else if (const std::optional<QPainterPath> known
+                   = presetShapePath(preset.value_or(QStringLiteral("rect")), local)) {
             path = *known;
         } else {
             path.addRect(local);

@@ -17,7 +17,7 @@ struct DrawingMLShapes {
     ShapeDrawing drawing; // points, from the top left of the outermost item
     struct TextBox {
         QByteArray content; // the captured w:txbxContent
-        double width = 0;   // points
+        double width = 0; // points
         bool border = false;
     };
     QList<TextBox> textBoxes;

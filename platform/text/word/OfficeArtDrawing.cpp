@@ -37,38 +37,84 @@ constexpr int kMaxVertices = 16384;
 const char* presetOf(quint16 kind)
 {
     switch (kind) {
-    case 1: case 75: case 109: case 202: return "rect";
-    case 2: case 176: return "roundRect";
-    case 3: case 120: return "ellipse";
-    case 4: case 110: return "diamond";
-    case 5: return "triangle";
-    case 6: return "rtTriangle";
-    case 7: case 111: return "parallelogram";
-    case 8: return "trapezoid";
-    case 9: return "hexagon";
-    case 10: return "octagon";
-    case 11: return "plus";
-    case 12: return "star5";
-    case 13: return "rightArrow";
-    case 15: return "homePlate";
-    case 20: case 32: return "line";
-    case 22: return "can";
-    case 33: case 34: case 35: case 36: return "bentConnector3";
-    case 37: case 38: case 39: case 40: return "curvedConnector3";
-    case 55: return "chevron";
-    case 56: return "pentagon";
-    case 58: return "star8";
-    case 61: return "wedgeRectCallout";
-    case 62: return "wedgeRoundRectCallout";
-    case 65: return "foldedCorner";
-    case 66: return "leftArrow";
-    case 67: return "downArrow";
-    case 68: return "upArrow";
-    case 112: return "flowChartPredefinedProcess";
-    case 114: return "flowChartDocument";
-    case 116: return "flowChartTerminator";
-    case 187: return "star4";
-    default: return nullptr;
+    case 1:
+    case 75:
+    case 109:
+    case 202:
+        return "rect";
+    case 2:
+    case 176:
+        return "roundRect";
+    case 3:
+    case 120:
+        return "ellipse";
+    case 4:
+    case 110:
+        return "diamond";
+    case 5:
+        return "triangle";
+    case 6:
+        return "rtTriangle";
+    case 7:
+    case 111:
+        return "parallelogram";
+    case 8:
+        return "trapezoid";
+    case 9:
+        return "hexagon";
+    case 10:
+        return "octagon";
+    case 11:
+        return "plus";
+    case 12:
+        return "star5";
+    case 13:
+        return "rightArrow";
+    case 15:
+        return "homePlate";
+    case 20:
+    case 32:
+        return "line";
+    case 22:
+        return "can";
+    case 33:
+    case 34:
+    case 35:
+    case 36:
+        return "bentConnector3";
+    case 37:
+    case 38:
+    case 39:
+    case 40:
+        return "curvedConnector3";
+    case 55:
+        return "chevron";
+    case 56:
+        return "pentagon";
+    case 58:
+        return "star8";
+    case 61:
+        return "wedgeRectCallout";
+    case 62:
+        return "wedgeRoundRectCallout";
+    case 65:
+        return "foldedCorner";
+    case 66:
+        return "leftArrow";
+    case 67:
+        return "downArrow";
+    case 68:
+        return "upArrow";
+    case 112:
+        return "flowChartPredefinedProcess";
+    case 114:
+        return "flowChartDocument";
+    case 116:
+        return "flowChartTerminator";
+    case 187:
+        return "star4";
+    default:
+        return nullptr;
     }
 }
 
@@ -85,11 +131,20 @@ QColor colorOf(const OfficeArtShape& shape, quint16 id, QColor byDefault)
 Qt::PenStyle dashOf(quint32 dashing)
 {
     switch (dashing) {
-    case 0: return Qt::SolidLine;
-    case 2: case 5: return Qt::DotLine;
-    case 3: case 8: case 9: return Qt::DashDotLine;
-    case 4: case 10: return Qt::DashDotDotLine;
-    default: return Qt::DashLine;
+    case 0:
+        return Qt::SolidLine;
+    case 2:
+    case 5:
+        return Qt::DotLine;
+    case 3:
+    case 8:
+    case 9:
+        return Qt::DashDotLine;
+    case 4:
+    case 10:
+        return Qt::DashDotDotLine;
+    default:
+        return Qt::DashLine;
     }
 }
 
@@ -166,12 +221,16 @@ QPainterPath freeFormPath(const QList<QPointF>& vertices, const QByteArray& segm
             if (const auto p = take())
                 path.moveTo(*p);
             break;
-        case 3: path.closeSubpath(); break;
-        case 4: return path; // the end
+        case 3:
+            path.closeSubpath();
+            break;
+        case 4:
+            return path; // the end
         case 5: // an escape, whose vertices are not drawn
             next += segment & 0xFF;
             break;
-        default: break;
+        default:
+            break;
         }
     }
     return path;

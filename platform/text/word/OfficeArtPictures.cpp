@@ -123,17 +123,20 @@ std::optional<QByteArray> officeArtImageFile(const OfficeArtPicture& picture)
     switch (record.type) {
     case EmfRecord:
     case WmfRecord:
-    case PictRecord: return metafileFile(data, record, identifiers);
+    case PictRecord:
+        return metafileFile(data, record, identifiers);
     case JpegRecord:
     case PngRecord:
     case TiffRecord:
-    case CmykJpegRecord: return rest(identifiers + 1);
+    case CmykJpegRecord:
+        return rest(identifiers + 1);
     case DibRecord: {
         const std::optional<QByteArray> dib = rest(identifiers + 1);
         const QByteArray file = dib ? withBitmapFileHeader(*dib) : QByteArray();
         return file.isEmpty() ? std::nullopt : std::optional(file);
     }
-    default: return std::nullopt;
+    default:
+        return std::nullopt;
     }
 }
 

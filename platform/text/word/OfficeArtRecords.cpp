@@ -114,7 +114,9 @@ OfficeArtShape readOfficeArtShape(const QByteArray& data, const OfficeArtRecord&
             break;
         case PropertiesRecord:
         case SecondaryPropertiesRecord:
-        case TertiaryPropertiesRecord: readProperties(b, r, properties, shape.complex); break;
+        case TertiaryPropertiesRecord:
+            readProperties(b, r, properties, shape.complex);
+            break;
         case TextBoxRecord:
             if (r.length >= 4)
                 shape.textId = b.u32(r.body);
@@ -127,7 +129,8 @@ OfficeArtShape readOfficeArtShape(const QByteArray& data, const OfficeArtRecord&
             if (r.length >= 16)
                 shape.groupFrame = rectangleAt(b, r.body);
             break;
-        default: break;
+        default:
+            break;
         }
     }
     if (!shape.textId)

@@ -48,7 +48,7 @@ struct OfficeArtRecord {
     quint8 version = 0;
     quint16 instance = 0;
     quint16 type = 0;
-    qint64 body = 0;   // where the body starts in the data
+    qint64 body = 0; // where the body starts in the data
     qint64 length = 0; // of the body
     bool isContainer() const { return version == 0xF; }
     qint64 end() const { return body + length; }
@@ -88,7 +88,7 @@ struct OfficeArtShape {
     // in the high word, its place in the chain of boxes in the low; 0: none.
     quint32 textId = 0;
     quint32 picture = 0; // the picture store's entry shown, from 1; 0: none
-    QMarginsF crop;      // shares of the picture cut off at its edges
+    QMarginsF crop; // shares of the picture cut off at its edges
     bool line = true;
     // Where a shape anchored in the text is set (posh, posrelh, posv,
     // posrelv): aligned (non-zero) or at its anchor's offset, from what.
@@ -98,7 +98,7 @@ struct OfficeArtShape {
     QHash<quint16, quint32> properties;
     QHash<quint16, QByteArray> complex;
     std::optional<QRectF> childAnchor; // a group member's bounds in its group
-    std::optional<QRectF> groupFrame;  // a group's: the bounds its members are given in
+    std::optional<QRectF> groupFrame; // a group's: the bounds its members are given in
     bool isGroup() const { return flags & 0x0001; }
     bool isPatriarch() const { return flags & 0x0004; }
     bool isDeleted() const { return flags & 0x0008; }

@@ -28,10 +28,7 @@ QStringView styleValue(QStringView style, QStringView name)
     return {};
 }
 
-double styleLength(QStringView style, QStringView name)
-{
-    return lengthPoints(styleValue(style, name)).value_or(0);
-}
+double styleLength(QStringView style, QStringView name) { return lengthPoints(styleValue(style, name)).value_or(0); }
 
 // A VML colour: "#rrggbb", "#rgb" or a name, maybe followed by a palette
 // index in brackets.
@@ -43,10 +40,7 @@ std::optional<QColor> vmlColor(QStringView value)
     return color.isValid() ? std::optional(color) : std::nullopt;
 }
 
-bool isOff(QStringView value)
-{
-    return value == u"f" || value == u"false" || value == u"0";
-}
+bool isOff(QStringView value) { return value == u"f" || value == u"false" || value == u"0"; }
 
 // "x,y" as lengths in points.
 std::optional<QPointF> vmlPoint(QStringView value)
@@ -77,7 +71,7 @@ Qt::PenStyle vmlDash(QStringView value)
 bool VmlShape::isShape(QStringView name)
 {
     return name == u"line" || name == u"rect" || name == u"roundrect" || name == u"oval" || name == u"polyline"
-           || name == u"shape";
+        || name == u"shape";
 }
 
 VmlShape::VmlShape(const QXmlStreamReader& xml)

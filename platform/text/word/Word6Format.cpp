@@ -11,10 +11,10 @@ namespace platform::text {
 namespace {
 
 // Operand sizes of the one-byte modifiers beside their fixed ones.
-constexpr int kUnknown = -1;  // no such modifier: the list cannot be walked past it
-constexpr int kCounted = -2;  // a size byte, then the operand
+constexpr int kUnknown = -1; // no such modifier: the list cannot be walked past it
+constexpr int kCounted = -2; // a size byte, then the operand
 constexpr int kCounted16 = -3; // a 16-bit size, then the operand (table definitions)
-constexpr int kTabs = -4;     // tab changes: counted, with a longer form
+constexpr int kTabs = -4; // tab changes: counted, with a longer form
 
 struct Word6Sprm {
     quint16 code; // as Word 97 numbers it, or 0
@@ -204,18 +204,42 @@ constexpr quint16 kMacintoshCharacters = 256;
 int codePageOfLanguage(quint16 lid)
 {
     switch (lid & 0x3FF) {
-    case 0x05: case 0x0E: case 0x15: case 0x18: case 0x1B: case 0x1C: case 0x24:
+    case 0x05:
+    case 0x0E:
+    case 0x15:
+    case 0x18:
+    case 0x1B:
+    case 0x1C:
+    case 0x24:
         return 1250;
-    case 0x1A: return lid == 0x0C1A ? 1251 : 1250; // Serbian in Cyrillic, else Croatian
-    case 0x02: case 0x19: case 0x22: case 0x23: case 0x2F: return 1251;
-    case 0x08: return 1253;
-    case 0x1F: return 1254;
-    case 0x0D: return 1255;
-    case 0x01: case 0x20: case 0x29: return 1256;
-    case 0x25: case 0x26: case 0x27: return 1257;
-    case 0x2A: return 1258;
-    case 0x1E: return 874;
-    default: return 1252;
+    case 0x1A:
+        return lid == 0x0C1A ? 1251 : 1250; // Serbian in Cyrillic, else Croatian
+    case 0x02:
+    case 0x19:
+    case 0x22:
+    case 0x23:
+    case 0x2F:
+        return 1251;
+    case 0x08:
+        return 1253;
+    case 0x1F:
+        return 1254;
+    case 0x0D:
+        return 1255;
+    case 0x01:
+    case 0x20:
+    case 0x29:
+        return 1256;
+    case 0x25:
+    case 0x26:
+    case 0x27:
+        return 1257;
+    case 0x2A:
+        return 1258;
+    case 0x1E:
+        return 874;
+    default:
+        return 1252;
     }
 }
 
@@ -229,7 +253,8 @@ std::optional<Sprm> word6SprmAt(const Bytes& b, qint64 at, qint64 to)
     qint64 operand = at + 1;
     qint64 size = sprm.size;
     switch (sprm.size) {
-    case kUnknown: return std::nullopt;
+    case kUnknown:
+        return std::nullopt;
     case kCounted16:
         // As in Word 97, the count includes one byte of the operand's own.
         size = qint64(b.u16(operand)) - 1;
@@ -243,7 +268,8 @@ std::optional<Sprm> word6SprmAt(const Bytes& b, qint64 at, qint64 to)
         size = b.u8(operand);
         operand += 1;
         break;
-    default: break;
+    default:
+        break;
     }
     if (size < 0 || !b.has(operand, size) || operand + size > to)
         return std::nullopt;
@@ -367,9 +393,8 @@ std::array<char16_t, 256> eightBitCharacters(int codePage)
     std::array<char16_t, 256> characters{};
     CodePageDecoder decoder;
     for (int byte = 0; byte < 256; ++byte) {
-        const QString decoded = codePage == 1252 || byte < 0x80
-            ? QString()
-            : decoder.decode(codePage, QByteArray(1, char(byte)));
+        const QString decoded
+            = codePage == 1252 || byte < 0x80 ? QString() : decoder.decode(codePage, QByteArray(1, char(byte)));
         characters[std::size_t(byte)] = decoded.size() == 1 ? decoded[0].unicode() : windows1252Character(quint8(byte));
     }
     return characters;

@@ -20,9 +20,6 @@ bool readWordML(const QString& path, QTextDocument& document)
     return bytes && readWordMLData(*bytes, document);
 }
 
-TextReader wordMLReader()
-{
-    return {"Word 2003 XML", {QStringLiteral("com.microsoft.word.wordml")}, &readWordML};
-}
+TextReader wordMLReader() { return {"Word 2003 XML", {QStringLiteral("com.microsoft.word.wordml")}, &readWordML}; }
 
 } // namespace platform::text

@@ -55,8 +55,8 @@ WordNumbering::Level WordNumbering::readLevel(QXmlStreamReader& xml, const Reade
                 level.look.restartAfter = kMaxListLevels; // 0: never restarts
         } else if (n == u"suff") {
             level.look.separator = val == u"space" ? QStringLiteral(" ")
-                                   : val == u"nothing" ? QString()
-                                                       : QStringLiteral("\t");
+                : val == u"nothing"                ? QString()
+                                                   : QStringLiteral("\t");
         } else if (n == u"pPr") {
             skipOrRead(xml, readers.paragraph, level.block);
             continue;
@@ -122,13 +122,13 @@ void WordNumbering::read(QXmlStreamReader& xml, const Readers& readers)
     while (xml.readNextStartElement()) {
         const QStringView n = xml.name();
         if (n == u"abstractNum" || n == u"listDef") {
-            const QString id = attr(xml, n == u"abstractNum" ? QLatin1StringView("abstractNumId")
-                                                             : QLatin1StringView("listDefId"))
-                                   .toString();
+            const QString id
+                = attr(xml, n == u"abstractNum" ? QLatin1StringView("abstractNumId") : QLatin1StringView("listDefId"))
+                      .toString();
             readAbstract(xml, id, readers);
         } else if (n == u"num" || n == u"list") {
-            const QString id = attr(xml, n == u"num" ? QLatin1StringView("numId") : QLatin1StringView("ilfo"))
-                                   .toString();
+            const QString id
+                = attr(xml, n == u"num" ? QLatin1StringView("numId") : QLatin1StringView("ilfo")).toString();
             readInstance(xml, id, readers);
         } else {
             xml.skipCurrentElement();

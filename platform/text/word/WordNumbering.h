@@ -38,7 +38,7 @@ public:
         QString key; // the list the item counts in
         QList<ListLevelLook> levels;
         std::optional<int> startOverride; // the first item of a restarted level
-        QTextBlockFormat block;           // the level's indents and tab stops
+        QTextBlockFormat block; // the level's indents and tab stops
     };
     // The list item of a paragraph numbered numId at level; none when the
     // number names no list (0 takes numbering away) or the level has no label.

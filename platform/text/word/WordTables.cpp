@@ -42,12 +42,12 @@ QTextFrameFormat::BorderStyle borderStyle(QStringView kind)
 std::optional<TableRegion> regionNamed(QStringView name)
 {
     static const QHash<QString, TableRegion> regions = {
-        {"wholeTable", TableRegion::WholeTable},   {"band1Vert", TableRegion::OddColumnBand},
+        {"wholeTable", TableRegion::WholeTable},    {"band1Vert", TableRegion::OddColumnBand},
         {"band2Vert", TableRegion::EvenColumnBand}, {"band1Horz", TableRegion::OddRowBand},
-        {"band2Horz", TableRegion::EvenRowBand},   {"firstCol", TableRegion::FirstColumn},
-        {"lastCol", TableRegion::LastColumn},      {"firstRow", TableRegion::FirstRow},
-        {"lastRow", TableRegion::LastRow},         {"neCell", TableRegion::TopRightCell},
-        {"nwCell", TableRegion::TopLeftCell},      {"seCell", TableRegion::BottomRightCell},
+        {"band2Horz", TableRegion::EvenRowBand},    {"firstCol", TableRegion::FirstColumn},
+        {"lastCol", TableRegion::LastColumn},       {"firstRow", TableRegion::FirstRow},
+        {"lastRow", TableRegion::LastRow},          {"neCell", TableRegion::TopRightCell},
+        {"nwCell", TableRegion::TopLeftCell},       {"seCell", TableRegion::BottomRightCell},
         {"swCell", TableRegion::BottomLeftCell},
     };
     const auto it = regions.constFind(name.toString());
@@ -79,11 +79,11 @@ void readCellMargins(QXmlStreamReader& xml, std::array<double, 4>& padding)
     while (xml.readNextStartElement()) {
         const QStringView n = xml.name();
         const std::optional<double> w = twipsAttr(xml, QLatin1StringView("w"));
-        const int edge = n == u"top"                      ? EdgeTop
-                         : n == u"bottom"                 ? EdgeBottom
-                         : n == u"left" || n == u"start"  ? EdgeLeft
-                         : n == u"right" || n == u"end"   ? EdgeRight
-                                                          : -1;
+        const int edge = n == u"top"        ? EdgeTop
+            : n == u"bottom"                ? EdgeBottom
+            : n == u"left" || n == u"start" ? EdgeLeft
+            : n == u"right" || n == u"end"  ? EdgeRight
+                                            : -1;
         if (edge >= 0 && w)
             padding[edge] = std::clamp(*w, 0.0, kMaxCellPaddingPoints);
         xml.skipCurrentElement();
@@ -164,9 +164,9 @@ void readWordTableProperties(QXmlStreamReader& xml, WordTableProperties& p)
             p.hasPadding = true;
             continue;
         } else if (n == u"jc") {
-            p.look.alignment = val == u"center"                  ? Qt::AlignHCenter
-                               : val == u"right" || val == u"end" ? Qt::AlignRight
-                                                                  : Qt::AlignLeft;
+            p.look.alignment = val == u"center"    ? Qt::AlignHCenter
+                : val == u"right" || val == u"end" ? Qt::AlignRight
+                                                   : Qt::AlignLeft;
             p.hasAlignment = true;
         } else if (n == u"tblInd") {
             p.look.indent = twipsAttr(xml, QLatin1StringView("w")).value_or(0);
@@ -199,8 +199,8 @@ void readWordCellProperties(QXmlStreamReader& xml, WordCellProperties& p)
                 p.look.shading = c;
         } else if (n == u"vAlign") {
             p.look.verticalAlignment = val == u"center" ? QTextCharFormat::AlignMiddle
-                                       : val == u"bottom" ? QTextCharFormat::AlignBottom
-                                                          : QTextCharFormat::AlignTop;
+                : val == u"bottom"                      ? QTextCharFormat::AlignBottom
+                                                        : QTextCharFormat::AlignTop;
         }
         xml.skipCurrentElement();
     }

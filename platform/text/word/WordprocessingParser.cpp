@@ -26,14 +26,14 @@ namespace {
 bool understood(QStringView required)
 {
     static const QSet<QString> known = {
-        QStringLiteral("wps"), QStringLiteral("wpg"), QStringLiteral("wpc"), QStringLiteral("wp14"),
-        QStringLiteral("w14"), QStringLiteral("w15"), QStringLiteral("w16"), QStringLiteral("w16se"),
-        QStringLiteral("w16cid"), QStringLiteral("w16cex"), QStringLiteral("v"), QStringLiteral("o"),
-        QStringLiteral("w10"), QStringLiteral("m"), QStringLiteral("a14"), QStringLiteral("pic"),
+        QStringLiteral("wps"),    QStringLiteral("wpg"),    QStringLiteral("wpc"), QStringLiteral("wp14"),
+        QStringLiteral("w14"),    QStringLiteral("w15"),    QStringLiteral("w16"), QStringLiteral("w16se"),
+        QStringLiteral("w16cid"), QStringLiteral("w16cex"), QStringLiteral("v"),   QStringLiteral("o"),
+        QStringLiteral("w10"),    QStringLiteral("m"),      QStringLiteral("a14"), QStringLiteral("pic"),
     };
     const QList<QStringView> prefixes = required.split(u' ', Qt::SkipEmptyParts);
     return !prefixes.isEmpty()
-           && std::all_of(prefixes.begin(), prefixes.end(), [](QStringView p) { return known.contains(p.toString()); });
+        && std::all_of(prefixes.begin(), prefixes.end(), [](QStringView p) { return known.contains(p.toString()); });
 }
 
 } // namespace
@@ -59,10 +59,7 @@ bool WordprocessingParser::readStyles(const QByteArray& bytes)
     return !xml.hasError();
 }
 
-bool WordprocessingParser::readNumbering(const QByteArray& bytes)
-{
-    return m_numbering.read(bytes, propertyReaders());
-}
+bool WordprocessingParser::readNumbering(const QByteArray& bytes) { return m_numbering.read(bytes, propertyReaders()); }
 
 WordprocessingParser::ResolvedStyle WordprocessingParser::resolve(const QString& styleId)
 {
@@ -161,8 +158,8 @@ void WordprocessingParser::ensureParagraph()
         if (m_paragraph.level >= 0)
             level = m_paragraph.level;
     }
-    const std::optional<WordNumbering::Item> item =
-        numbered ? m_numbering.item(numId, std::max(level, 0)) : std::nullopt;
+    const std::optional<WordNumbering::Item> item
+        = numbered ? m_numbering.item(numId, std::max(level, 0)) : std::nullopt;
     if (item)
         block.merge(item->block);
     block.merge(m_paragraph.block);
@@ -171,8 +168,8 @@ void WordprocessingParser::ensureParagraph()
         setWidowControl(block, true);
     // Hyphenated as the settings say, unless the paragraph's own or its
     // style's properties suppress it, in the language of its text.
-    const bool suppressed =
-        block.hasProperty(kHyphenationProperty) && block.stringProperty(kHyphenationProperty).isEmpty();
+    const bool suppressed
+        = block.hasProperty(kHyphenationProperty) && block.stringProperty(kHyphenationProperty).isEmpty();
     block.clearProperty(kHyphenationProperty);
     if (m_autoHyphenation && !suppressed) {
         QTextCharFormat text = m_paragraphChars;

@@ -226,12 +226,12 @@ private:
     bool m_positionedDrawings = false;
     bool m_autoHyphenation = false;
     int m_section = 0; // of the body's text being read
-    int m_fieldDepth = 0;        // complex fields open
-    QString m_fieldInstruction;  // of the outermost one
+    int m_fieldDepth = 0; // complex fields open
+    QString m_fieldInstruction; // of the outermost one
     // What a form field of the outermost field prints at its end: a check
     // box's box, a drop-down's chosen entry; empty for other fields.
     QString m_formFieldValue;
-    int m_pageField = 0;         // PageField of the result being read, or 0
+    int m_pageField = 0; // PageField of the result being read, or 0
     struct PendingNote {
         bool endnote = false;
         QString id;

@@ -15,10 +15,7 @@ namespace {
 
 // A picture whose every pixel says where it is: red grows with x, green
 // with y, so that a mirrored or turned result cannot pass for another.
-QRgb marker(int x, int y)
-{
-    return qRgb(10 + 40 * x, 20 + 30 * y, 99);
-}
+QRgb marker(int x, int y) { return qRgb(10 + 40 * x, 20 + 30 * y, 99); }
 
 Bitmap markedBitmap(int width, int height)
 {
@@ -70,7 +67,7 @@ protected:
 struct Placement {
     const char* name;
     QTransform transform; // of the pixel area, x right and y down
-    bool turned;          // the canvas is h x w
+    bool turned; // the canvas is h x w
     std::function<QPoint(int x, int y, int w, int h)> target;
 };
 
@@ -99,8 +96,8 @@ TEST_F(BitmapTest, TurnsAndMirrorsPutEveryPixelWhereTheTransformSays)
 {
     const int w = 5, h = 3;
     const Bitmap memory = markedBitmap(w, h);
-    const Bitmap sources[] = {memory, onDemand(memory, "public.tiff", "marked.tif"),
-                              onDemand(memory, "public.png", "marked.png")};
+    const Bitmap sources[]
+        = {memory, onDemand(memory, "public.tiff", "marked.tif"), onDemand(memory, "public.png", "marked.png")};
     for (const Bitmap& source : sources) {
         ASSERT_FALSE(source.isNull());
         for (const Placement& p : placements(w, h)) {
@@ -134,8 +131,8 @@ TEST_F(BitmapTest, ScalingAndMovingAlongTheAxesLeavesTheRestZero)
     EXPECT_EQ(pixelAt(ink.transformed(QTransform::fromTranslate(0, 2), {2, 4}), 1, 0), QByteArray(4, 0));
 
     // A transform that no whole pixel follows is resampled onto the canvas.
-    const Bitmap turned = markedBitmap(8, 8).transformed(
-        QTransform().translate(8, 8).rotate(45).translate(-4, -4), {16, 16});
+    const Bitmap turned
+        = markedBitmap(8, 8).transformed(QTransform().translate(8, 8).rotate(45).translate(-4, -4), {16, 16});
     ASSERT_EQ(turned.width(), 16);
     EXPECT_EQ(pixelAt(turned, 0, 0), QByteArray(3, 0));
     EXPECT_NE(pixelAt(turned, 8, 8), QByteArray(3, 0));
@@ -246,8 +243,8 @@ TEST_F(BitmapTest, BlurSpreadsAndSharpeningSteepensLightnessOnly)
     QByteArray step;
     for (int x = 0; x < 20; ++x)
         step += char(x < 10 ? 60 : 200);
-    const Bitmap gray = Bitmap::fromPixels(20, 1, ColorModel::Gray, Bitmap::Alpha::None, SampleFormat::UInt8,
-                                           step.repeated(1));
+    const Bitmap gray
+        = Bitmap::fromPixels(20, 1, ColorModel::Gray, Bitmap::Alpha::None, SampleFormat::UInt8, step.repeated(1));
     const QByteArray blurred = gray.blurred(2).pixels();
     ASSERT_EQ(blurred.size(), 20);
     EXPECT_GT(quint8(blurred[9]), 60);
@@ -255,9 +252,9 @@ TEST_F(BitmapTest, BlurSpreadsAndSharpeningSteepensLightnessOnly)
 
     const QByteArray sharp = gray.sharpenedLuminance(1, 1.5).pixels();
     ASSERT_EQ(sharp.size(), 20);
-    EXPECT_LT(quint8(sharp[9]), 60);  // the dark side darker at the edge
+    EXPECT_LT(quint8(sharp[9]), 60); // the dark side darker at the edge
     EXPECT_GT(quint8(sharp[10]), 200); // the light side lighter
-    EXPECT_EQ(quint8(sharp[0]), 60);   // flat parts unchanged
+    EXPECT_EQ(quint8(sharp[0]), 60); // flat parts unchanged
     EXPECT_EQ(gray.sharpenedLuminance(0, 1.5).pixels(), step);
 
     // In RGB a gray edge stays gray; alpha is kept.

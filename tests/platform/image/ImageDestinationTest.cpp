@@ -1,6 +1,6 @@
+#include "platform/image/ImageDestination.h"
 #include "platform/image/BitmapImageRep.h"
 #include "platform/image/Image.h"
-#include "platform/image/ImageDestination.h"
 #include "platform/image/ImagePropertyKeys.h"
 #include "platform/image/ImageSource.h"
 #include "platform/image/PdfImageRep.h"
@@ -33,7 +33,7 @@ Bitmap picture(bool alpha = false, std::optional<ColorModel> model = std::nullop
     return !model || *model == rgb.colorModel() ? rgb : rgb.convertedTo(*model);
 }
 
-class ImageDestinationTest : public testsupport::TemporaryFolderTest {};
+class ImageDestinationTest : public testsupport::TemporaryFolderTest { };
 
 TEST_F(ImageDestinationTest, EveryWritableTypeReadsBackInAnotherReader)
 {
@@ -83,8 +83,8 @@ TEST_F(ImageDestinationTest, EveryWritableTypeReadsBackInAnotherReader)
 
 TEST_F(ImageDestinationTest, TypesNothingWritesFailCleanly)
 {
-    for (const char* type : {"com.apple.macpaint-image", "com.apple.quicktime-image",
-                             "com.kodak.flashpix.image", "public.camera-raw-image", "public.nothing"}) {
+    for (const char* type : {"com.apple.macpaint-image", "com.apple.quicktime-image", "com.kodak.flashpix.image",
+                             "public.camera-raw-image", "public.nothing"}) {
         EXPECT_FALSE(ImageDestination::canWrite(type)) << type;
         ImageDestination destination(path("x"), type, 1);
         destination.addImage(picture());
@@ -139,10 +139,11 @@ TEST_F(ImageDestinationTest, PropertiesReachTheFile)
     const QString file = path("a.tif");
     ImageDestination destination(file, "public.tiff", 1);
     QVariantMap tiff{{k::kCGImagePropertyTIFFCompression, 5}};
-    destination.addImage(picture(), {{k::kCGImagePropertyDPIWidth, 300.0},
-                                     {k::kCGImagePropertyDPIHeight, 150.0},
-                                     {k::kCGImagePropertyOrientation, 6},
-                                     {k::kCGImagePropertyTIFFDictionary, tiff}});
+    destination.addImage(picture(),
+                         {{k::kCGImagePropertyDPIWidth, 300.0},
+                          {k::kCGImagePropertyDPIHeight, 150.0},
+                          {k::kCGImagePropertyOrientation, 6},
+                          {k::kCGImagePropertyTIFFDictionary, tiff}});
     ASSERT_TRUE(destination.finalize()) << destination.errorString().toStdString();
     TIFF* t = TIFFOpen(QFile::encodeName(file), "r");
     ASSERT_TRUE(t);
@@ -160,9 +161,9 @@ TEST_F(ImageDestinationTest, PropertiesReachTheFile)
 
     QByteArray jpeg;
     ImageDestination exif(&jpeg, "public.jpeg", 1);
-    exif.addImage(picture(), {{k::kCGImagePropertyOrientation, 8},
-                              {k::kCGImagePropertyExifDictionary,
-                               QVariantMap{{"kCGImagePropertyExifUserComment", "hello"}}}});
+    exif.addImage(picture(),
+                  {{k::kCGImagePropertyOrientation, 8},
+                   {k::kCGImagePropertyExifDictionary, QVariantMap{{"kCGImagePropertyExifUserComment", "hello"}}}});
     ASSERT_TRUE(exif.finalize()) << exif.errorString().toStdString();
     const QVariantMap p = ImageSource::fromData(jpeg)->properties(0);
     EXPECT_EQ(p.value(k::kCGImagePropertyOrientation).toInt(), 8);

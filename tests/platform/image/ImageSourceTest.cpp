@@ -1,5 +1,5 @@
-#include "platform/image/ImagePropertyKeys.h"
 #include "platform/image/ImageSource.h"
+#include "platform/image/ImagePropertyKeys.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/TemporaryFolderTest.h"
 #include "tests/support/TestSupport.h"
@@ -122,8 +122,8 @@ TEST_F(ImageSourceTest, MissingOrNonsensicalResolutionIsSeventyTwo)
         QByteArray bytes;
         double dpi;
     } cases[] = {
-        {"a.bmp", testsupport::bmpBytes({2, 2}), 72},       // none: the library says 0
-        {"b.sgi", testsupport::sgiBytes({2, 2}), 72},       // none: the library says 25.4
+        {"a.bmp", testsupport::bmpBytes({2, 2}), 72}, // none: the library says 0
+        {"b.sgi", testsupport::sgiBytes({2, 2}), 72}, // none: the library says 25.4
         {"c.jpg", testsupport::jpegBytes({2, 2}, 3), 72},
         {"d.jpg", testsupport::jpegBytes({2, 2}, 3, 0, 300), 300},
         {"e.tif", testsupport::tiffPagesBytes({{2, 2}}, 150), 150},
@@ -155,10 +155,8 @@ TEST_F(ImageSourceTest, OrientationAndMetadataGroups)
     const QVariantMap png = open("b.png", testsupport::png16AlphaBytes({2, 2}))->properties(0);
     EXPECT_TRUE(png.contains(k::kCGImagePropertyPNGDictionary));
     const QVariantMap gif = open("c.gif", testsupport::gifBytes({2, 2}))->properties(0);
-    EXPECT_TRUE(gif.value(k::kCGImagePropertyGIFDictionary)
-                    .toMap()
-                    .value(k::kCGImagePropertyGIFHasGlobalColorMap)
-                    .toBool());
+    EXPECT_TRUE(
+        gif.value(k::kCGImagePropertyGIFDictionary).toMap().value(k::kCGImagePropertyGIFHasGlobalColorMap).toBool());
 }
 
 TEST_F(ImageSourceTest, PagesOfDifferentSizesAreFramesLoadedOneByOne)
@@ -193,8 +191,8 @@ TEST_F(ImageSourceTest, DamagedTruncatedAndOversizedImagesFail)
 {
     // Headers claiming far more pixels than the limit are refused before decoding.
     EXPECT_FALSE(open("huge.png", testsupport::pngHeaderOnly({100000, 100000})));
-    const auto limited = ImageSource::open(write("small.jpg", testsupport::jpegBytes({64, 64}, 3)),
-                                           ImageSourceOptions{1000});
+    const auto limited
+        = ImageSource::open(write("small.jpg", testsupport::jpegBytes({64, 64}, 3)), ImageSourceOptions{1000});
     EXPECT_FALSE(limited);
 
     const QByteArray jpeg = testsupport::jpegBytes({256, 256}, 3);
@@ -263,7 +261,7 @@ TEST_F(ImageSourceTest, EachElementOfAManyValuedTagIsListedOnce)
     const struct {
         quint16 tag, type;
         quint32 count, value;
-    } entries[] = {{256, 4, 1, 1}, {257, 4, 1, 1}, {258, 4, 1, 8}, {259, 4, 1, 1}, {262, 4, 1, 1},
+    } entries[] = {{256, 4, 1, 1}, {257, 4, 1, 1}, {258, 4, 1, 8}, {259, 4, 1, 1},    {262, 4, 1, 1},
                    {273, 4, 1, 8}, {278, 4, 1, 1}, {279, 4, 1, 1}, {50000, 13, 3, 10}};
     const auto put = [&](auto value) {
         char bytes[sizeof value];

@@ -1,5 +1,5 @@
-#include "platform/image/BitmapImageRep.h"
 #include "platform/image/Image.h"
+#include "platform/image/BitmapImageRep.h"
 #include "platform/image/PdfImageRep.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/TemporaryFolderTest.h"
@@ -31,12 +31,12 @@ QByteArray twoPagePdf()
     return data;
 }
 
-class ImageTest : public testsupport::TemporaryFolderTest {};
+class ImageTest : public testsupport::TemporaryFolderTest { };
 
 TEST_F(ImageTest, FramesBecomeRepresentationsDecodedWhenAsked)
 {
-    const auto image = Image::byReferencingFile(
-        write("p.tif", testsupport::tiffPagesBytes({{10, 8}, {4, 3}, {7, 7}}, 144)));
+    const auto image
+        = Image::byReferencingFile(write("p.tif", testsupport::tiffPagesBytes({{10, 8}, {4, 3}, {7, 7}}, 144)));
     ASSERT_TRUE(image);
     ASSERT_EQ(image->representations().size(), 3);
     const auto second = std::static_pointer_cast<BitmapImageRep>(image->representations()[1]);
@@ -53,19 +53,18 @@ TEST_F(ImageTest, FramesBecomeRepresentationsDecodedWhenAsked)
 TEST_F(ImageTest, BitmapsDrawnSmallAreDecodedSmallerWhereTheDecoderCan)
 {
     // JPEG shrinks by 2, 4 or 8 while decoding, keeping twice the drawn size.
-    const auto jpeg = Image::byReferencingFile(write("p.jpg", testsupport::jpegBytes({800, 600}, 3, 0, 300)))
-                          ->firstBitmapRep();
+    const auto jpeg
+        = Image::byReferencingFile(write("p.jpg", testsupport::jpegBytes({800, 600}, 3, 0, 300)))->firstBitmapRep();
     const auto png = Image::byReferencingFile(write("p.png", testsupport::pngBytes({800, 600})))->firstBitmapRep();
     const struct {
         QSizeF drawn;
         int jpegWidth;
     } cases[] = {
         {{50, 37.5}, 100}, // an eighth
-        {{100, 75}, 200},  // a quarter: an eighth would leave less than twice
-        {{10, 100}, 400},  // each side counts
+        {{100, 75}, 200}, // a quarter: an eighth would leave less than twice
+        {{10, 100}, 400}, // each side counts
         {{400, 300}, 800}, // at half size: decoded whole
-        {{1600, 1200}, 800},
-        {{0, 0}, 800},
+        {{1600, 1200}, 800}, {{0, 0}, 800},
     };
     for (const auto& c : cases) {
         const Bitmap shrunk = jpeg->bitmapFor(c.drawn);

@@ -1,7 +1,7 @@
+#include "platform/image/PictureDecoding.h"
 #include "platform/image/DecoderProcess_p.h"
 #include "platform/image/DecoderProtocol_p.h"
 #include "platform/image/ImageSource.h"
-#include "platform/image/PictureDecoding.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/TestSupport.h"
 
@@ -83,9 +83,9 @@ TEST(PictureDecodingTest, PngOfEveryKindReadsAsQtReadsIt)
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
             picture.setPixelColor(x, y, QColor(x * 7, y * 11, (x * y) % 256, 255 - y * 10));
-    const QImage::Format kinds[] = {QImage::Format_Mono,       QImage::Format_Indexed8, QImage::Format_Grayscale8,
-                                    QImage::Format_Grayscale16, QImage::Format_RGB32,    QImage::Format_ARGB32,
-                                    QImage::Format_RGBX64,      QImage::Format_RGBA64};
+    const QImage::Format kinds[]
+        = {QImage::Format_Mono,  QImage::Format_Indexed8, QImage::Format_Grayscale8, QImage::Format_Grayscale16,
+           QImage::Format_RGB32, QImage::Format_ARGB32,   QImage::Format_RGBX64,     QImage::Format_RGBA64};
     for (const QImage::Format kind : kinds) {
         SCOPED_TRACE(int(kind));
         QByteArray png;
@@ -99,8 +99,9 @@ TEST(PictureDecodingTest, PngOfEveryKindReadsAsQtReadsIt)
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
                 for (const int shift : {0, 8, 16, 24})
-                    largest = std::max(largest, std::abs(int((image.pixel(x, y) >> shift) & 0xFF)
-                                                         - int((expected.pixel(x, y) >> shift) & 0xFF)));
+                    largest = std::max(largest,
+                                       std::abs(int((image.pixel(x, y) >> shift) & 0xFF)
+                                                - int((expected.pixel(x, y) >> shift) & 0xFF)));
         EXPECT_LE(largest, 1);
     }
 }

@@ -26,8 +26,8 @@ std::shared_ptr<PdfDocument> pageWithContents(const QList<QByteArray>& streams)
 
 // What the callbacks saw.
 struct Seen {
-    QList<QByteArray> fonts;       // Tf: the name, then the size
-    QList<QByteArray> images;      // EI: the decoded data, with its keys
+    QList<QByteArray> fonts; // Tf: the name, then the size
+    QList<QByteArray> images; // EI: the decoded data, with its keys
     int rectangles = 0;
 };
 
@@ -35,7 +35,8 @@ void onFont(PdfContentScanner& scanner, void* info)
 {
     const auto size = scanner.popObject();
     const auto name = scanner.popObject();
-    static_cast<Seen*>(info)->fonts << name->asName().value_or("?") + " " + QByteArray::number(size->asNumber().value_or(-1));
+    static_cast<Seen*>(info)->fonts << name->asName().value_or("?") + " "
+            + QByteArray::number(size->asNumber().value_or(-1));
 }
 
 void onInlineImage(PdfContentScanner& scanner, void* info)
@@ -47,9 +48,9 @@ void onInlineImage(PdfContentScanner& scanner, void* info)
     }
     const auto data = stream->copyData(1000);
     const auto dictionary = stream->dictionary();
-    static_cast<Seen*>(info)->images
-        << (data ? data->bytes.toHex() : "undecodable") + " W" + QByteArray::number(dictionary.integer("W").value_or(0))
-               + " " + dictionary.name("Filter").value_or("-") + " " + dictionary.name("CS").value_or("-");
+    static_cast<Seen*>(info)->images << (data ? data->bytes.toHex() : "undecodable") + " W"
+            + QByteArray::number(dictionary.integer("W").value_or(0)) + " " + dictionary.name("Filter").value_or("-")
+            + " " + dictionary.name("CS").value_or("-");
 }
 
 void onRectangle(PdfContentScanner& scanner, void* info)
@@ -100,11 +101,8 @@ TEST(PdfContentScannerTest, InlineImagesAreStreamsWithTheirFiltersSpelledOut)
 TEST(PdfContentScannerTest, DamagedContentIsReadAsFarAsItGoes)
 {
     const QList<QByteArray> damaged = {
-        "/F1 12 Tf }} ( 0 0 1 1 re",
-        "/F1 12 Tf BI /W 2 /H",
-        "/F1 12 Tf BI /W 2 /H 1 ID \x01\x02",
-        "/F1 12 Tf [ << /A [ 1 2 ",
-        "/F1 12 Tf EI BI ID EI",
+        "/F1 12 Tf }} ( 0 0 1 1 re", "/F1 12 Tf BI /W 2 /H",  "/F1 12 Tf BI /W 2 /H 1 ID \x01\x02",
+        "/F1 12 Tf [ << /A [ 1 2 ",  "/F1 12 Tf EI BI ID EI",
     };
     for (const QByteArray& content : damaged) {
         SCOPED_TRACE(content.constData());

@@ -51,10 +51,10 @@ TEST_F(PdfContextTest, PagesTakeTheirMediaBoxes)
     PdfContext context;
     EXPECT_TRUE(context.finish().isEmpty());
     context.beginPage(QRectF(0, 0, 300, 400));
-    context.beginPage(QRectF(0, 0, 500, 200));  // ends the first page
+    context.beginPage(QRectF(0, 0, 500, 200)); // ends the first page
     context.endPage();
     context.endPage();
-    context.beginPage(QRectF(10, 10, 0, 100));  // no area: starts no page
+    context.beginPage(QRectF(10, 10, 0, 100)); // no area: starts no page
     EXPECT_EQ(context.pageCount(), 2);
     const auto facts = testsupport::inspectPdf(save(context.finish()));
     ASSERT_TRUE(facts);
@@ -105,8 +105,7 @@ TEST_F(PdfContextTest, RotationIsApplied)
     const Case cases[] = {{0, "X..."}, {90, ".X.."}, {180, "..X."}, {270, "...X"}, {-90, "...X"}, {450, ".X.."}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rotation);
-        auto source = PdfDocument::fromData(
-            pdftest::makePdf({{QSizeF(200, 300), QString(), QRectF(0, 0, 60, 60)}}));
+        auto source = PdfDocument::fromData(pdftest::makePdf({{QSizeF(200, 300), QString(), QRectF(0, 0, 60, 60)}}));
         ASSERT_TRUE(source);
         PdfPage page = source->page(0);
         page.setRotation(c.rotation);
@@ -137,13 +136,15 @@ TEST_F(PdfContextTest, AspectRatioKeptAndCentred)
 
     const QImage wide = testsupport::renderPdfPage(file, 0);
     ASSERT_EQ(wide.size(), QSize(400, 300));
-    for (const auto& [x, black] : std::vector<std::pair<int, bool>>{{90, false}, {110, true}, {290, true}, {310, false}})
+    for (const auto& [x, black] :
+         std::vector<std::pair<int, bool>>{{90, false}, {110, true}, {290, true}, {310, false}})
         EXPECT_EQ(qGray(wide.pixel(x, 150)) < 128, black) << "x " << x;
 
     const QImage tall = testsupport::renderPdfPage(file, 1);
     ASSERT_EQ(tall.size(), QSize(100, 600));
     // Centred vertically: rows 262.5 to 337.5 from the top.
-    for (const auto& [y, black] : std::vector<std::pair<int, bool>>{{250, false}, {270, true}, {330, true}, {350, false}})
+    for (const auto& [y, black] :
+         std::vector<std::pair<int, bool>>{{250, false}, {270, true}, {330, true}, {350, false}})
         EXPECT_EQ(qGray(tall.pixel(50, y)) < 128, black) << "y " << y;
 }
 
@@ -206,7 +207,7 @@ TEST_F(PdfContextTest, PagesWithoutOrWithDamagedContents)
     PdfContext context;
     const QRectF box(0, 0, 200, 300);
     context.beginPage(box);
-    EXPECT_TRUE(context.drawPage(source->page(0), box));  // blank, but drawn
+    EXPECT_TRUE(context.drawPage(source->page(0), box)); // blank, but drawn
     context.beginPage(box);
     EXPECT_FALSE(context.drawPage(source->page(1), box));
     context.beginPage(box);

@@ -1,5 +1,5 @@
-#include "platform/DictionaryKeys.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/DictionaryKeys.h"
 #include "tests/platform/pdf/PdfTestFixtures.h"
 #include "tests/support/PdfInspection.h"
 #include "tests/support/TestSupport.h"
@@ -198,8 +198,8 @@ TEST_F(PdfDocumentTest, CopiesOfCopiesAreWrittenOnceEveryEarlierDocumentIsGone)
     for (const bool fromFile : {true, false}) {
         SCOPED_TRACE(fromFile ? "file" : "data");
         const QByteArray bytes = pdftest::makeNumberedPdf(3);
-        std::shared_ptr<PdfDocument> stage = fromFile ? openNumbered(QStringLiteral("a.pdf"), 3)
-                                                      : PdfDocument::fromData(bytes);
+        std::shared_ptr<PdfDocument> stage
+            = fromFile ? openNumbered(QStringLiteral("a.pdf"), 3) : PdfDocument::fromData(bytes);
         ASSERT_TRUE(stage);
         for (int round = 0; round < 3; ++round) {
             const auto next = PdfDocument::create();
@@ -363,8 +363,7 @@ TEST_F(PdfDocumentTest, NonLatinPasswordsRoundTrip)
     ASSERT_TRUE(source);
     for (const QString& password : {QStringLiteral("grüße"), QStringLiteral("пароль")}) {
         SCOPED_TRACE(password.toStdString());
-        ASSERT_TRUE(source->write(url(QStringLiteral("enc.pdf")),
-                                  {{QString(kCGPDFContextUserPassword), password}}));
+        ASSERT_TRUE(source->write(url(QStringLiteral("enc.pdf")), {{QString(kCGPDFContextUserPassword), password}}));
         const auto doc = PdfDocument::open(url(QStringLiteral("enc.pdf")));
         ASSERT_TRUE(doc && doc->isLocked());
         EXPECT_FALSE(doc->unlock(QStringLiteral("x")));
@@ -413,12 +412,13 @@ TEST_F(PdfDocumentTest, AReproducibleBuildWritesTheSameFileTwice)
     ASSERT_FALSE(created.isEmpty());
     qputenv("SOURCE_DATE_EPOCH", "1700000000");
     const bool written = doc->write(url(QStringLiteral("1.pdf"))) && doc->write(url(QStringLiteral("2.pdf")));
-    const bool encrypted = doc->write(url(QStringLiteral("locked.pdf")),
-                                      {{QString(kCGPDFContextUserPassword), QStringLiteral("u")}});
+    const bool encrypted
+        = doc->write(url(QStringLiteral("locked.pdf")), {{QString(kCGPDFContextUserPassword), QStringLiteral("u")}});
     qunsetenv("SOURCE_DATE_EPOCH");
     ASSERT_TRUE(written);
     EXPECT_TRUE(encrypted);
-    EXPECT_EQ(testsupport::readFile(path(QStringLiteral("1.pdf"))), testsupport::readFile(path(QStringLiteral("2.pdf"))));
+    EXPECT_EQ(testsupport::readFile(path(QStringLiteral("1.pdf"))),
+              testsupport::readFile(path(QStringLiteral("2.pdf"))));
     const auto reread = PdfDocument::open(url(QStringLiteral("1.pdf")));
     ASSERT_TRUE(reread);
     EXPECT_EQ(reread->information(QStringLiteral("CreationDate")), QStringLiteral("D:20231114221320Z"));

@@ -27,7 +27,8 @@ TEST(PdfFileOutput, PiecesOfEverySizeArriveInOrder)
     std::string expected;
     // Small pieces, one that fills the buffer exactly, one larger than it,
     // and finish() between them as qpdf calls it after every stream.
-    for (const size_t size : {size_t(1), size_t(7), kBuffer - 8, kBuffer, size_t(3), 2 * kBuffer + 5, size_t(0), size_t(11)}) {
+    for (const size_t size :
+         {size_t(1), size_t(7), kBuffer - 8, kBuffer, size_t(3), 2 * kBuffer + 5, size_t(0), size_t(11)}) {
         std::string piece(size, '\0');
         for (size_t i = 0; i < size; ++i)
             piece[i] = char('a' + (expected.size() + i) % 26);
@@ -49,15 +50,15 @@ TEST(PdfFileOutput, AFolderThatCannotHoldTheFileIsAnError)
 
 // qpdf finishes its pipelines from destructors: a write that fails must not
 // throw, or the program ends. Run in a child whose folder fills up.
-class PdfFileOutputOnFullVolume : public ::testing::TestWithParam<testsupport::FillingVolume> {};
+class PdfFileOutputOnFullVolume : public ::testing::TestWithParam<testsupport::FillingVolume> { };
 
 TEST_P(PdfFileOutputOnFullVolume, TheFirstErrorIsKeptAndReportedByClose)
 {
     const QString folder = testsupport::fillingVolumeFolder();
     if (folder.isEmpty()) {
         QTemporaryDir dir;
-        const testsupport::ChildRun child =
-            testsupport::runWithFillingVolume(GetParam(), dir.path(), testsupport::thisGoogleTestAlone());
+        const testsupport::ChildRun child
+            = testsupport::runWithFillingVolume(GetParam(), dir.path(), testsupport::thisGoogleTestAlone());
         if (child.skipped)
             GTEST_SKIP() << "no small file system may be mounted here";
         testsupport::expectGoogleTestPassed(child);

@@ -129,10 +129,9 @@ QList<bool> popplerBlack(const QByteArray& data, const std::string& filter)
                                             "<< /Type /XObject /Subtype /Image /Width " + std::to_string(kWidth)
                                                 + " /Height " + std::to_string(kHeight)
                                                 + " /BitsPerComponent 1 /ColorSpace /DeviceGray " + filter + " >>");
-        const std::string content
-            = std::to_string(kWidth) + " 0 0 " + std::to_string(kHeight) + " 0 0 cm /Im0 Do";
-        QPDFObjectHandle page = QPDFObjectHandle::parse(
-            "<< /Type /Page /MediaBox [0 0 " + std::to_string(kWidth) + " " + std::to_string(kHeight) + "] >>");
+        const std::string content = std::to_string(kWidth) + " 0 0 " + std::to_string(kHeight) + " 0 0 cm /Im0 Do";
+        QPDFObjectHandle page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 " + std::to_string(kWidth) + " "
+                                                        + std::to_string(kHeight) + "] >>");
         page.replaceKey("/Contents", qpdf.newStream(content));
         page.replaceKey("/Resources", QPDFObjectHandle::parse("<< /XObject << >> >>"));
         page.getKey("/Resources").getKey("/XObject").replaceKey("/Im0", image);

@@ -24,12 +24,11 @@ namespace {
 struct Step {
     enum Kind { Seek, Read, NextLine, Unread, Rewind, ReadLine } kind;
     qpdf_offset_t offset = 0; // Seek
-    int whence = SEEK_SET;    // Seek
-    size_t length = 0;        // Read, ReadLine
+    int whence = SEEK_SET; // Seek
+    size_t length = 0; // Read, ReadLine
 };
 
-std::string walk(InputSource& source, const std::vector<Step>& steps,
-                 const std::function<void()>& beforeEachStep = {})
+std::string walk(InputSource& source, const std::vector<Step>& steps, const std::function<void()>& beforeEachStep = {})
 {
     std::string seen;
     char lastRead = 0;
@@ -106,16 +105,19 @@ TEST_F(PdfInputSourceTest, AnswersAsQpdfsOwnFileSource)
         {"lines across the window's edge",
          {seekTo(16360), nextLine(), nextLine(), readBytes(6), seekTo(16370), nextLine(), readBytes(3)}},
         {"line after line from the start",
-         {nextLine(), nextLine(), nextLine(), readBytes(4), {Step::ReadLine, 0, SEEK_SET, 20},
+         {nextLine(),
+          nextLine(),
+          nextLine(),
+          readBytes(4),
+          {Step::ReadLine, 0, SEEK_SET, 20},
           {Step::ReadLine, 0, SEEK_SET, 3}}},
-        {"reads larger than the window",
-         {seekTo(100), readBytes(20000), readBytes(30000), readBytes(5), nextLine()}},
+        {"reads larger than the window", {seekTo(100), readBytes(20000), readBytes(30000), readBytes(5), nextLine()}},
         {"the last line has no line end", {seekTo(-3, SEEK_END), nextLine(), readBytes(2)}},
         {"past the end", {seekTo(size + 1000), readBytes(4), seekTo(size + 10), nextLine(), readBytes(1)}},
         {"from the end and from here",
-         {seekTo(-10, SEEK_END), readBytes(20), seekTo(-5, SEEK_CUR), readBytes(3), seekTo(2, SEEK_CUR),
-          readBytes(1)}},
-        {"a byte given back", {seekTo(16383), readBytes(1), {Step::Unread}, readBytes(2), {Step::Rewind}, readBytes(4)}},
+         {seekTo(-10, SEEK_END), readBytes(20), seekTo(-5, SEEK_CUR), readBytes(3), seekTo(2, SEEK_CUR), readBytes(1)}},
+        {"a byte given back",
+         {seekTo(16383), readBytes(1), {Step::Unread}, readBytes(2), {Step::Rewind}, readBytes(4)}},
         {"before the start", {seekTo(5), seekTo(-1), readBytes(2), seekTo(-10, SEEK_CUR), readBytes(1)}},
         {"nothing asked", {seekTo(7), readBytes(0)}},
     };
@@ -137,8 +139,8 @@ TEST_F(PdfInputSourceTest, FileThatShrinksWhileOpenReadsAsShorter)
     ASSERT_TRUE(ours);
     FileInputSource reference(file.toLocal8Bit().constData());
     ASSERT_TRUE(QFile::resize(file, 1000));
-    const std::vector<Step> steps = {seekTo(20000), readBytes(100), seekTo(500), readBytes(1000),
-                                     seekTo(990), nextLine(), readBytes(3)};
+    const std::vector<Step> steps
+        = {seekTo(20000), readBytes(100), seekTo(500), readBytes(1000), seekTo(990), nextLine(), readBytes(3)};
     EXPECT_EQ(walk(*ours, steps), walk(reference, steps));
 }
 

@@ -1,5 +1,5 @@
-#include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfOutline.h"
+#include "platform/pdf/PdfDocument.h"
 #include "tests/platform/pdf/PdfTestFixtures.h"
 #include "tests/platform/pdf/QpdfEdit.h"
 #include "tests/support/TestSupport.h"
@@ -14,11 +14,11 @@
 
 #include <functional>
 
+using pdftest::editedPdf;
+using pdftest::parseWithPages;
 using platform::pdf::PdfDocument;
 using platform::pdf::PdfOutline;
 using platform::pdf::PdfPage;
-using pdftest::editedPdf;
-using pdftest::parseWithPages;
 
 namespace {
 
@@ -135,8 +135,8 @@ TEST(PdfOutlineTree, InsertMoveAndRemove)
 {
     auto root = PdfOutline::create();
     auto a = item("a"), b = item("b"), c = item("c");
-    root->insertChild(a, 5);   // clamped to the end
-    root->insertChild(b, -3);  // clamped to the front
+    root->insertChild(a, 5); // clamped to the end
+    root->insertChild(b, -3); // clamped to the front
     root->insertChild(c, 1);
     EXPECT_EQ(shape(*root), "b, c, a");
     EXPECT_EQ(a->parent(), root);
@@ -149,7 +149,7 @@ TEST(PdfOutlineTree, InsertMoveAndRemove)
     c->removeFromParent();
     EXPECT_EQ(shape(*root), "b[a]");
     EXPECT_EQ(c->parent(), nullptr);
-    c->removeFromParent();  // no parent: nothing happens
+    c->removeFromParent(); // no parent: nothing happens
     EXPECT_EQ(root->child(1), nullptr);
     EXPECT_EQ(root->child(-1), nullptr);
     root->insertChild(nullptr, 0);
@@ -183,8 +183,8 @@ TEST_F(PdfOutlineTest, RoundTripKeepsLabelsNestingAndDestinations)
     doc->setOutlineRoot(root);
     ASSERT_TRUE(doc->write(QUrl::fromLocalFile(path("out.pdf"))));
 
-    const QString expected = QStringLiteral("First@0[Nested@2, %1@1[Deepest]], Plain Ascii (parens) \\ back@1, ")
-                                 .arg(unicode);
+    const QString expected
+        = QStringLiteral("First@0[Nested@2, %1@1[Deepest]], Plain Ascii (parens) \\ back@1, ").arg(unicode);
     EXPECT_EQ(popplerShape(path("out.pdf")), expected);
 
     auto reopened = PdfDocument::open(QUrl::fromLocalFile(path("out.pdf")));
@@ -260,7 +260,8 @@ QStringList qpdfItems(const QString& file)
     qpdf.processFile(file.toLocal8Bit().constData());
     const std::function<void(QPDFObjectHandle, int)> walk = [&](QPDFObjectHandle node, int depth) {
         for (int guard = 0; node.isDictionary() && guard < 100; node = node.getKey("/Next"), ++guard) {
-            QString line = QString(depth * 2, QLatin1Char(' ')) + QString::fromStdString(node.getKey("/Title").getUTF8Value());
+            QString line
+                = QString(depth * 2, QLatin1Char(' ')) + QString::fromStdString(node.getKey("/Title").getUTF8Value());
             if (node.getKey("/Dest").isArray())
                 line += " dest";
             QPDFObjectHandle action = node.getKey("/A");
@@ -291,7 +292,8 @@ TEST_F(PdfOutlineTest, ItemsKeepTheirActionsStateColourAndStyle)
             node.replaceKey(key, parseWithPages(qpdf, pages, value));
             return node;
         };
-        QPDFObjectHandle web = withKey("Web", "/A", "<< /S /URI /URI (https://example.org/) /Next << /S /Named /N /LastPage >> >>");
+        QPDFObjectHandle web
+            = withKey("Web", "/A", "<< /S /URI /URI (https://example.org/) /Next << /S /Named /N /LastPage >> >>");
         web.replaceKey("/C", QPDFObjectHandle::parse("[1 0 0]"));
         web.replaceKey("/F", QPDFObjectHandle::newInteger(3));
         QPDFObjectHandle closed = withKey("Closed", "/Dest", "[{0} /Fit]");
@@ -398,9 +400,9 @@ TEST_F(PdfOutlineTest, DocumentWithoutOutlineHasNullRoot)
 
 struct DestinationCase {
     const char* name;
-    const char* dest;    // the item's /Dest, or empty
-    const char* action;  // the item's /A, or empty
-    int page;            // -1: no destination
+    const char* dest; // the item's /Dest, or empty
+    const char* action; // the item's /A, or empty
+    int page; // -1: no destination
     QPointF point;
 };
 
@@ -430,10 +432,13 @@ TEST(PdfOutlineReading, DestinationForms)
     };
     const QByteArray bytes = editedPdf(3, [&](QPDF& qpdf, std::vector<QPDFObjectHandle>& pages) {
         pages[1].replaceKey("/CropBox", parseWithPages(qpdf, pages, "[10 20 110 220]"));
-        qpdf.getRoot().replaceKey("/Dests", parseWithPages(qpdf, pages,
-            "<< /Chap2 [{2} /XYZ 1 2 null] /Chap3 << /D [{0} /XYZ 3 4 null] >> /Loop1 /Loop2 /Loop2 /Loop1 >>"));
-        qpdf.getRoot().replaceKey("/Names", parseWithPages(qpdf, pages,
-            "<< /Dests << /Names [(sec1) [{1} /XYZ 7 8 null]] >> >>"));
+        qpdf.getRoot().replaceKey(
+            "/Dests",
+            parseWithPages(
+                qpdf, pages,
+                "<< /Chap2 [{2} /XYZ 1 2 null] /Chap3 << /D [{0} /XYZ 3 4 null] >> /Loop1 /Loop2 /Loop2 /Loop1 >>"));
+        qpdf.getRoot().replaceKey(
+            "/Names", parseWithPages(qpdf, pages, "<< /Dests << /Names [(sec1) [{1} /XYZ 7 8 null]] >> >>"));
         std::vector<QPDFObjectHandle> items;
         for (const auto& c : cases) {
             auto node = newItem(qpdf, c.name);
@@ -482,7 +487,7 @@ TEST(PdfOutlineReading, TitleEncodings)
 struct MalformedCase {
     const char* name;
     std::function<void(QPDF&, QPDFObjectHandle outlines)> build;
-    int items;  // items read; 0: no outline at all
+    int items; // items read; 0: no outline at all
     int depth;
 };
 
@@ -525,11 +530,9 @@ TEST(PdfOutlineReading, MalformedOutlinesOpenWithoutHanging)
          },
          1, 1},
         {"item is not a dictionary",
-         [](QPDF&, QPDFObjectHandle outlines) { outlines.replaceKey("/First", QPDFObjectHandle::newArray()); },
-         0, 0},
+         [](QPDF&, QPDFObjectHandle outlines) { outlines.replaceKey("/First", QPDFObjectHandle::newArray()); }, 0, 0},
         {"outlines is not a dictionary",
-         [](QPDF& q, QPDFObjectHandle) { q.getRoot().replaceKey("/Outlines", QPDFObjectHandle::newInteger(1)); },
-         0, 0},
+         [](QPDF& q, QPDFObjectHandle) { q.getRoot().replaceKey("/Outlines", QPDFObjectHandle::newInteger(1)); }, 0, 0},
         {"missing reference",
          [](QPDF& q, QPDFObjectHandle outlines) {
              auto a = newItem(q, "a");
@@ -540,9 +543,8 @@ TEST(PdfOutlineReading, MalformedOutlinesOpenWithoutHanging)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray bytes = editedPdf(1, [&](QPDF& qpdf, std::vector<QPDFObjectHandle>&) {
-            c.build(qpdf, installOutlines(qpdf));
-        });
+        const QByteArray bytes
+            = editedPdf(1, [&](QPDF& qpdf, std::vector<QPDFObjectHandle>&) { c.build(qpdf, installOutlines(qpdf)); });
         auto doc = PdfDocument::fromData(bytes);
         ASSERT_TRUE(doc);
         auto root = doc->outlineRoot();

@@ -30,10 +30,7 @@ std::shared_ptr<PdfDocument> squarePage(int rotate = 0)
     }));
 }
 
-bool isBlack(const QImage& image, int x, int y)
-{
-    return (image.pixel(x, y) & 0xFFFFFF) == 0;
-}
+bool isBlack(const QImage& image, int x, int y) { return (image.pixel(x, y) & 0xFFFFFF) == 0; }
 
 TEST(PdfPageRendererTest, DrawsTheTurnedPageAtItsSize)
 {
@@ -105,7 +102,6 @@ TEST(PdfPageRendererTest, RefusesWhatCannotBeDrawn)
     EXPECT_TRUE(renderer.render(0, 1, QSize(0, 300)).isNull());
     EXPECT_TRUE(renderer.render(0, 1, QSize(40000, 40000)).isNull());
     EXPECT_TRUE(renderer.render(0, 1, QSize(200, 300), [] { return true; }).isNull());
-
 }
 
 TEST(PdfPageRendererTest, AnEndlessPageEndsWhenCancelled)
@@ -115,7 +111,8 @@ TEST(PdfPageRendererTest, AnEndlessPageEndsWhenCancelled)
     ASSERT_TRUE(document);
     QElapsedTimer timer;
     timer.start();
-    EXPECT_TRUE(PdfPageRenderer(*document).render(1, 0.5, QSize(306, 396), [&] { return timer.elapsed() > 500; }).isNull());
+    EXPECT_TRUE(
+        PdfPageRenderer(*document).render(1, 0.5, QSize(306, 396), [&] { return timer.elapsed() > 500; }).isNull());
     EXPECT_LT(timer.elapsed(), 10000);
 }
 

@@ -49,27 +49,21 @@ bool allWhite(const QImage& image)
     return true;
 }
 
-bool isBlack(const QImage& image, int x, int y)
-{
-    return (image.pixel(x, y) & 0xFFFFFF) == 0;
-}
+bool isBlack(const QImage& image, int x, int y) { return (image.pixel(x, y) & 0xFFFFFF) == 0; }
 
-bool isWhite(const QImage& image, int x, int y)
-{
-    return image.pixel(x, y) == 0xFFFFFFFF;
-}
+bool isWhite(const QImage& image, int x, int y) { return image.pixel(x, y) == 0xFFFFFFFF; }
 
 TEST(PdfPageTest, RotationIsInheritedAndNormalised)
 {
     struct Case {
-        const char* treeRotate;  // on the page tree root, nullptr for none
-        const char* pageRotate;  // on the page, nullptr for none
+        const char* treeRotate; // on the page tree root, nullptr for none
+        const char* pageRotate; // on the page, nullptr for none
         int expected;
     };
     const Case cases[] = {
-        {nullptr, nullptr, 0},  {"450", nullptr, 90}, {"90", "-90", 270}, {nullptr, "180", 180},
-        {nullptr, "720", 0},    {nullptr, "45", 0},   {nullptr, "90.0", 90}, {nullptr, "/Ninety", 0},
-        {"-630", nullptr, 90},
+        {nullptr, nullptr, 0}, {"450", nullptr, 90},    {"90", "-90", 270},
+        {nullptr, "180", 180}, {nullptr, "720", 0},     {nullptr, "45", 0},
+        {nullptr, "90.0", 90}, {nullptr, "/Ninety", 0}, {"-630", nullptr, 90},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.treeRotate ? c.treeRotate : "-") + " / " + (c.pageRotate ? c.pageRotate : "-"));
@@ -120,11 +114,9 @@ TEST(PdfPageTest, BoxesResolveInheritanceAndFallBack)
     };
     const Case cases[] = {
         {"page's own", [](Dict, Dict) {}, QRectF(0, 0, 200, 300), QRectF(0, 0, 200, 300)},
-        {"offset origin",
-         [](Dict, Dict page) { page.replaceKey("/MediaBox", Dict::parse("[10 20 210 320]")); },
+        {"offset origin", [](Dict, Dict page) { page.replaceKey("/MediaBox", Dict::parse("[10 20 210 320]")); },
          QRectF(10, 20, 200, 300), QRectF(10, 20, 200, 300)},
-        {"reversed corners",
-         [](Dict, Dict page) { page.replaceKey("/MediaBox", Dict::parse("[210 320 10 20]")); },
+        {"reversed corners", [](Dict, Dict page) { page.replaceKey("/MediaBox", Dict::parse("[210 320 10 20]")); },
          QRectF(10, 20, 200, 300), QRectF(10, 20, 200, 300)},
         {"inherited media",
          [](Dict root, Dict page) {
@@ -132,8 +124,7 @@ TEST(PdfPageTest, BoxesResolveInheritanceAndFallBack)
              root.replaceKey("/MediaBox", Dict::parse("[0 0 400 500]"));
          },
          QRectF(0, 0, 400, 500), QRectF(0, 0, 400, 500)},
-        {"inherited crop",
-         [](Dict root, Dict) { root.replaceKey("/CropBox", Dict::parse("[50 50 150 150.5]")); },
+        {"inherited crop", [](Dict root, Dict) { root.replaceKey("/CropBox", Dict::parse("[50 50 150 150.5]")); },
          QRectF(0, 0, 200, 300), QRectF(50, 50, 100, 100.5)},
         {"page crop over tree crop",
          [](Dict root, Dict page) {
@@ -210,10 +201,10 @@ TEST(PdfPageTest, BlankPagesRenderAllWhite)
         double scale;
         QSize pixels;
     };
-    for (const Case& c : {Case{"[0 0 200 300]", 1.0, QSize(200, 300)}, Case{"[0 0 200 300]", 0.37, QSize(74, 111)},
-                          Case{"[0 0 200.6 300.9]", 1.0, QSize(200, 300)},
-                          Case{"[0 0 595.28 841.89]", 2.0, QSize(1190, 1683)},
-                          Case{"[-10.5 7.25 100 100]", 3.0, QSize(331, 278)}}) {
+    for (const Case& c :
+         {Case{"[0 0 200 300]", 1.0, QSize(200, 300)}, Case{"[0 0 200 300]", 0.37, QSize(74, 111)},
+          Case{"[0 0 200.6 300.9]", 1.0, QSize(200, 300)}, Case{"[0 0 595.28 841.89]", 2.0, QSize(1190, 1683)},
+          Case{"[-10.5 7.25 100 100]", 3.0, QSize(331, 278)}}) {
         SCOPED_TRACE(c.mediaBox);
         const auto doc = PdfDocument::fromData(
             qpdfPage("", [&](Dict, Dict page) { page.replaceKey("/MediaBox", Dict::parse(c.mediaBox)); }));
@@ -264,9 +255,8 @@ TEST(PdfPageTest, RenderDrawsContentWithRotationAndBox)
 
 TEST(PdfPageTest, RenderUsesTheGivenBoxEvenWhenTheCropBoxIsEmpty)
 {
-    const auto doc = PdfDocument::fromData(qpdfPage("0 0 0 rg 0 250 50 50 re f", [](Dict, Dict page) {
-        page.replaceKey("/CropBox", Dict::parse("[0 0 0 300]"));
-    }));
+    const auto doc = PdfDocument::fromData(qpdfPage(
+        "0 0 0 rg 0 250 50 50 re f", [](Dict, Dict page) { page.replaceKey("/CropBox", Dict::parse("[0 0 0 300]")); }));
     ASSERT_TRUE(doc);
     const PdfPage page = doc->page(0);
     const QImage image = page.render(page.mediaBox(), 1);

@@ -11,9 +11,9 @@
 namespace pdftest {
 
 struct PageSpec {
-    QSizeF size{200, 300};    // points
-    QString text;             // drawn near the top-left corner when not empty
-    std::optional<QRectF> blackSquare;  // filled black, in top-left based points
+    QSizeF size{200, 300}; // points
+    QString text; // drawn near the top-left corner when not empty
+    std::optional<QRectF> blackSquare; // filled black, in top-left based points
 };
 
 // A PDF printed with QPdfWriter, one page per spec.

@@ -19,27 +19,21 @@ TEST(PdfTextMappingTest, SpellsOutLigaturesAndTabs)
         const char* name;
         QByteArray body, expected;
     } cases[] = {
-        {"array of a range",
-         "1 beginbfrange\n<0001> <0005> [<FB01> <006C> <0009> <FB03> <fb02> ]\nendbfrange\n",
+        {"array of a range", "1 beginbfrange\n<0001> <0005> [<FB01> <006C> <0009> <FB03> <fb02> ]\nendbfrange\n",
          "1 beginbfrange\n<0001> <0005> [<00660069> <006C> <0020> <006600660069> <0066006C> ]\nendbfrange\n"},
-        {"char pairs: only destinations change",
-         "2 beginbfchar\n<FB01> <FB01>\n<0009> <0009>\nendbfchar\n",
+        {"char pairs: only destinations change", "2 beginbfchar\n<FB01> <FB01>\n<0009> <0009>\nendbfchar\n",
          "2 beginbfchar\n<FB01> <00660069>\n<0009> <0020>\nendbfchar\n"},
-        {"a counting range stays",
-         "1 beginbfrange\n<0010> <0012> <FB00>\nendbfrange\n",
+        {"a counting range stays", "1 beginbfrange\n<0010> <0012> <FB00>\nendbfrange\n",
          "1 beginbfrange\n<0010> <0012> <FB00>\nendbfrange\n"},
-        {"ranges after a counting range",
-         "2 beginbfrange\n<0010> <0012> <0041>\n<0013> <0013> [<FB00>]\nendbfrange\n",
+        {"ranges after a counting range", "2 beginbfrange\n<0010> <0012> <0041>\n<0013> <0013> [<FB00>]\nendbfrange\n",
          "2 beginbfrange\n<0010> <0012> <0041>\n<0013> <0013> [<00660066>]\nendbfrange\n"},
-        {"surrogate pairs and other letters stay",
-         "1 beginbfrange\n<0001> <0002> [<D83DDE00> <00E9>]\nendbfrange\n",
+        {"surrogate pairs and other letters stay", "1 beginbfrange\n<0001> <0002> [<D83DDE00> <00E9>]\nendbfrange\n",
          "1 beginbfrange\n<0001> <0002> [<D83DDE00> <00E9>]\nendbfrange\n"},
         {"unterminated hex string", "1 beginbfchar\n<0001> <FB0", "1 beginbfchar\n<0001> <FB0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(platform::pdf::plainTextCharacterMap(cmap(c.body)).toStdString(),
-                  cmap(c.expected).toStdString());
+        EXPECT_EQ(platform::pdf::plainTextCharacterMap(cmap(c.body)).toStdString(), cmap(c.expected).toStdString());
     }
 }
 

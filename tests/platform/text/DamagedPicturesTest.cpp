@@ -41,7 +41,7 @@ Entries replaced(Entries entries, const char* name, const QByteArray& bytes)
 QByteArray rtfWithPicture(const QByteArray& picture)
 {
     return R"({\rtf1\ansi Before the picture {\pict\pngblip\picwgoal600\pichgoal600 )" + picture.toHex()
-           + R"(} and after it.\par})";
+        + R"(} and after it.\par})";
 }
 
 // The text each format must keep, and how many pictures it printed.
@@ -55,17 +55,19 @@ Read readWithPicture(const QString& format, const QByteArray& picture)
     QTextDocument document;
     bool read = false;
     if (format == u"DOCX")
-        read = readDocxData(testsupport::zipBytes(replaced(testsupport::sampleDocxEntries(), "word/media/image1.png", picture)),
-                            document);
+        read = readDocxData(
+            testsupport::zipBytes(replaced(testsupport::sampleDocxEntries(), "word/media/image1.png", picture)),
+            document);
     else if (format == u"ODT")
-        read = readOdtData(testsupport::zipBytes(replaced(testsupport::sampleOdtEntries(), "Pictures/image1.png", picture)),
-                           document);
+        read = readOdtData(
+            testsupport::zipBytes(replaced(testsupport::sampleOdtEntries(), "Pictures/image1.png", picture)), document);
     else if (format == u"RTF")
         read = readRtfData(rtfWithPicture(picture), document, QString());
     else
-        read = readDocData(testsupport::compoundFile(replaced(testsupport::sampleDocStreams(), "Data",
-                                                              testsupport::docPicture(picture, 0xF01E, 0x6E0, 800, 800))),
-                           document);
+        read = readDocData(
+            testsupport::compoundFile(replaced(testsupport::sampleDocStreams(), "Data",
+                                               testsupport::docPicture(picture, 0xF01E, 0x6E0, 800, 800))),
+            document);
     if (!read)
         return {};
     return {document.toPlainText(), testsupport::imageFormatsOf(document).size()};
@@ -99,9 +101,11 @@ TEST(DamagedPicturesTest, EachFormatPrintsWithoutTheDamagedPicture)
     };
     QLoggingCategory::setFilterRules(QStringLiteral("scribora.platform.image.info=true"));
     const QtMessageHandler previous = qInstallMessageHandler(collectLeftOut);
-    for (const QString& format : {QStringLiteral("DOCX"), QStringLiteral("ODT"), QStringLiteral("RTF"), QStringLiteral("DOC")}) {
-        const QStringList words = format == u"RTF" ? QStringList{QStringLiteral("Before the picture"), QStringLiteral("and after it.")}
-                                                   : testsupport::sampleWords();
+    for (const QString& format :
+         {QStringLiteral("DOCX"), QStringLiteral("ODT"), QStringLiteral("RTF"), QStringLiteral("DOC")}) {
+        const QStringList words = format == u"RTF"
+            ? QStringList{QStringLiteral("Before the picture"), QStringLiteral("and after it.")}
+            : testsupport::sampleWords();
         for (const auto& picture : pictures) {
             SCOPED_TRACE(qPrintable(format + QStringLiteral(", ") + QLatin1String(picture.name)));
             g_leftOut.clear();

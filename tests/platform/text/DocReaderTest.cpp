@@ -1,30 +1,30 @@
-#include "platform/text/BoundedImage.h"
-#include "platform/text/word/CompoundFile.h"
 #include "platform/text/word/DocReader.h"
-#include "platform/text/word/OfficeArtPictures_p.h"
+#include "platform/text/BoundedImage.h"
 #include "platform/text/TextDefaults.h"
+#include "platform/text/word/CompoundFile.h"
+#include "platform/text/word/OfficeArtPictures_p.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/OfficeArtFixtures.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WordDocumentFixtures.h"
 
+#include <Magick++.h>
 #include <QBuffer>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
-#include <QTextTable>
 #include <QTextList>
-#include <Magick++.h>
+#include <QTextTable>
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace platform::text;
-using testsupport::formatOf;
 using testsupport::CompoundFileOptions;
 using testsupport::DocBuilder;
+using testsupport::formatOf;
 using testsupport::sprm16;
 using testsupport::sprm32;
 using testsupport::sprm8;
@@ -34,10 +34,7 @@ namespace {
 using Streams = QList<QPair<QString, QByteArray>>;
 using Style = DocBuilder::Style;
 
-QString textOf(const QTextDocument& document)
-{
-    return document.toPlainText();
-}
+QString textOf(const QTextDocument& document) { return document.toPlainText(); }
 
 // Field characters written as braces and a bar: {code|result}.
 QString field(const char* text)
@@ -78,10 +75,7 @@ QByteArray pictureDoc(const QByteArray& data)
     return b.build(data);
 }
 
-QByteArray le16(int v)
-{
-    return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF);
-}
+QByteArray le16(int v) { return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF); }
 
 // A Word 97 document of one table row of two cells, "left" and "right",
 // whose row end carries rowSprms, then a paragraph.
@@ -110,17 +104,18 @@ TEST(DocReaderTest, StylesGoUnderDirectFormatting)
 {
     DocBuilder b;
     const QByteArray bold = sprm8(0x0835, 1);
-    b.setStyles({
-                    {Style::Paragraph, 0, 0xFFF, "Normal", {}, sprm16(0x4A4F, 1) + sprm16(0x4A43, 22)},
-                    {Style::Paragraph, 62, 0, "Title", sprm8(0x2403, 1), sprm16(0x4A43, 40) + bold},
-                    {Style::Paragraph, 2, 0, "heading 2", {}, bold},
-                    {Style::Character, 0xFFE, 4, "Emphasis", {}, sprm8(0x0836, 1) + sprm32(0x6870, 0x00208000)},
-                    {Style::Character, 65, 0xFFF, "Default Paragraph Font", {}, {}},
-                    {Style::Paragraph, 0xFFE, 6, "Loop A", {}, sprm8(0x0836, 1)},
-                    {Style::Paragraph, 0xFFE, 5, "Loop B", {}, sprm8(0x2A3E, 1)},
-                    {},
-                },
-                1);
+    b.setStyles(
+        {
+            {Style::Paragraph, 0, 0xFFF, "Normal", {}, sprm16(0x4A4F, 1) + sprm16(0x4A43, 22)},
+            {Style::Paragraph, 62, 0, "Title", sprm8(0x2403, 1), sprm16(0x4A43, 40) + bold},
+            {Style::Paragraph, 2, 0, "heading 2", {}, bold},
+            {Style::Character, 0xFFE, 4, "Emphasis", {}, sprm8(0x0836, 1) + sprm32(0x6870, 0x00208000)},
+            {Style::Character, 65, 0xFFF, "Default Paragraph Font", {}, {}},
+            {Style::Paragraph, 0xFFE, 6, "Loop A", {}, sprm8(0x0836, 1)},
+            {Style::Paragraph, 0xFFE, 5, "Loop B", {}, sprm8(0x2A3E, 1)},
+            {},
+        },
+        1);
     b.paragraph({{"Plain body\r", {}}});
     b.paragraph({{"Big Title\r", {}}}, {}, 1);
     b.paragraph({{"Second level ", {}},
@@ -182,8 +177,9 @@ TEST(DocReaderTest, StylesGoUnderDirectFormatting)
 
 TEST(DocReaderTest, ReadsEveryCompoundFileLayout)
 {
-    const QByteArray lengths[] = {QByteArray(), QByteArray(1, 'a'), QByteArray(64, 'b'), QByteArray(65, 'c'),
-                                  QByteArray(4095, 'd'), QByteArray(4096, 'e'), QByteArray(9000, 'f')};
+    const QByteArray lengths[]
+        = {QByteArray(),          QByteArray(1, 'a'),    QByteArray(64, 'b'),  QByteArray(65, 'c'),
+           QByteArray(4095, 'd'), QByteArray(4096, 'e'), QByteArray(9000, 'f')};
     Streams extra;
     for (const QByteArray& bytes : lengths)
         extra.append({QStringLiteral("Extra%1").arg(bytes.size()), bytes});
@@ -232,8 +228,8 @@ TEST(DocReaderTest, StreamsOfEmbeddedStoragesDoNotShadowTheDocument)
     EXPECT_FALSE(textOf(document).contains("embedded words"));
 
     // A stream only an embedded storage has is no stream of the document.
-    const std::optional<CompoundFile> parsed =
-        CompoundFile::parse(testsupport::compoundFile({{"ObjectPool/_1/Data", "x"}, {"WordDocument", "y"}}));
+    const std::optional<CompoundFile> parsed
+        = CompoundFile::parse(testsupport::compoundFile({{"ObjectPool/_1/Data", "x"}, {"WordDocument", "y"}}));
     ASSERT_TRUE(parsed.has_value());
     EXPECT_FALSE(parsed->hasStream("Data"));
     EXPECT_FALSE(parsed->stream("Data").has_value());
@@ -249,8 +245,10 @@ TEST(DocReaderTest, ShowsPngAndJpegPictures)
         QByteArray bytes;
         quint16 type, instance;
     } cases[] = {
-        {"PNG", png, 0xF01E, 0x6E0},        {"PNG, two identifiers", png, 0xF01E, 0x6E1},
-        {"JPEG", jpeg, 0xF01D, 0x46A},      {"JPEG, two identifiers", jpeg, 0xF01D, 0x46B},
+        {"PNG", png, 0xF01E, 0x6E0},
+        {"PNG, two identifiers", png, 0xF01E, 0x6E1},
+        {"JPEG", jpeg, 0xF01D, 0x46A},
+        {"JPEG, two identifiers", jpeg, 0xF01D, 0x46B},
         {"CMYK JPEG record", jpeg, 0xF01D, 0x6E2},
     };
     for (const auto& c : cases) {
@@ -430,8 +428,7 @@ TEST(DocReaderTest, TableRowsDrawTheLinesAndShadingTheyDefine)
     lines += QByteArray(20, '\0');
     const QByteArray tableLines = le16(0xD605) + lines;
     QByteArray shading = QByteArray(1, char(20)) + QByteArray(4, '\0') + QByteArray("\x00\x00\x00\xFF", 4)
-                         + QByteArray(2, '\0') + QByteArray(4, '\0') + QByteArray("\xFF\xFF\x00\x00", 4)
-                         + QByteArray(2, '\0');
+        + QByteArray(2, '\0') + QByteArray(4, '\0') + QByteArray("\xFF\xFF\x00\x00", 4) + QByteArray(2, '\0');
     const QByteArray cellShading = le16(0xD612) + shading;
 
     QTextDocument document;
@@ -486,30 +483,35 @@ TEST(DocReaderTest, ShowsInlinePicturesOfEveryReadableFormat)
     const QByteArray indexedBmp = indexedBmpBytes(QSize(30, 20), QColor(200, 30, 60));
     // The shape naming the second of two store entries, the first broken.
     const QByteArray named = officeArtShape({.kind = 75, .properties = {{kPictureProperty, 2}}})
-                             + officeArtStoreEntry(officeArtBitmap(kOfficeArtPng, 0x6E0, "\x89PNG broken"))
-                             + officeArtStoreEntry(officeArtBitmap(kOfficeArtPng, 0x6E0, png));
+        + officeArtStoreEntry(officeArtBitmap(kOfficeArtPng, 0x6E0, "\x89PNG broken"))
+        + officeArtStoreEntry(officeArtBitmap(kOfficeArtPng, 0x6E0, png));
     const struct {
         const char* name;
         QByteArray data;
         QColor colour; // invalid: no picture
     } cases[] = {
-        {"device-independent bitmap", storedPicture(officeArtBitmap(kOfficeArtDib, 0x7A8, bmpBytes(QSize(30, 20)).mid(14))),
-         QColor(10, 20, 30)},
+        {"device-independent bitmap",
+         storedPicture(officeArtBitmap(kOfficeArtDib, 0x7A8, bmpBytes(QSize(30, 20)).mid(14))), QColor(10, 20, 30)},
         {"bitmap with a palette", storedPicture(officeArtBitmap(kOfficeArtDib, 0x7A9, indexedBmp.mid(14))),
          QColor(200, 30, 60)},
-        {"tiff", storedPicture(officeArtBitmap(kOfficeArtTiff, 0x6E4, tiffPagesBytes({QSize(30, 20)}))), QColor(40, 40, 40)},
+        {"tiff", storedPicture(officeArtBitmap(kOfficeArtTiff, 0x6E4, tiffPagesBytes({QSize(30, 20)}))),
+         QColor(40, 40, 40)},
         {"picture record outside a store entry", docPictureData(officeArtBitmap(kOfficeArtPng, 0x6E0, png), 600, 400),
          Qt::blue},
         {"the entry the shape names", docPictureData(named, 600, 400), Qt::blue},
-        {"wmf", storedPicture(officeArtMetafile(kOfficeArtWmf, 0x216, wmfBytes(QSize(300, 200), QColor(0, 128, 0), std::nullopt),
-                                                QRect(0, 0, 300, 200), QSize(381000, 254000))),
+        {"wmf",
+         storedPicture(officeArtMetafile(kOfficeArtWmf, 0x216,
+                                         wmfBytes(QSize(300, 200), QColor(0, 128, 0), std::nullopt),
+                                         QRect(0, 0, 300, 200), QSize(381000, 254000))),
          QColor(0, 128, 0)},
-        {"emf", storedPicture(officeArtMetafile(kOfficeArtEmf, 0x3D4, emfBytes(QSize(300, 200), QColor(0, 128, 0)),
-                                                QRect(0, 0, 300, 200), QSize(381000, 254000))),
+        {"emf",
+         storedPicture(officeArtMetafile(kOfficeArtEmf, 0x3D4, emfBytes(QSize(300, 200), QColor(0, 128, 0)),
+                                         QRect(0, 0, 300, 200), QSize(381000, 254000))),
          QColor(0, 128, 0)},
         // A damaged metafile is left out, the text kept.
-        {"damaged emf", storedPicture(officeArtMetafile(kOfficeArtEmf, 0x3D4, QByteArray(" EMF", 4).repeated(20),
-                                                        QRect(0, 0, 30, 20), QSize(381000, 254000))),
+        {"damaged emf",
+         storedPicture(officeArtMetafile(kOfficeArtEmf, 0x3D4, QByteArray(" EMF", 4).repeated(20), QRect(0, 0, 30, 20),
+                                         QSize(381000, 254000))),
          QColor()},
     };
     for (const auto& c : cases) {
@@ -537,7 +539,8 @@ TEST(DocReaderTest, PictureRecordsReachingPastTheirBoundsAreLeftOut)
     QByteArray recordPastItsEntry = png;
     recordPastItsEntry.replace(4, 4, le32(quint32(png.size())));
     const QByteArray wmf = wmfBytes(QSize(300, 200), Qt::blue, std::nullopt);
-    QByteArray storedPastTheRecord = officeArtMetafile(kOfficeArtWmf, 0x216, wmf, QRect(0, 0, 300, 200), QSize(381000, 254000));
+    QByteArray storedPastTheRecord
+        = officeArtMetafile(kOfficeArtWmf, 0x216, wmf, QRect(0, 0, 300, 200), QSize(381000, 254000));
     storedPastTheRecord.replace(8 + 16 + 28, 4, le32(0x7FFFFFFF));
     const struct {
         const char* name;
@@ -604,7 +607,8 @@ TEST(DocReaderTest, PictureRecordsBecomeFilesImageMagickReads)
         {"metafile bounds past the header's range",
          officeArtMetafile(kOfficeArtWmf, 0x216, wmf, QRect(0, 0, 70000, 200), emus), "WMF", wmf},
         // ImageMagick finds a bitmap's pixels where its file header says.
-        {"bitmap with a palette", officeArtBitmap(kOfficeArtDib, 0x7A8, indexedBmp.mid(14)), "BMP3", indexedBmp.mid(14)},
+        {"bitmap with a palette", officeArtBitmap(kOfficeArtDib, 0x7A8, indexedBmp.mid(14)), "BMP3",
+         indexedBmp.mid(14)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -644,8 +648,8 @@ TEST(DocReaderTest, TableCellsTakeTheMarginsTheirRowsGive)
         {"none given", {}, 5.4, 0, 5.4},
         {"half the gap between cells", le16(0x9602) + le16(57), 2.85, 0, 2.85},
         {"the table's margins", margins(0xD634, 0, 2, 0x0F, 28), 1.4, 1.4, 1.4},
-        {"a cell's own over the table's", margins(0xD634, 0, 2, 0x0F, 28) + margins(0xD632, 1, 2, 0x02, 200), 1.4,
-         1.4, 10},
+        {"a cell's own over the table's", margins(0xD634, 0, 2, 0x0F, 28) + margins(0xD632, 1, 2, 0x02, 200), 1.4, 1.4,
+         10},
         {"a unit other than twips", margins(0xD634, 0, 2, 0x0F, 28).replace(char(3), char(2)), 5.4, 0, 5.4},
     };
     for (const auto& c : cases) {

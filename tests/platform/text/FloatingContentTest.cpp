@@ -4,7 +4,6 @@
 #include "platform/text/RichTextBuilder.h"
 #include "platform/text/TextDefaults.h"
 #include "platform/text/TextPrinter.h"
-#include "platform/text/TextDefaults.h"
 #include "platform/text/odf/OdtReader.h"
 #include "platform/text/word/DocReader.h"
 #include "platform/text/word/DocxReader.h"
@@ -51,10 +50,7 @@ QByteArray textBox(const QList<OfficeArtProperty>& properties = {}, quint32 text
     return officeArtTextBox(id, properties, textId);
 }
 
-QByteArray pictureFrame(quint32 picture = 1, quint32 id = kShapeId)
-{
-    return officeArtPictureFrame(id, picture);
-}
+QByteArray pictureFrame(quint32 picture = 1, quint32 id = kShapeId) { return officeArtPictureFrame(id, picture); }
 
 // A document whose shapes show pictures alone: no text-box stories.
 DocShapes withPictures(std::function<QByteArray(quint32)> drawings)
@@ -102,8 +98,9 @@ QByteArray docx(const QByteArray& body, const QByteArray& picture = {})
 
 QByteArray anchoredPicture(const char* relationshipId = "rId3")
 {
-    return QByteArray(R"(<w:r><w:drawing><wp:anchor><wp:extent cx="1270000" cy="1270000"/><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=")")
-           + relationshipId + R"("/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>)";
+    return QByteArray(
+               R"(<w:r><w:drawing><wp:anchor><wp:extent cx="1270000" cy="1270000"/><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=")")
+        + relationshipId + R"("/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>)";
 }
 
 // A DrawingML text box anchored in a paragraph, its line given by line and
@@ -111,8 +108,8 @@ QByteArray anchoredPicture(const char* relationshipId = "rId3")
 QByteArray drawingBox(const QByteArray& words, const QByteArray& line = {}, const QByteArray& style = {})
 {
     return R"(<w:r><w:drawing><wp:anchor><wp:extent cx="2540000" cy="635000"/><a:graphic><a:graphicData><wps:wsp><wps:spPr>)"
-           + line + "</wps:spPr>" + style + R"(<wps:txbx><w:txbxContent><w:p><w:r><w:t>)" + words
-           + R"(</w:t></w:r></w:p></w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>)";
+        + line + "</wps:spPr>" + style + R"(<wps:txbx><w:txbxContent><w:p><w:r><w:t>)" + words
+        + R"(</w:t></w:r></w:p></w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>)";
 }
 
 const QByteArray kSolidLine = R"(<a:ln w="6350"><a:solidFill><a:srgbClr val="000000"/></a:solidFill></a:ln>)";
@@ -120,13 +117,13 @@ const QByteArray kSolidLine = R"(<a:ln w="6350"><a:solidFill><a:srgbClr val="000
 QByteArray vmlBox(const QByteArray& words)
 {
     return R"(<w:r><w:pict><v:shape style="width:200pt;height:50pt"><v:textbox><w:txbxContent><w:p><w:r><w:t>)" + words
-           + R"(</w:t></w:r></w:p></w:txbxContent></v:textbox></v:shape></w:pict></w:r>)";
+        + R"(</w:t></w:r></w:p></w:txbxContent></v:textbox></v:shape></w:pict></w:r>)";
 }
 
 QByteArray paragraph(const QByteArray& words, const QByteArray& floating)
 {
     return "<w:p><w:r><w:t xml:space=\"preserve\">" + words + " </w:t></w:r>" + floating
-           + "<w:r><w:t>anchor end</w:t></w:r></w:p>";
+        + "<w:r><w:t>anchor end</w:t></w:r></w:p>";
 }
 
 class FloatingContentTest : public testsupport::TemporaryFolderTest {
@@ -195,29 +192,38 @@ TEST_F(FloatingContentTest, TextBoxesStandFramedAfterTheirAnchorParagraph)
         {"docx drawing naming no line", docx(paragraph("Anchor words", drawingBox("Box words")) + closing),
          readDocxData, false},
         {"docx drawing with its style's line",
-         docx(paragraph("Anchor words", drawingBox("Box words", {}, R"(<wps:style><a:lnRef idx="2"><a:schemeClr val="accent1"/></a:lnRef></wps:style>)"))
+         docx(paragraph("Anchor words",
+                        drawingBox("Box words", {},
+                                   R"(<wps:style><a:lnRef idx="2"><a:schemeClr val="accent1"/></a:lnRef></wps:style>)"))
               + closing),
          readDocxData, true},
         {"docx vml", docx(paragraph("Anchor words", vmlBox("Box words")) + closing), readDocxData, true},
         {"docx alternate content",
-         docx(paragraph("Anchor words", R"(<mc:AlternateContent><mc:Choice Requires="wps">)" + drawingBox("Box words", kSolidLine)
-                                            + R"(</mc:Choice><mc:Fallback>)" + vmlBox("Box words")
-                                            + "</mc:Fallback></mc:AlternateContent>")
+         docx(paragraph("Anchor words",
+                        R"(<mc:AlternateContent><mc:Choice Requires="wps">)" + drawingBox("Box words", kSolidLine)
+                            + R"(</mc:Choice><mc:Fallback>)" + vmlBox("Box words")
+                            + "</mc:Fallback></mc:AlternateContent>")
               + closing),
          readDocxData, true},
         {"odt frame",
-         odt(odtParagraph("Anchor words", R"(<draw:frame text:anchor-type="paragraph" svg:width="200pt"><draw:text-box><text:p>Box words</text:p></draw:text-box></draw:frame>)")
+         odt(odtParagraph(
+                 "Anchor words",
+                 R"(<draw:frame text:anchor-type="paragraph" svg:width="200pt"><draw:text-box><text:p>Box words</text:p></draw:text-box></draw:frame>)")
              + odtClosing),
          readOdtData, true},
         {"odt custom shape",
-         odt(odtParagraph("Anchor words", R"(<draw:custom-shape text:anchor-type="paragraph" svg:width="200pt"><text:p>Box words</text:p><draw:enhanced-geometry/></draw:custom-shape>)")
+         odt(odtParagraph(
+                 "Anchor words",
+                 R"(<draw:custom-shape text:anchor-type="paragraph" svg:width="200pt"><text:p>Box words</text:p><draw:enhanced-geometry/></draw:custom-shape>)")
              + odtClosing),
          readOdtData, true},
         {"doc text box", DocShapes{drawn({textBox()})}.build(), readDocData, true},
-        {"doc text box without line", DocShapes{drawn({textBox({{kLineFlagsProperty, kNoLine}})})}.build(),
-         readDocData, false},
+        {"doc text box without line", DocShapes{drawn({textBox({{kLineFlagsProperty, kNoLine}})})}.build(), readDocData,
+         false},
         {"odt ellipse",
-         odt(odtParagraph("Anchor words", R"(<draw:ellipse text:anchor-type="char" svg:width="200pt"><text:p>Box words</text:p></draw:ellipse>)")
+         odt(odtParagraph(
+                 "Anchor words",
+                 R"(<draw:ellipse text:anchor-type="char" svg:width="200pt"><text:p>Box words</text:p></draw:ellipse>)")
              + odtClosing),
          readOdtData, true},
     };
@@ -244,9 +250,11 @@ TEST_F(FloatingContentTest, TextBoxesStandFramedAfterTheirAnchorParagraph)
 TEST_F(FloatingContentTest, AChoiceNotUnderstoodGivesWayToItsFallbackPicture)
 {
     // A chart of a kind not read, with the picture Word leaves beside it.
-    const QByteArray chart = R"(<mc:AlternateContent><mc:Choice Requires="cx1"><w:r><w:drawing><wp:inline><wp:extent cx="1270000" cy="635000"/><a:graphic><a:graphicData><cx:chart xmlns:cx="urn:chartex" r:id="rId9"/></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></mc:Choice><mc:Fallback><w:r><w:drawing><wp:inline><wp:extent cx="1270000" cy="635000"/><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed="rId3"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></mc:Fallback></mc:AlternateContent>)";
+    const QByteArray chart
+        = R"(<mc:AlternateContent><mc:Choice Requires="cx1"><w:r><w:drawing><wp:inline><wp:extent cx="1270000" cy="635000"/><a:graphic><a:graphicData><cx:chart xmlns:cx="urn:chartex" r:id="rId9"/></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></mc:Choice><mc:Fallback><w:r><w:drawing><wp:inline><wp:extent cx="1270000" cy="635000"/><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed="rId3"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></mc:Fallback></mc:AlternateContent>)";
     QTextDocument document;
-    ASSERT_TRUE(readDocxData(docx("<w:p>" + chart + "</w:p><w:p><w:r><w:t>After the chart</w:t></w:r></w:p>"), document));
+    ASSERT_TRUE(
+        readDocxData(docx("<w:p>" + chart + "</w:p><w:p><w:r><w:t>After the chart</w:t></w:r></w:p>"), document));
     EXPECT_EQ(testsupport::imageFormatsOf(document).size(), 1);
     ASSERT_TRUE(print(document, "chart.pdf"));
     EXPECT_EQ(imagesOnPages("chart.pdf"), 1);
@@ -274,15 +282,19 @@ TEST_F(FloatingContentTest, AnchoredPicturesFollowTheirParagraphInAnyReadableFor
     } formats[] = {
         {"docx",
          [](const QByteArray& picture) {
-             return docx(paragraph("Anchor words", anchoredPicture()) + "<w:p><w:r><w:t>Closing words</w:t></w:r></w:p>",
+             return docx(paragraph("Anchor words", anchoredPicture())
+                             + "<w:p><w:r><w:t>Closing words</w:t></w:r></w:p>",
                          picture);
          },
          readDocxData},
         {"odt",
          [](const QByteArray& picture) {
-             return odt(odtParagraph("Anchor words", R"(<draw:frame text:anchor-type="char" svg:width="100pt" svg:height="100pt"><draw:image xlink:href="Pictures/image1.png"/></draw:frame>)")
-                            + "<text:p>Closing words</text:p>",
-                        {{"Pictures/image1.png", picture}});
+             return odt(
+                 odtParagraph(
+                     "Anchor words",
+                     R"(<draw:frame text:anchor-type="char" svg:width="100pt" svg:height="100pt"><draw:image xlink:href="Pictures/image1.png"/></draw:frame>)")
+                     + "<text:p>Closing words</text:p>",
+                 {{"Pictures/image1.png", picture}});
          },
          readOdtData},
     };
@@ -313,8 +325,8 @@ TEST_F(FloatingContentTest, MetafilePicturesPrintTheirDrawing)
     // The metafile fills its window with red; the document shows it 100
     // points square.
     QTextDocument document;
-    ASSERT_TRUE(readDocxData(docx(paragraph("Anchor words", anchoredPicture()), testsupport::wmfBytes(QSize(1440, 720))),
-                             document));
+    ASSERT_TRUE(readDocxData(
+        docx(paragraph("Anchor words", anchoredPicture()), testsupport::wmfBytes(QSize(1440, 720))), document));
     ASSERT_TRUE(print(document, "metafile.pdf"));
     const int red = redPixels("metafile.pdf");
     EXPECT_GT(red, 90 * 90);
@@ -323,12 +335,15 @@ TEST_F(FloatingContentTest, MetafilePicturesPrintTheirDrawing)
 
 namespace {
 
-const QByteArray kDiagramNamespaces = R"( xmlns:dgm="http://schemas.openxmlformats.org/drawingml/2006/diagram" xmlns:dsp="http://schemas.microsoft.com/office/drawing/2008/diagram" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main")";
+const QByteArray kDiagramNamespaces
+    = R"( xmlns:dgm="http://schemas.openxmlformats.org/drawingml/2006/diagram" xmlns:dsp="http://schemas.microsoft.com/office/drawing/2008/diagram" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main")";
 
 QByteArray diagramDrawing(const char* dataRelationship = "rId20")
 {
-    return QByteArray(R"(<w:r><w:drawing><wp:inline><wp:extent cx="3810000" cy="2540000"/><a:graphic><a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/diagram"><dgm:relIds xmlns:dgm="http://schemas.openxmlformats.org/drawingml/2006/diagram" r:dm=")")
-           + dataRelationship + R"(" r:lo="rId21" r:qs="rId22" r:cs="rId23"/></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>)";
+    return QByteArray(
+               R"(<w:r><w:drawing><wp:inline><wp:extent cx="3810000" cy="2540000"/><a:graphic><a:graphicData uri="http://schemas.openxmlformats.org/drawingml/2006/diagram"><dgm:relIds xmlns:dgm="http://schemas.openxmlformats.org/drawingml/2006/diagram" r:dm=")")
+        + dataRelationship
+        + R"(" r:lo="rId21" r:qs="rId22" r:cs="rId23"/></a:graphicData></a:graphic></wp:inline></w:drawing></w:r>)";
 }
 
 QByteArray diagramText(const char* words)
@@ -341,13 +356,12 @@ QByteArray diagramText(const char* words)
 QByteArray diagramData(const QByteArray& drawingRelationship)
 {
     QByteArray data = "<dgm:dataModel" + kDiagramNamespaces + "><dgm:ptLst>"
-                      + R"(<dgm:pt modelId="{0}" type="doc"><dgm:t><a:bodyPr/><a:p><a:endParaRPr/></a:p></dgm:t></dgm:pt>)"
-                      + "<dgm:pt modelId=\"{2}\"><dgm:prSet phldrT=\"[Text]\"/><dgm:t>" + diagramText("Second step") + "</dgm:t></dgm:pt>"
-                      + "<dgm:pt modelId=\"{1}\"><dgm:t>" + diagramText("First step") + "</dgm:t></dgm:pt>"
-                      + "<dgm:pt modelId=\"{5}\" type=\"node\"><dgm:t>" + diagramText("Sub point") + "</dgm:t></dgm:pt>"
-                      + "<dgm:pt modelId=\"{3}\" type=\"parTrans\"><dgm:t>" + diagramText("transition") + "</dgm:t></dgm:pt>"
-                      + "<dgm:pt modelId=\"{4}\" type=\"pres\"><dgm:prSet presName=\"box\"/></dgm:pt>"
-                      + R"(</dgm:ptLst><dgm:cxnLst>
+        + R"(<dgm:pt modelId="{0}" type="doc"><dgm:t><a:bodyPr/><a:p><a:endParaRPr/></a:p></dgm:t></dgm:pt>)"
+        + "<dgm:pt modelId=\"{2}\"><dgm:prSet phldrT=\"[Text]\"/><dgm:t>" + diagramText("Second step")
+        + "</dgm:t></dgm:pt>" + "<dgm:pt modelId=\"{1}\"><dgm:t>" + diagramText("First step") + "</dgm:t></dgm:pt>"
+        + "<dgm:pt modelId=\"{5}\" type=\"node\"><dgm:t>" + diagramText("Sub point") + "</dgm:t></dgm:pt>"
+        + "<dgm:pt modelId=\"{3}\" type=\"parTrans\"><dgm:t>" + diagramText("transition") + "</dgm:t></dgm:pt>"
+        + "<dgm:pt modelId=\"{4}\" type=\"pres\"><dgm:prSet presName=\"box\"/></dgm:pt>" + R"(</dgm:ptLst><dgm:cxnLst>
 <dgm:cxn modelId="{9}" srcId="{0}" destId="{2}" srcOrd="1" destOrd="0"/>
 <dgm:cxn modelId="{8}" srcId="{0}" destId="{1}" srcOrd="0" destOrd="0"/>
 <dgm:cxn modelId="{7}" srcId="{1}" destId="{5}" srcOrd="0" destOrd="0"/>
@@ -355,17 +369,20 @@ QByteArray diagramData(const QByteArray& drawingRelationship)
 <dgm:cxn modelId="{10}" srcId="{5}" destId="{0}" srcOrd="0" destOrd="0"/>
 </dgm:cxnLst>)";
     if (!drawingRelationship.isEmpty())
-        data += R"(<dgm:extLst><a:ext uri="http://schemas.microsoft.com/office/drawing/2008/diagram"><dsp:dataModelExt relId=")"
-                + drawingRelationship + R"(" minVer="http://schemas.openxmlformats.org/drawingml/2006/diagram"/></a:ext></dgm:extLst>)";
+        data
+            += R"(<dgm:extLst><a:ext uri="http://schemas.microsoft.com/office/drawing/2008/diagram"><dsp:dataModelExt relId=")"
+            + drawingRelationship
+            + R"(" minVer="http://schemas.openxmlformats.org/drawingml/2006/diagram"/></a:ext></dgm:extLst>)";
     return data + "</dgm:dataModel>";
 }
 
 QByteArray diagramShape(int x, int y, const QByteArray& text)
 {
-    return R"(<dsp:sp><dsp:nvSpPr><dsp:cNvPr id="1" name=""/></dsp:nvSpPr><dsp:spPr><a:xfrm><a:off x=")" + QByteArray::number(x)
-           + "\" y=\"" + QByteArray::number(y) + R"("/><a:ext cx="1270000" cy="635000"/></a:xfrm><a:prstGeom prst="rect"/></dsp:spPr>)"
-           + (text.isEmpty() ? QByteArray() : "<dsp:txBody>" + text + "</dsp:txBody>")
-           + R"(<dsp:txXfrm><a:off x="9" y="9"/><a:ext cx="9" cy="9"/></dsp:txXfrm></dsp:sp>)";
+    return R"(<dsp:sp><dsp:nvSpPr><dsp:cNvPr id="1" name=""/></dsp:nvSpPr><dsp:spPr><a:xfrm><a:off x=")"
+        + QByteArray::number(x) + "\" y=\"" + QByteArray::number(y)
+        + R"("/><a:ext cx="1270000" cy="635000"/></a:xfrm><a:prstGeom prst="rect"/></dsp:spPr>)"
+        + (text.isEmpty() ? QByteArray() : "<dsp:txBody>" + text + "</dsp:txBody>")
+        + R"(<dsp:txXfrm><a:off x="9" y="9"/><a:ext cx="9" cy="9"/></dsp:txXfrm></dsp:sp>)";
 }
 
 // Shapes listed out of reading order, and an arrow without text.
@@ -374,8 +391,8 @@ QByteArray diagramShapes()
     const QByteArray centredBold
         = R"(<a:bodyPr/><a:p><a:pPr algn="ctr"/><a:r><a:rPr lang="en-US" sz="1800" b="1"/><a:t>Right box</a:t></a:r></a:p>)";
     return "<dsp:drawing" + kDiagramNamespaces + "><dsp:spTree><dsp:nvGrpSpPr/><dsp:grpSpPr/>"
-           + diagramShape(1905000, 0, centredBold) + diagramShape(0, 1270000, diagramText("Lower box"))
-           + diagramShape(1270000, 0, {}) + diagramShape(0, 0, diagramText("Left box")) + "</dsp:spTree></dsp:drawing>";
+        + diagramShape(1905000, 0, centredBold) + diagramShape(0, 1270000, diagramText("Lower box"))
+        + diagramShape(1270000, 0, {}) + diagramShape(0, 0, diagramText("Left box")) + "</dsp:spTree></dsp:drawing>";
 }
 
 // A DOCX holding body, whose document relates to the diagram parts given
@@ -387,8 +404,9 @@ QByteArray diagramDocx(const QByteArray& body, const QList<QPair<QByteArray, QBy
     for (const auto& [id, bytes] : parts) {
         const QString name = QStringLiteral("word/diagrams/%1.xml").arg(QString::fromLatin1(id));
         entries.append({name, bytes});
-        relationships += R"(<Relationship Id=")" + id + R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/diagramData" Target="diagrams/)"
-                         + id + R"(.xml"/>)";
+        relationships += R"(<Relationship Id=")" + id
+            + R"(" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/diagramData" Target="diagrams/)"
+            + id + R"(.xml"/>)";
     }
     for (auto& entry : entries)
         if (entry.first == "word/_rels/document.xml.rels")
@@ -403,9 +421,10 @@ TEST_F(FloatingContentTest, DiagramsPrintTheirShapesElseTheTextOfTheirNodes)
     const QByteArray closing = "<w:p><w:r><w:t>Closing words</w:t></w:r></w:p>";
     const QByteArray body = paragraph("Anchor words", diagramDrawing()) + closing;
     const QByteArray withFallback
-        = paragraph("Anchor words", "<mc:AlternateContent><mc:Choice Requires=\"dgm\">" + diagramDrawing()
-                                        + "</mc:Choice><mc:Fallback>" + anchoredPicture() + "</mc:Fallback></mc:AlternateContent>")
-          + closing;
+        = paragraph("Anchor words",
+                    "<mc:AlternateContent><mc:Choice Requires=\"dgm\">" + diagramDrawing() + "</mc:Choice><mc:Fallback>"
+                        + anchoredPicture() + "</mc:Fallback></mc:AlternateContent>")
+        + closing;
     const struct {
         const char* name;
         QByteArray file;
@@ -414,12 +433,17 @@ TEST_F(FloatingContentTest, DiagramsPrintTheirShapesElseTheTextOfTheirNodes)
     } cases[] = {
         {"drawing saved beside the diagram",
          diagramDocx(body, {{"rId20", diagramData("rId24")}, {"rId24", diagramShapes()}}),
-         {"Left box", "Right box", "Lower box"}, 0},
+         {"Left box", "Right box", "Lower box"},
+         0},
         {"no drawing", diagramDocx(body, {{"rId20", diagramData({})}}), {"First step\nSub point\nSecond step"}, 0},
-        {"drawing part missing", diagramDocx(body, {{"rId20", diagramData("rId24")}}),
-         {"First step\nSub point\nSecond step"}, 0},
+        {"drawing part missing",
+         diagramDocx(body, {{"rId20", diagramData("rId24")}}),
+         {"First step\nSub point\nSecond step"},
+         0},
         {"markup-compatibility fallback picture",
-         diagramDocx(withFallback, {{"rId20", diagramData("rId24")}, {"rId24", diagramShapes()}}), {}, 1},
+         diagramDocx(withFallback, {{"rId20", diagramData("rId24")}, {"rId24", diagramShapes()}}),
+         {},
+         1},
         {"data part missing", diagramDocx(body, {}), {}, 0},
         {"damaged data part", diagramDocx(body, {{"rId20", "<dgm:dataModel><dgm:ptLst><dgm:pt"}}), {}, 0},
     };
@@ -435,7 +459,8 @@ TEST_F(FloatingContentTest, DiagramsPrintTheirShapesElseTheTextOfTheirNodes)
             EXPECT_EQ(cell.selectedText().replace(QChar::ParagraphSeparator, '\n'), c.boxes[i]);
         }
         EXPECT_EQ(testsupport::imageFormatsOf(document).size(), c.images);
-        testsupport::expectInOrder(textOf(document), QStringList{"anchor end"} + c.boxes + QStringList{"Closing words"});
+        testsupport::expectInOrder(textOf(document),
+                                   QStringList{"anchor end"} + c.boxes + QStringList{"Closing words"});
     }
 
     // Shapes keep their width, alignment and type; nodes stand without a line.
@@ -456,13 +481,15 @@ TEST_F(FloatingContentTest, DiagramsPrintTheirShapesElseTheTextOfTheirNodes)
 
     const auto pdf = print(nodes, "diagram.pdf");
     ASSERT_TRUE(pdf);
-    testsupport::expectInOrder(pdf->pageTexts.join(' '), {"Anchor words", "First step", "Sub point", "Second step", "Closing words"});
+    testsupport::expectInOrder(pdf->pageTexts.join(' '),
+                               {"Anchor words", "First step", "Sub point", "Second step", "Closing words"});
     EXPECT_FALSE(pdf->pageTexts.join(' ').contains("transition"));
 }
 
 TEST_F(FloatingContentTest, OdtFrameLinesFollowTheirGraphicStyle)
 {
-    const QByteArray styles = R"(<style:style style:name="red" style:family="graphic"><style:graphic-properties fo:border="2pt solid #ff0000" fo:padding="0pt"/></style:style>
+    const QByteArray styles
+        = R"(<style:style style:name="red" style:family="graphic"><style:graphic-properties fo:border="2pt solid #ff0000" fo:padding="0pt"/></style:style>
 <style:style style:name="unstroked" style:family="graphic"><style:graphic-properties draw:stroke="none"/></style:style>
 <style:style style:name="top only" style:family="graphic"><style:graphic-properties fo:border="none" fo:border-top="1pt dashed #0000ff"/></style:style>
 <style:style style:name="inherits" style:family="graphic" style:parent-style-name="red"><style:graphic-properties fo:padding="1pt"/></style:style>
@@ -472,11 +499,11 @@ TEST_F(FloatingContentTest, OdtFrameLinesFollowTheirGraphicStyle)
 <style:style style:name="shape over a frame style" style:family="graphic" style:parent-style-name="red"><style:graphic-properties draw:stroke="solid" svg:stroke-width="1.5pt" svg:stroke-color="#00ff00"/></style:style>)";
     const auto frame = [](const char* style) {
         return QByteArray(R"(<draw:frame draw:style-name=")") + style
-               + R"(" text:anchor-type="paragraph" svg:width="200pt"><draw:text-box><text:p>Box words</text:p></draw:text-box></draw:frame>)";
+            + R"(" text:anchor-type="paragraph" svg:width="200pt"><draw:text-box><text:p>Box words</text:p></draw:text-box></draw:frame>)";
     };
     const auto shape = [](const char* style) {
         return QByteArray(R"(<draw:custom-shape draw:style-name=")") + style
-               + R"(" text:anchor-type="paragraph" svg:width="200pt"><text:p>Box words</text:p><draw:enhanced-geometry/></draw:custom-shape>)";
+            + R"(" text:anchor-type="paragraph" svg:width="200pt"><text:p>Box words</text:p><draw:enhanced-geometry/></draw:custom-shape>)";
     };
     const BorderLine none;
     const BorderLine red{2, QTextFrameFormat::BorderStyle_Solid, QColor(255, 0, 0)};
@@ -499,22 +526,25 @@ TEST_F(FloatingContentTest, OdtFrameLinesFollowTheirGraphicStyle)
         {"shape's stroke", shape("green stroke"), {green, green, green, green}},
         {"shape without stroke", shape("unstroked"), {none, none, none, none}},
         {"stroke of no width", shape("hairline"), {hairline, hairline, hairline, hairline}},
-        {"shape's stroke over its frame style's border", shape("shape over a frame style"), {green, green, green, green}},
+        {"shape's stroke over its frame style's border",
+         shape("shape over a frame style"),
+         {green, green, green, green}},
         {"frame's border over its stroke", frame("shape over a frame style"), {red, red, red, red}},
     };
     const double unit = layoutUnitsPerPoint();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTextDocument document;
-        ASSERT_TRUE(readOdtData(zipBytes(testsupport::odtEntriesWithBody(odtParagraph("Anchor words", c.floating), styles)),
-                                document));
+        ASSERT_TRUE(readOdtData(
+            zipBytes(testsupport::odtEntriesWithBody(odtParagraph("Anchor words", c.floating), styles)), document));
         const QList<QTextTable*> tables = tablesOf(document);
         ASSERT_EQ(tables.size(), 1);
         const QTextTableCellFormat cell = tables[0]->cellAt(0, 0).format().toTableCellFormat();
         const double widths[4] = {cell.topBorder(), cell.leftBorder(), cell.bottomBorder(), cell.rightBorder()};
-        const QBrush brushes[4] = {cell.topBorderBrush(), cell.leftBorderBrush(), cell.bottomBorderBrush(), cell.rightBorderBrush()};
-        const QTextFrameFormat::BorderStyle kinds[4] = {cell.topBorderStyle(), cell.leftBorderStyle(), cell.bottomBorderStyle(),
-                                                        cell.rightBorderStyle()};
+        const QBrush brushes[4]
+            = {cell.topBorderBrush(), cell.leftBorderBrush(), cell.bottomBorderBrush(), cell.rightBorderBrush()};
+        const QTextFrameFormat::BorderStyle kinds[4]
+            = {cell.topBorderStyle(), cell.leftBorderStyle(), cell.bottomBorderStyle(), cell.rightBorderStyle()};
         for (int edge = 0; edge < 4; ++edge) {
             SCOPED_TRACE(edge);
             const BorderLine& line = c.lines[edge];
@@ -530,8 +560,8 @@ TEST_F(FloatingContentTest, OdtFrameLinesFollowTheirGraphicStyle)
 
     // The red frame prints its line.
     QTextDocument document;
-    ASSERT_TRUE(readOdtData(zipBytes(testsupport::odtEntriesWithBody(odtParagraph("Anchor words", frame("red")), styles)),
-                            document));
+    ASSERT_TRUE(readOdtData(
+        zipBytes(testsupport::odtEntriesWithBody(odtParagraph("Anchor words", frame("red")), styles)), document));
     ASSERT_TRUE(print(document, "red frame.pdf"));
     // Two edges of some 200 points, two of a line or so, two points thick.
     EXPECT_GT(redPixels("red frame.pdf"), 2 * 2 * 190);
@@ -539,18 +569,23 @@ TEST_F(FloatingContentTest, OdtFrameLinesFollowTheirGraphicStyle)
 
 TEST_F(FloatingContentTest, OdtObjectsPrintTheirFormulaElseTheirReplacementPicture)
 {
-    const QByteArray mathML = R"(<math xmlns="http://www.w3.org/1998/Math/MathML"><semantics><mrow><msup><mi>x</mi><mn>2</mn></msup><mo>+</mo><mfrac><mi>a</mi><mi>b</mi></mfrac><mo>+</mo><msqrt><mi>y</mi></msqrt></mrow>)";
+    const QByteArray mathML
+        = R"(<math xmlns="http://www.w3.org/1998/Math/MathML"><semantics><mrow><msup><mi>x</mi><mn>2</mn></msup><mo>+</mo><mfrac><mi>a</mi><mi>b</mi></mfrac><mo>+</mo><msqrt><mi>y</mi></msqrt></mrow>)";
     const Entries parts = {
         {"Object 1/content.xml", mathML + "</semantics></math>"},
-        {"Object 2/content.xml", mathML + R"(<annotation encoding="StarMath 5.0">x^2 + {a} over {b} + sqrt{y}</annotation></semantics></math>)"},
-        {"Object 3/content.xml", R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"/>)"},
+        {"Object 2/content.xml",
+         mathML
+             + R"(<annotation encoding="StarMath 5.0">x^2 + {a} over {b} + sqrt{y}</annotation></semantics></math>)"},
+        {"Object 3/content.xml",
+         R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"/>)"},
         {"ObjectReplacements/Object 1", testsupport::pngBytes(QSize(30, 10))},
         {"ObjectReplacements/Object 2", testsupport::pngBytes(QSize(30, 10))},
         {"ObjectReplacements/Object 3", testsupport::pngBytes(QSize(30, 10))},
     };
     const auto object = [](const char* name) {
-        return QByteArray(R"(<draw:frame text:anchor-type="as-char" svg:width="60pt" svg:height="20pt"><draw:object xlink:href="./)")
-               + name + R"("/><draw:image xlink:href="./ObjectReplacements/)" + name + R"("/></draw:frame>)";
+        return QByteArray(
+                   R"(<draw:frame text:anchor-type="as-char" svg:width="60pt" svg:height="20pt"><draw:object xlink:href="./)")
+            + name + R"("/><draw:image xlink:href="./ObjectReplacements/)" + name + R"("/></draw:frame>)";
     };
     const struct {
         const char* name;
@@ -559,7 +594,8 @@ TEST_F(FloatingContentTest, OdtObjectsPrintTheirFormulaElseTheirReplacementPictu
         int images;
     } cases[] = {
         {"mathml", "<text:p>Formula " + object("Object 1") + "</text:p>", "Formula x^2+(a)/(b)+√(y)", 0},
-        {"annotation", "<text:p>Formula " + object("Object 2") + "</text:p>", "Formula x^2 + {a} over {b} + sqrt{y}", 0},
+        {"annotation", "<text:p>Formula " + object("Object 2") + "</text:p>", "Formula x^2 + {a} over {b} + sqrt{y}",
+         0},
         {"chart", "<text:p>Chart " + object("Object 3") + "</text:p>", "Chart \uFFFC", 1},
         {"missing object", "<text:p>Chart " + object("Object 9") + "</text:p>", "Chart", 0},
     };
@@ -572,9 +608,10 @@ TEST_F(FloatingContentTest, OdtObjectsPrintTheirFormulaElseTheirReplacementPictu
     }
     // A flat file holds the formula inside its object.
     QTextDocument flat;
-    ASSERT_TRUE(readFlatOdtData(testsupport::flatOdtWithBody("<text:p>Formula <draw:frame><draw:object>" + mathML
-                                                            + "</semantics></math></draw:object></draw:frame></text:p>"),
-                                flat));
+    ASSERT_TRUE(
+        readFlatOdtData(testsupport::flatOdtWithBody("<text:p>Formula <draw:frame><draw:object>" + mathML
+                                                     + "</semantics></math></draw:object></draw:frame></text:p>"),
+                        flat));
     EXPECT_EQ(flat.firstBlock().text(), QString::fromUtf8("Formula x^2+(a)/(b)+√(y)"));
 }
 
@@ -590,23 +627,27 @@ TEST_F(FloatingContentTest, OfficeMathIsWrittenAsLinearText)
         {"superscript", "<m:sSup><m:e>" + run("x") + "</m:e><m:sup>" + run("2") + "</m:sup></m:sSup>", "x^2"},
         {"subscript", "<m:sSub><m:e>" + run("x") + "</m:e><m:sub>" + run("i") + "</m:sub></m:sSub>", "x_i"},
         {"compound script", "<m:sSup><m:e>" + run("e") + "</m:e><m:sup>" + run("n+1") + "</m:sup></m:sSup>", "e^(n+1)"},
-        {"radical", "<m:rad><m:radPr><m:degHide m:val=\"1\"/></m:radPr><m:deg/><m:e>" + run("x") + "</m:e></m:rad>", "√(x)"},
-        {"sum", "<m:nary><m:naryPr><m:chr m:val=\"∑\"/></m:naryPr><m:sub>" + run("i=1") + "</m:sub><m:sup>" + run("n")
-                    + "</m:sup><m:e>" + run("i") + "</m:e></m:nary>",
+        {"radical", "<m:rad><m:radPr><m:degHide m:val=\"1\"/></m:radPr><m:deg/><m:e>" + run("x") + "</m:e></m:rad>",
+         "√(x)"},
+        {"sum",
+         "<m:nary><m:naryPr><m:chr m:val=\"∑\"/></m:naryPr><m:sub>" + run("i=1") + "</m:sub><m:sup>" + run("n")
+             + "</m:sup><m:e>" + run("i") + "</m:e></m:nary>",
          "∑_(i=1)^n i"},
-        {"delimiter", "<m:d><m:dPr><m:begChr m:val=\"[\"/><m:endChr m:val=\"]\"/></m:dPr><m:e>" + run("a") + "</m:e><m:e>"
-                          + run("b") + "</m:e></m:d>",
+        {"delimiter",
+         "<m:d><m:dPr><m:begChr m:val=\"[\"/><m:endChr m:val=\"]\"/></m:dPr><m:e>" + run("a") + "</m:e><m:e>" + run("b")
+             + "</m:e></m:d>",
          "[a|b]"},
-        {"matrix", "<m:m><m:mr><m:e>" + run("1") + "</m:e><m:e>" + run("0") + "</m:e></m:mr><m:mr><m:e>" + run("0")
-                       + "</m:e><m:e>" + run("1") + "</m:e></m:mr></m:m>",
+        {"matrix",
+         "<m:m><m:mr><m:e>" + run("1") + "</m:e><m:e>" + run("0") + "</m:e></m:mr><m:mr><m:e>" + run("0")
+             + "</m:e><m:e>" + run("1") + "</m:e></m:mr></m:m>",
          "1, 0; 0, 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTextDocument document;
-        ASSERT_TRUE(readDocxData(docx("<w:p><w:r><w:t xml:space=\"preserve\">Equation: </w:t></w:r><m:oMath>" + c.math
-                                      + "</m:oMath></w:p>"),
-                                 document));
+        ASSERT_TRUE(readDocxData(
+            docx("<w:p><w:r><w:t xml:space=\"preserve\">Equation: </w:t></w:r><m:oMath>" + c.math + "</m:oMath></w:p>"),
+            document));
         EXPECT_EQ(document.firstBlock().text(), QString("Equation: ") + QString::fromUtf8(c.linear));
     }
     QTextDocument display;
@@ -634,9 +675,10 @@ TEST_F(FloatingContentTest, Word97TextBoxesPrintTheirStoryOnceWhereverTheyAreNam
     // Groups nested past the bound, the box innermost.
     QByteArray nested = textBox({}, 0x10000, 3000);
     for (int i = 0; i < kMaxOfficeArtDepth + 4; ++i)
-        nested = officeArtGroup({.id = quint32(i == kMaxOfficeArtDepth + 3 ? kShapeId : 4000 + i), .kind = 0}, {nested});
-    const QByteArray member = officeArtShape(
-        {.id = 3000, .kind = 202, .textId = 0x10000, .childAnchor = QRect(0, 0, 500, 1000)});
+        nested
+            = officeArtGroup({.id = quint32(i == kMaxOfficeArtDepth + 3 ? kShapeId : 4000 + i), .kind = 0}, {nested});
+    const QByteArray member
+        = officeArtShape({.id = 3000, .kind = 202, .textId = 0x10000, .childAnchor = QRect(0, 0, 500, 1000)});
     const struct {
         const char* name;
         DocShapes file;
@@ -646,30 +688,42 @@ TEST_F(FloatingContentTest, Word97TextBoxesPrintTheirStoryOnceWhereverTheyAreNam
         {"text id as a property", {drawn({textBox({{kTextIdProperty, 0x10000}}, 0)})}, 1, 144},
         {"named by the story table alone", {drawn({textBox({}, 0)})}, 1, 144},
         {"no drawing records", {}, 1, 144},
-        {"drawing group longer than its part", {[=](quint32) {
-             return patched(officeArtContent({}, {textBox()}), 4, 0x7FFFFFF0);
-         }},
-         1, 144},
-        {"shape cut short", {[=](quint32) {
-             return officeArtContent({}, {patched(textBox(), 4, 0x7FFFFFF0)});
-         }},
-         1, 144},
+        {"drawing group longer than its part",
+         {[=](quint32) { return patched(officeArtContent({}, {textBox()}), 4, 0x7FFFFFF0); }},
+         1,
+         144},
+        {"shape cut short",
+         {[=](quint32) { return officeArtContent({}, {patched(textBox(), 4, 0x7FFFFFF0)}); }},
+         1,
+         144},
         {"a chain of two boxes",
-         {drawn({textBox(), textBox({}, 0x10001, kShapeId + 1)}), {{13, kShapeId, 2880, 1440}, {14, kShapeId + 1, 1440, 1440}}},
-         1, 144},
+         {drawn({textBox(), textBox({}, 0x10001, kShapeId + 1)}),
+          {{13, kShapeId, 2880, 1440}, {14, kShapeId + 1, 1440, 1440}}},
+         1,
+         144},
         {"one shape anchored twice",
-         {drawn({textBox()}), {{13, kShapeId, 2880, 1440}, {14, kShapeId, 2880, 1440}}}, 1, 144},
+         {drawn({textBox()}), {{13, kShapeId, 2880, 1440}, {14, kShapeId, 2880, 1440}}},
+         1,
+         144},
         {"member of a group, half its width",
          {drawn({officeArtGroup({.id = kShapeId, .kind = 0, .groupFrame = QRect(0, 0, 1000, 1000)}, {member})}),
-          {{13, kShapeId, 2880, 1440}}, "Box words\r", docTextBoxStories({{10, 3000}})},
-         1, 72},
+          {{13, kShapeId, 2880, 1440}},
+          "Box words\r",
+          docTextBoxStories({{10, 3000}})},
+         1,
+         72},
         {"story past the text-box document",
-         {drawn({textBox()}), {{13, kShapeId, 2880, 1440}}, "Box words\r", docTextBoxStories({{100, kShapeId}})}, 0, 0},
+         {drawn({textBox()}), {{13, kShapeId, 2880, 1440}}, "Box words\r", docTextBoxStories({{100, kShapeId}})},
+         0,
+         0},
         {"text id past the story table",
          {drawn({textBox({}, 0x50000)}), {{13, kShapeId, 2880, 1440}}, "Box words\r", docTextBoxStories({{10, 7}})},
-         0, 0},
+         0,
+         0},
         {"groups nested past the bound",
-         {drawn({nested}), {{13, kShapeId, 2880, 1440}}, "Box words\r", docTextBoxStories({{10, 3000}})}, 0, 0},
+         {drawn({nested}), {{13, kShapeId, 2880, 1440}}, "Box words\r", docTextBoxStories({{10, 3000}})},
+         0,
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -698,7 +752,8 @@ TEST_F(FloatingContentTest, Word97FloatingPicturesFollowTheirAnchorParagraphAtTh
     longRecord.replace(4, 4, le32(quint32(png.size() + 1000)));
     const QByteArray member = officeArtShape(
         {.id = 3000, .kind = 75, .properties = {{kPictureProperty, 1}}, .childAnchor = QRect(0, 0, 500, 1000)});
-    const QByteArray group = officeArtGroup({.id = kShapeId, .kind = 0, .groupFrame = QRect(0, 0, 1000, 1000)}, {member});
+    const QByteArray group
+        = officeArtGroup({.id = kShapeId, .kind = 0, .groupFrame = QRect(0, 0, 1000, 1000)}, {member});
     // Red on the left half, blue on the right, the right half cut off.
     const QByteArray croppedFrame = officeArtShape(
         {.id = kShapeId, .kind = 75, .properties = {{kPictureProperty, 1}, {kCropFromRightProperty, 0x8000}}});
@@ -719,22 +774,42 @@ TEST_F(FloatingContentTest, Word97FloatingPicturesFollowTheirAnchorParagraphAtTh
     } cases[] = {
         {"png in the table stream", withPictures(stored(pngRecord)), 1, {144, 72}, Qt::blue},
         {"png in the delay stream", delayed, 1, {144, 72}, Qt::blue},
-        {"device-independent bitmap", withPictures(stored(officeArtBitmap(kOfficeArtDib, 0x7A8, bmpBytes(QSize(40, 20)).mid(14)))),
-         1, {144, 72}, QColor(10, 20, 30)},
+        {"device-independent bitmap",
+         withPictures(stored(officeArtBitmap(kOfficeArtDib, 0x7A8, bmpBytes(QSize(40, 20)).mid(14)))),
+         1,
+         {144, 72},
+         QColor(10, 20, 30)},
         {"bitmap with a palette",
-         withPictures(stored(officeArtBitmap(kOfficeArtDib, 0x7A8, indexedBmpBytes(QSize(40, 20), QColor(200, 30, 60)).mid(14)))), 1,
-         {144, 72}, QColor(200, 30, 60)},
-        {"tiff", withPictures(stored(officeArtBitmap(kOfficeArtTiff, 0x6E4, tiffPagesBytes({QSize(40, 20)})))), 1, {144, 72},
+         withPictures(stored(
+             officeArtBitmap(kOfficeArtDib, 0x7A8, indexedBmpBytes(QSize(40, 20), QColor(200, 30, 60)).mid(14)))),
+         1,
+         {144, 72},
+         QColor(200, 30, 60)},
+        {"tiff",
+         withPictures(stored(officeArtBitmap(kOfficeArtTiff, 0x6E4, tiffPagesBytes({QSize(40, 20)})))),
+         1,
+         {144, 72},
          QColor(40, 40, 40)},
         {"picture fill of a shape",
-         withPictures(stored(pngRecord, officeArtShape({.id = kShapeId, .kind = 1,
-                                            .properties = {{kFillTypeProperty, 3}, {kFillPictureProperty, 1}}}))),
-         1, {144, 72}, Qt::blue},
+         withPictures(stored(
+             pngRecord,
+             officeArtShape(
+                 {.id = kShapeId, .kind = 1, .properties = {{kFillTypeProperty, 3}, {kFillPictureProperty, 1}}}))),
+         1,
+         {144, 72},
+         Qt::blue},
         {"member of a group", withPictures(stored(pngRecord, group)), 1, {72, 72}, Qt::blue},
-        {"cropped", withPictures(stored(officeArtBitmap(kOfficeArtPng, 0x6E0, pngHalvesBytes(QSize(40, 20), Qt::red, Qt::blue)), croppedFrame)), 1,
-         {144, 72}, Qt::red},
-        {"broken png", withPictures(stored(officeArtBitmap(kOfficeArtPng, 0x6E0, QByteArray("\x89PNG\r\n\x1a\n broken", 16)))), 0,
-         {}, {}},
+        {"cropped",
+         withPictures(stored(officeArtBitmap(kOfficeArtPng, 0x6E0, pngHalvesBytes(QSize(40, 20), Qt::red, Qt::blue)),
+                             croppedFrame)),
+         1,
+         {144, 72},
+         Qt::red},
+        {"broken png",
+         withPictures(stored(officeArtBitmap(kOfficeArtPng, 0x6E0, QByteArray("\x89PNG\r\n\x1a\n broken", 16)))),
+         0,
+         {},
+         {}},
         {"store entry past the delay stream", delayedPastTheStream, 0, {}, {}},
         {"picture record longer than its entry", withPictures(stored(longRecord)), 0, {}, {}},
         {"store index past the store", withPictures(stored(pngRecord, pictureFrame(5))), 0, {}, {}},
@@ -748,7 +823,8 @@ TEST_F(FloatingContentTest, Word97FloatingPicturesFollowTheirAnchorParagraphAtTh
         if (c.images) {
             EXPECT_NEAR(images[0].width() / layoutUnitsPerPoint(), c.size.width(), 0.01);
             EXPECT_NEAR(images[0].height() / layoutUnitsPerPoint(), c.size.height(), 0.01);
-            const QImage image = document.resource(QTextDocument::ImageResource, QUrl(images[0].name())).value<QImage>();
+            const QImage image
+                = document.resource(QTextDocument::ImageResource, QUrl(images[0].name())).value<QImage>();
             EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2).rgb(), c.colour.rgb());
             const QTextBlock anchor = document.find("Anchor words").block();
             EXPECT_FALSE(anchor.text().contains(QChar::ObjectReplacementCharacter));
@@ -767,11 +843,12 @@ TEST_F(FloatingContentTest, Word97InlineAndFloatingPicturesPrintOnceEachAtTheirS
     // A blue picture floating at an inch square, a dark bitmap inline at an
     // inch by half an inch.
     const QByteArray png = officeArtBitmap(kOfficeArtPng, 0x6E0, pngBytes(QSize(40, 40), Qt::blue));
-    DocShapes file = withPictures([=](quint32) { return officeArtContent({officeArtStoreEntry(png)}, {pictureFrame()}); });
+    DocShapes file
+        = withPictures([=](quint32) { return officeArtContent({officeArtStoreEntry(png)}, {pictureFrame()}); });
     file.anchors = {{13, kShapeId, 1440, 1440}};
     file.closing = {{"Closing words ", {}}, {QString(QChar(1)), sprm8(0x0855, 1) + sprm32(0x6A03, 0)}, {"\r", {}}};
-    file.data = docPictureData(officeArtStoreEntry(officeArtBitmap(kOfficeArtDib, 0x7A8, bmpBytes(QSize(40, 20)).mid(14))),
-                               1440, 720);
+    file.data = docPictureData(
+        officeArtStoreEntry(officeArtBitmap(kOfficeArtDib, 0x7A8, bmpBytes(QSize(40, 20)).mid(14))), 1440, 720);
     QTextDocument document;
     ASSERT_TRUE(readDocData(file.build(), document));
     ASSERT_TRUE(print(document, "doc-pictures.pdf"));
@@ -839,9 +916,11 @@ TEST(FloatingContentNestingTest, BoxesNestedPastTheBoundKeepTheirText)
     QByteArray docxBox = "<w:r><w:t>Innermost words</w:t></w:r>";
     QByteArray odtBox = "Innermost words";
     for (int i = 0; i < kLevels; ++i) {
-        docxBox = "<w:r><w:drawing><wp:anchor><a:graphic><a:graphicData><wps:wsp><wps:txbx><w:txbxContent><w:p>" + docxBox
-                  + "</w:p></w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>";
-        odtBox = R"(<draw:custom-shape text:anchor-type="paragraph"><text:p>)" + odtBox + "</text:p></draw:custom-shape>";
+        docxBox = "<w:r><w:drawing><wp:anchor><a:graphic><a:graphicData><wps:wsp><wps:txbx><w:txbxContent><w:p>"
+            + docxBox
+            + "</w:p></w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>";
+        odtBox
+            = R"(<draw:custom-shape text:anchor-type="paragraph"><text:p>)" + odtBox + "</text:p></draw:custom-shape>";
     }
     QTextDocument fromDocx, fromOdt;
     ASSERT_TRUE(readDocxData(docx("<w:p>" + docxBox + "</w:p>"), fromDocx));
@@ -849,7 +928,8 @@ TEST(FloatingContentNestingTest, BoxesNestedPastTheBoundKeepTheirText)
     for (const QTextDocument* document : {&fromDocx, &fromOdt}) {
         EXPECT_EQ(textOf(*document).count("Innermost words"), 1);
         int depth = 0;
-        for (QTextFrame* frame = document->rootFrame(); !frame->childFrames().isEmpty(); frame = frame->childFrames().first())
+        for (QTextFrame* frame = document->rootFrame(); !frame->childFrames().isEmpty();
+             frame = frame->childFrames().first())
             ++depth;
         EXPECT_EQ(depth, kMaxTextBoxDepth);
     }

@@ -22,8 +22,8 @@ QByteArray legacyField(const char* label, const QByteArray& data, const char* in
                        const QByteArray& result = {})
 {
     QByteArray field = QByteArray("<w:p><w:r><w:t xml:space=\"preserve\">") + label
-                       + " </w:t></w:r><w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData>" + data
-                       + "</w:ffData></w:fldChar></w:r><w:r><w:instrText> " + instruction + " </w:instrText></w:r>";
+        + " </w:t></w:r><w:r><w:fldChar w:fldCharType=\"begin\"><w:ffData>" + data
+        + "</w:ffData></w:fldChar></w:r><w:r><w:instrText> " + instruction + " </w:instrText></w:r>";
     if (!result.isEmpty())
         field += "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>" + result + "</w:t></w:r>";
     return field + "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>";
@@ -45,34 +45,36 @@ protected:
 
 TEST_F(FormFieldsTest, WordFormFieldsPrintTheirState)
 {
-    const QByteArray body =
-        legacyField("a", "<w:checkBox><w:sizeAuto/><w:default w:val=\"0\"/><w:checked/></w:checkBox>", "FORMCHECKBOX")
+    const QByteArray body
+        = legacyField("a", "<w:checkBox><w:sizeAuto/><w:default w:val=\"0\"/><w:checked/></w:checkBox>", "FORMCHECKBOX")
         + legacyField("b", "<w:checkBox><w:sizeAuto/><w:default w:val=\"1\"/></w:checkBox>", "FORMCHECKBOX")
         + legacyField("c", "<w:checkBox><w:sizeAuto/><w:default w:val=\"0\"/></w:checkBox>", "FORMCHECKBOX")
         + legacyField("d", "<w:checkBox><w:default w:val=\"1\"/><w:checked w:val=\"0\"/></w:checkBox>", "FORMCHECKBOX")
-        + legacyField("e", "<w:ddList><w:result w:val=\"1\"/><w:listEntry w:val=\"Red\"/><w:listEntry w:val=\"Green\"/>"
-                           "</w:ddList>",
+        + legacyField("e",
+                      "<w:ddList><w:result w:val=\"1\"/><w:listEntry w:val=\"Red\"/><w:listEntry w:val=\"Green\"/>"
+                      "</w:ddList>",
                       "FORMDROPDOWN")
         + legacyField("f", "<w:textInput><w:default w:val=\"x\"/></w:textInput>", "FORMTEXT", "Typed")
         // A content control's box is its text, in a font of symbols.
         + "<w:p><w:r><w:t xml:space=\"preserve\">g </w:t></w:r><w:sdt><w:sdtPr><w14:checkbox "
           "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\"><w14:checked w14:val=\"1\"/>"
           "</w14:checkbox></w:sdtPr><w:sdtContent><w:r><w:rPr><w:rFonts w:ascii=\"MS Gothic\" w:hAnsi=\"MS Gothic\"/>"
-          "</w:rPr><w:t>" + kChecked.toUtf8() + "</w:t></w:r></w:sdtContent></w:sdt></w:p>";
+          "</w:rPr><w:t>"
+        + kChecked.toUtf8() + "</w:t></w:r></w:sdtContent></w:sdt></w:p>";
     EXPECT_EQ(printed(zipBytes(docxEntriesWithBody(body)), &platform::text::readDocxData),
               QString("a%1b%1c%2d%2eGreenfTypedg%1").arg(kChecked, kEmpty));
 }
 
 TEST_F(FormFieldsTest, OpenDocumentControlsPrintTheirState)
 {
-    const QByteArray body =
-        "<office:forms><form:form><form:checkbox form:id=\"c1\" form:current-state=\"checked\"/>"
-        "<form:checkbox form:id=\"c2\"/><form:text form:id=\"t1\" form:current-value=\"Typed\"/>"
-        "<form:listbox form:id=\"l1\"><form:option form:label=\"Red\"/><form:option form:label=\"Green\" "
-        "form:current-selected=\"true\"/></form:listbox></form:form></office:forms>"
-        "<text:p>a <draw:control draw:control=\"c1\" svg:width=\"10pt\" svg:height=\"10pt\"/> b "
-        "<draw:control draw:control=\"c2\"/> c <draw:control draw:control=\"t1\"/> d "
-        "<draw:control draw:control=\"l1\"/></text:p>";
+    const QByteArray body
+        = "<office:forms><form:form><form:checkbox form:id=\"c1\" form:current-state=\"checked\"/>"
+          "<form:checkbox form:id=\"c2\"/><form:text form:id=\"t1\" form:current-value=\"Typed\"/>"
+          "<form:listbox form:id=\"l1\"><form:option form:label=\"Red\"/><form:option form:label=\"Green\" "
+          "form:current-selected=\"true\"/></form:listbox></form:form></office:forms>"
+          "<text:p>a <draw:control draw:control=\"c1\" svg:width=\"10pt\" svg:height=\"10pt\"/> b "
+          "<draw:control draw:control=\"c2\"/> c <draw:control draw:control=\"t1\"/> d "
+          "<draw:control draw:control=\"l1\"/></text:p>";
     QByteArray namespaces = "xmlns:form=\"urn:oasis:names:tc:opendocument:xmlns:form:1.0\"";
     QList<QPair<QString, QByteArray>> entries = odtEntriesWithBody(body);
     for (auto& [name, bytes] : entries)

@@ -12,8 +12,7 @@
 
 namespace {
 
-class HtmlReaderTest : public testsupport::TemporaryFolderTest {};
-
+class HtmlReaderTest : public testsupport::TemporaryFolderTest { };
 
 QSizeF imageSizeOf(QTextDocument& document, const QString& name)
 {
@@ -45,9 +44,15 @@ TEST_F(HtmlReaderTest, DecodesByMarkOrDeclaredCharset)
         const char* name;
         QByteArray bytes;
     } cases[] = {
-        {"UTF-8 without declaration", "<p>caf\xC3\xA9 \xC3\xBC" "ber</p>"},
-        {"declared Latin-1", "<html><head><meta charset=\"iso-8859-1\"></head><body><p>caf\xE9 \xFC" "ber</p></body></html>"},
-        {"Latin-1 bytes without declaration", "<p>caf\xE9 \xFC" "ber</p>"},
+        {"UTF-8 without declaration",
+         "<p>caf\xC3\xA9 \xC3\xBC"
+         "ber</p>"},
+        {"declared Latin-1",
+         "<html><head><meta charset=\"iso-8859-1\"></head><body><p>caf\xE9 \xFC"
+         "ber</p></body></html>"},
+        {"Latin-1 bytes without declaration",
+         "<p>caf\xE9 \xFC"
+         "ber</p>"},
         {"UTF-16 with mark", utf16},
     };
     for (const auto& c : cases) {

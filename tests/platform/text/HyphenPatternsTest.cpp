@@ -78,15 +78,14 @@ void expectSameDictionary(const HyphenDict* ours, const HyphenDict* theirs, cons
             const HyphenState& a = ours->states[i];
             const HyphenState& b = theirs->states[i];
             const bool same = text(a.match) == text(b.match) && text(a.repl) == text(b.repl)
-                              && (!a.repl || (a.replindex == b.replindex && a.replcut == b.replcut))
-                              && a.fallback_state == b.fallback_state && transitions(a) == transitions(b);
+                && (!a.repl || (a.replindex == b.replindex && a.replcut == b.replcut))
+                && a.fallback_state == b.fallback_state && transitions(a) == transitions(b);
             if (!same) {
                 ++differences;
                 ADD_FAILURE() << where << " state " << i << ": match " << text(a.match) << " / " << text(b.match)
-                              << ", replacement " << text(a.repl) << " / " << text(b.repl) << " at "
-                              << int(a.replindex) << "+" << int(a.replcut) << " / " << int(b.replindex) << "+"
-                              << int(b.replcut) << ", fallback "
-                              << a.fallback_state << " / " << b.fallback_state;
+                              << ", replacement " << text(a.repl) << " / " << text(b.repl) << " at " << int(a.replindex)
+                              << "+" << int(a.replcut) << " / " << int(b.replindex) << "+" << int(b.replcut)
+                              << ", fallback " << a.fallback_state << " / " << b.fallback_state;
             }
         }
     }
@@ -113,14 +112,16 @@ TEST_F(HyphenPatternsTest, FilesOfEveryFeatureReadAsLibhyphenReadsThem)
         const char* name;
         QByteArray bytes;
     } files[] = {
-        {"one-level.dic", "ISO8859-1\nLEFTHYPHENMIN 2\nRIGHTHYPHENMIN 3\n% a comment\n.ab1c\na1b\nb2c3d\n4de\nab1c\n"
-                          "a1b\nxy1z/x=y,1,2\n.zq1/z=q,1,1\nw1w/ww=\n\n###\n\r\n"
-                              + longPattern + "00a0b0\nab2c.\n"},
-        {"two-levels.dic", "UTF-8\r\nNOHYPHEN -,',\xe2\x80\x93\nCOMPOUNDLEFTHYPHENMIN 4\n\xc3\xa9"
-                           "a1b\n\xc3\xb6"
-                           "1\xc3\xb6/\xc3\xb6\xc3\xb6=\xc3\xb6,1,2\n.\xc3\xa4"
-                           "1ss/\xc3\xa4s=s,1,3\na1\xc3\x9f\nNEXTLEVEL\nCOMPOUNDRIGHTHYPHENMIN 1\n1-1\n2s1\n"
-                           "NEXTLEVEL\nzz1z\n"},
+        {"one-level.dic",
+         "ISO8859-1\nLEFTHYPHENMIN 2\nRIGHTHYPHENMIN 3\n% a comment\n.ab1c\na1b\nb2c3d\n4de\nab1c\n"
+         "a1b\nxy1z/x=y,1,2\n.zq1/z=q,1,1\nw1w/ww=\n\n###\n\r\n"
+             + longPattern + "00a0b0\nab2c.\n"},
+        {"two-levels.dic",
+         "UTF-8\r\nNOHYPHEN -,',\xe2\x80\x93\nCOMPOUNDLEFTHYPHENMIN 4\n\xc3\xa9"
+         "a1b\n\xc3\xb6"
+         "1\xc3\xb6/\xc3\xb6\xc3\xb6=\xc3\xb6,1,2\n.\xc3\xa4"
+         "1ss/\xc3\xa4s=s,1,3\na1\xc3\x9f\nNEXTLEVEL\nCOMPOUNDRIGHTHYPHENMIN 1\n1-1\n2s1\n"
+         "NEXTLEVEL\nzz1z\n"},
         {"utf8-one-level.dic", "UTF-8\n\xc3\xa9t1\xc3\xa9\n1\xc3\xa8\n"},
         {"long-charset.dic", "ISO8859-1 with more words than the field holds\na1b\n"},
         {"charset-only.dic", "ISO8859-1"},

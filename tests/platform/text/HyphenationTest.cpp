@@ -23,14 +23,14 @@ QByteArray docx(bool autoHyphenation, const QByteArray& paragraphProperties = {}
 {
     // A justified paragraph some 180 points wide.
     const QByteArray body = "<w:p><w:pPr><w:jc w:val=\"both\"/><w:ind w:right=\"5760\"/>" + paragraphProperties
-                            + "</w:pPr><w:r><w:rPr><w:lang w:val=\"en-US\"/></w:rPr><w:t>" + kText
-                            + "</w:t></w:r></w:p>";
+        + "</w:pPr><w:r><w:rPr><w:lang w:val=\"en-US\"/></w:rPr><w:t>" + kText + "</w:t></w:r></w:p>";
     QList<QPair<QString, QByteArray>> entries = docxEntriesWithBody(body);
     for (auto& [name, bytes] : entries)
         if (name == u"word/_rels/document.xml.rels")
-            bytes.replace("</Relationships>", "<Relationship Id=\"rIdSettings\" Type=\"http://schemas.openxmlformats.org/"
-                                              "officeDocument/2006/relationships/settings\" Target=\"settings.xml\"/>"
-                                              "</Relationships>");
+            bytes.replace("</Relationships>",
+                          "<Relationship Id=\"rIdSettings\" Type=\"http://schemas.openxmlformats.org/"
+                          "officeDocument/2006/relationships/settings\" Target=\"settings.xml\"/>"
+                          "</Relationships>");
     entries.append({QStringLiteral("word/settings.xml"),
                     QByteArray("<w:settings xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">")
                         + (autoHyphenation ? "<w:autoHyphenation/>" : "") + "</w:settings>"});

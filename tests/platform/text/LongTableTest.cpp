@@ -114,7 +114,7 @@ Lines linesOn(const QImage& page, const QRect& table)
     return lines;
 }
 
-class LongTableTest : public testsupport::TemporaryFolderTest {};
+class LongTableTest : public testsupport::TemporaryFolderTest { };
 
 TEST_F(LongTableTest, EveryRowPrintsOnceInOrderOnFullPagesWithItsLines)
 {

@@ -28,9 +28,11 @@ QByteArray paragraph(const QStringList& lines, const QByteArray& properties = {}
     QByteArray runs;
     for (qsizetype i = 0; i < lines.size(); ++i)
         runs += (i > 0 ? "<w:r><w:br/></w:r>" : "") + QByteArray("<w:r><w:rPr><w:sz w:val=\"20\"/></w:rPr><w:t>")
-                + lines[i].toUtf8() + "</w:t></w:r>";
-    return "<w:p><w:pPr>" + properties + "<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"240\" w:lineRule=\"exact\"/>"
-           "</w:pPr>" + runs + "</w:p>";
+            + lines[i].toUtf8() + "</w:t></w:r>";
+    return "<w:p><w:pPr>" + properties
+        + "<w:spacing w:before=\"0\" w:after=\"0\" w:line=\"240\" w:lineRule=\"exact\"/>"
+          "</w:pPr>"
+        + runs + "</w:p>";
 }
 
 // count one-line paragraphs "f1", "f2", ...
@@ -96,8 +98,10 @@ TEST_F(PageBreakRulesTest, ParagraphsMoveOnAsTheirRulesSay)
          QString("f%1").arg(kLinesPerPage - 2), "one"},
         {"page break before", filler(3) + paragraph({"Chapter"}, "<w:pageBreakBefore/>"), "f3", "Chapter"},
         {"row that may not break",
-         filler(kLinesPerPage - 2) + "<w:tbl><w:tblGrid><w:gridCol w:w=\"4000\"/></w:tblGrid><w:tr><w:trPr><w:cantSplit/>"
-             "</w:trPr><w:tc>" + paragraph(four) + "</w:tc></w:tr></w:tbl>" + paragraph({"after"}),
+         filler(kLinesPerPage - 2)
+             + "<w:tbl><w:tblGrid><w:gridCol w:w=\"4000\"/></w:tblGrid><w:tr><w:trPr><w:cantSplit/>"
+               "</w:trPr><w:tc>"
+             + paragraph(four) + "</w:tc></w:tr></w:tbl>" + paragraph({"after"}),
          QString("f%1").arg(kLinesPerPage - 2), "one"},
     };
     for (const auto& c : cases) {
@@ -118,12 +122,12 @@ TEST_F(PageBreakRulesTest, OpenDocumentAndRtfKeepHeadingsAndControlWidows)
         odtFiller += QString("<text:p text:style-name=\"L\">f%1</text:p>").arg(i).toUtf8();
         rtfFiller += QString("\\pard\\sl-240\\slmult0 f%1\\par\n").arg(i).toUtf8();
     }
-    const QByteArray odtStyles =
-        "<style:style style:name=\"L\" style:family=\"paragraph\"><style:paragraph-properties fo:margin-top=\"0pt\" "
-        "fo:margin-bottom=\"0pt\" fo:line-height=\"12pt\"/><style:text-properties fo:font-size=\"10pt\"/>"
-        "</style:style>"
-        "<style:style style:name=\"H\" style:family=\"paragraph\" style:parent-style-name=\"L\">"
-        "<style:paragraph-properties fo:keep-with-next=\"always\"/></style:style>";
+    const QByteArray odtStyles
+        = "<style:style style:name=\"L\" style:family=\"paragraph\"><style:paragraph-properties fo:margin-top=\"0pt\" "
+          "fo:margin-bottom=\"0pt\" fo:line-height=\"12pt\"/><style:text-properties fo:font-size=\"10pt\"/>"
+          "</style:style>"
+          "<style:style style:name=\"H\" style:family=\"paragraph\" style:parent-style-name=\"L\">"
+          "<style:paragraph-properties fo:keep-with-next=\"always\"/></style:style>";
     const QByteArray rtfHead = "{\\rtf1\\ansi\\widowctrl{\\fonttbl{\\f0 DejaVu Sans;}}\\f0\\fs20\n";
     const struct {
         const char* name;
@@ -132,24 +136,26 @@ TEST_F(PageBreakRulesTest, OpenDocumentAndRtfKeepHeadingsAndControlWidows)
         QString lastOfFirstPage, firstOfSecondPage;
     } cases[] = {
         {"OpenDocument heading",
-         zipBytes(odtEntriesWithBody(odtFiller + "<text:p text:style-name=\"L\">f52</text:p>"
-                                                 "<text:p text:style-name=\"L\">f53</text:p>"
-                                                 "<text:p text:style-name=\"H\">Heading</text:p>"
-                                                 "<text:p text:style-name=\"L\">text</text:p>",
+         zipBytes(odtEntriesWithBody(odtFiller
+                                         + "<text:p text:style-name=\"L\">f52</text:p>"
+                                           "<text:p text:style-name=\"L\">f53</text:p>"
+                                           "<text:p text:style-name=\"H\">Heading</text:p>"
+                                           "<text:p text:style-name=\"L\">text</text:p>",
                                      odtStyles)),
          &platform::text::readOdtData, "f53", "Heading"},
         {"OpenDocument widow",
-         zipBytes(odtEntriesWithBody(odtFiller + "<text:p text:style-name=\"L\">one<text:line-break/>two"
-                                                 "<text:line-break/>three<text:line-break/>four</text:p>",
+         zipBytes(odtEntriesWithBody(odtFiller
+                                         + "<text:p text:style-name=\"L\">one<text:line-break/>two"
+                                           "<text:line-break/>three<text:line-break/>four</text:p>",
                                      odtStyles)),
          &platform::text::readOdtData, "two", "three"},
         {"RTF heading",
-         rtfHead + rtfFiller + "\\pard\\sl-240\\slmult0 f52\\par\\pard\\sl-240\\slmult0 f53\\par"
-                               "\\pard\\keepn\\sl-240\\slmult0 Heading\\par\\pard\\sl-240\\slmult0 text\\par}",
+         rtfHead + rtfFiller
+             + "\\pard\\sl-240\\slmult0 f52\\par\\pard\\sl-240\\slmult0 f53\\par"
+               "\\pard\\keepn\\sl-240\\slmult0 Heading\\par\\pard\\sl-240\\slmult0 text\\par}",
          &readRtf, "f53", "Heading"},
-        {"RTF widow",
-         rtfHead + rtfFiller + "\\pard\\sl-240\\slmult0 one\\line two\\line three\\line four\\par}", &readRtf, "two",
-         "three"},
+        {"RTF widow", rtfHead + rtfFiller + "\\pard\\sl-240\\slmult0 one\\line two\\line three\\line four\\par}",
+         &readRtf, "two", "three"},
         {"RTF without widow control",
          "{\\rtf1\\ansi{\\fonttbl{\\f0 DejaVu Sans;}}\\f0\\fs20\n" + rtfFiller
              + "\\pard\\sl-240\\slmult0 one\\line two\\line three\\line four\\par}",
@@ -173,7 +179,7 @@ TEST_F(PageBreakRulesTest, AWidowTakesALineOfAWrappedParagraphWithIt)
         words.append(QString("word%1").arg(i));
     const QByteArray text = "<w:p><w:pPr><w:spacing w:before=\"0\" w:after=\"0\" w:line=\"240\" w:lineRule=\"exact\"/>"
                             "</w:pPr><w:r><w:rPr><w:sz w:val=\"20\"/></w:rPr><w:t>"
-                            + words.join(' ').toUtf8() + "</w:t></w:r></w:p>";
+        + words.join(' ').toUtf8() + "</w:t></w:r></w:p>";
     // Five lines with room for four: without widow control the fifth would
     // start the next page alone.
     const QList<QStringList> pages = printDocx(filler(kLinesPerPage - 4) + text);

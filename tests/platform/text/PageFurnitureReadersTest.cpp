@@ -49,7 +49,8 @@ const char kOdtMasterPage[] = R"(<style:master-page style:name="Other" style:pag
 <style:footer><text:p>Footer words</text:p></style:footer>
 </style:master-page>)";
 
-const char kOdtBody[] = R"(<text:p>Body text<text:note text:id="n1" text:note-class="footnote"><text:note-citation>1</text:note-citation><text:note-body><text:p>Footnote words</text:p></text:note-body></text:note> more<text:note text:id="n2" text:note-class="endnote"><text:note-citation>i</text:note-citation><text:note-body><text:p>Endnote words</text:p></text:note-body></text:note></text:p>)";
+const char kOdtBody[]
+    = R"(<text:p>Body text<text:note text:id="n1" text:note-class="footnote"><text:note-citation>1</text:note-citation><text:note-body><text:p>Footnote words</text:p></text:note-body></text:note> more<text:note text:id="n2" text:note-class="endnote"><text:note-citation>i</text:note-citation><text:note-body><text:p>Endnote words</text:p></text:note-body></text:note></text:p>)";
 
 QByteArray odtWithFurniture()
 {
@@ -60,10 +61,7 @@ QByteArray odtWithFurniture()
     return testsupport::zipBytes(entries);
 }
 
-QByteArray flatOdtWithFurniture()
-{
-    return testsupport::flatOdtWithBody(kOdtBody, kOdtPageLayout, kOdtMasterPage);
-}
+QByteArray flatOdtWithFurniture() { return testsupport::flatOdtWithBody(kOdtBody, kOdtPageLayout, kOdtMasterPage); }
 
 QByteArray rtfWithFurniture()
 {
@@ -101,8 +99,13 @@ testsupport::DocBuilder docBuilderWithFurniture()
     const QString footnote = "\x02 Footnote words\r";
     b.paragraph({{footnote, {}}});
     const QStringList headers = {"Even words\r",
-                                 "Header words \x13 PAGE \x14" "3\x15 of \x13 NUMPAGES \x14" "9\x15\r",
-                                 "", "Footer words\r", "First words\r", ""};
+                                 "Header words \x13 PAGE \x14"
+                                 "3\x15 of \x13 NUMPAGES \x14"
+                                 "9\x15\r",
+                                 "",
+                                 "Footer words\r",
+                                 "First words\r",
+                                 ""};
     QList<quint32> storyStarts(kSeparatorStories + 1, 0); // the notes' separators are empty
     for (const QString& story : headers) {
         if (!story.isEmpty())
@@ -124,10 +127,7 @@ testsupport::DocBuilder docBuilderWithFurniture()
     return b;
 }
 
-QByteArray docWithFurniture()
-{
-    return docBuilderWithFurniture().build({});
-}
+QByteArray docWithFurniture() { return docBuilderWithFurniture().build({}); }
 
 // Word 6 lists only the stories a document has: here two of the notes'
 // separators, and the section's headers but its even and first footers.
@@ -139,9 +139,14 @@ QByteArray word6WithFurniture()
     b.paragraph({{"Body text\x02 more\x02\r", {}}});
     const QByteArray footnote = "\x02 Footnote words\r";
     b.paragraph({{footnote, {}}});
-    const QList<QByteArray> headers = {"-\r", "+\r", "Even words\r",
-                                       "Header words \x13 PAGE \x14" "3\x15 of \x13 NUMPAGES \x14" "9\x15\r",
-                                       "Footer words\r", "First words\r"};
+    const QList<QByteArray> headers = {"-\r",
+                                       "+\r",
+                                       "Even words\r",
+                                       "Header words \x13 PAGE \x14"
+                                       "3\x15 of \x13 NUMPAGES \x14"
+                                       "9\x15\r",
+                                       "Footer words\r",
+                                       "First words\r"};
     QList<quint32> storyStarts = {0};
     for (const QByteArray& story : headers) {
         b.paragraph({{story, {}}});
@@ -190,16 +195,22 @@ QByteArray docxWithParts(const QByteArray& body, const QList<QPair<QString, QByt
     return testsupport::zipBytes(entries);
 }
 
-const char kDocxSection[] = R"(<w:sectPr><w:headerReference w:type="default" r:id="rH1"/><w:headerReference w:type="first" r:id="rH2"/><w:headerReference w:type="even" r:id="rH3"/><w:footerReference w:type="default" r:id="rF1"/><w:pgMar w:top="1440" w:bottom="1440" w:header="720" w:footer="1080"/><w:titlePg/></w:sectPr>)";
+const char kDocxSection[]
+    = R"(<w:sectPr><w:headerReference w:type="default" r:id="rH1"/><w:headerReference w:type="first" r:id="rH2"/><w:headerReference w:type="even" r:id="rH3"/><w:footerReference w:type="default" r:id="rF1"/><w:pgMar w:top="1440" w:bottom="1440" w:header="720" w:footer="1080"/><w:titlePg/></w:sectPr>)";
 
-const char kDocxFootnotes[] = R"(<w:footnote w:type="separator" w:id="-1"><w:p><w:r><w:separator/></w:r></w:p></w:footnote><w:footnote w:id="1"><w:p><w:r><w:footnoteRef/></w:r><w:r><w:t>Footnote words</w:t></w:r></w:p></w:footnote><w:footnote w:id="2"><w:p><w:r><w:t>Second words</w:t></w:r></w:p></w:footnote>)";
+const char kDocxFootnotes[]
+    = R"(<w:footnote w:type="separator" w:id="-1"><w:p><w:r><w:separator/></w:r></w:p></w:footnote><w:footnote w:id="1"><w:p><w:r><w:footnoteRef/></w:r><w:r><w:t>Footnote words</w:t></w:r></w:p></w:footnote><w:footnote w:id="2"><w:p><w:r><w:t>Second words</w:t></w:r></w:p></w:footnote>)";
 
-const char kDocxEndnotes[] = R"(<w:endnote w:type="continuationSeparator" w:id="0"><w:p><w:r><w:continuationSeparator/></w:r></w:p></w:endnote><w:endnote w:id="1"><w:p><w:r><w:endnoteRef/></w:r><w:r><w:t>Endnote words</w:t></w:r></w:p></w:endnote><w:endnote w:id="2"><w:p><w:r><w:t>Last words</w:t></w:r></w:p></w:endnote>)";
+const char kDocxEndnotes[]
+    = R"(<w:endnote w:type="continuationSeparator" w:id="0"><w:p><w:r><w:continuationSeparator/></w:r></w:p></w:endnote><w:endnote w:id="1"><w:p><w:r><w:endnoteRef/></w:r><w:r><w:t>Endnote words</w:t></w:r></w:p></w:endnote><w:endnote w:id="2"><w:p><w:r><w:t>Last words</w:t></w:r></w:p></w:endnote>)";
 
 QList<QPair<QString, QByteArray>> docxFurnitureParts()
 {
     return {
-        {"word/header1.xml", wordStory("hdr", R"(<w:p><w:r><w:t xml:space="preserve">Header words </w:t></w:r><w:fldSimple w:instr=" PAGE \* MERGEFORMAT "><w:r><w:t>3</w:t></w:r></w:fldSimple><w:r><w:t xml:space="preserve"> of </w:t></w:r><w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve"> NUMPAGES </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>9</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r></w:p>)")},
+        {"word/header1.xml",
+         wordStory(
+             "hdr",
+             R"(<w:p><w:r><w:t xml:space="preserve">Header words </w:t></w:r><w:fldSimple w:instr=" PAGE \* MERGEFORMAT "><w:r><w:t>3</w:t></w:r></w:fldSimple><w:r><w:t xml:space="preserve"> of </w:t></w:r><w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText xml:space="preserve"> NUMPAGES </w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>9</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r></w:p>)")},
         {"word/header2.xml", wordStory("hdr", "<w:p><w:r><w:t>First words</w:t></w:r></w:p>")},
         {"word/header3.xml", wordStory("hdr", "<w:p><w:r><w:t>Even words</w:t></w:r></w:p>")},
         {"word/footer1.xml", wordStory("ftr", "<w:p><w:r><w:t>Footer words</w:t></w:r></w:p>")},
@@ -211,14 +222,12 @@ QList<QPair<QString, QByteArray>> docxFurnitureParts()
 
 QByteArray docxWithFurniture()
 {
-    const QByteArray body = R"(<w:p><w:r><w:t>Body text</w:t></w:r><w:r><w:rPr><w:vertAlign w:val="superscript"/></w:rPr><w:footnoteReference w:id="1"/></w:r><w:r><w:t xml:space="preserve"> more</w:t></w:r><w:r><w:endnoteReference w:id="1"/></w:r></w:p>)";
+    const QByteArray body
+        = R"(<w:p><w:r><w:t>Body text</w:t></w:r><w:r><w:rPr><w:vertAlign w:val="superscript"/></w:rPr><w:footnoteReference w:id="1"/></w:r><w:r><w:t xml:space="preserve"> more</w:t></w:r><w:r><w:endnoteReference w:id="1"/></w:r></w:p>)";
     return docxWithParts(body + kDocxSection, docxFurnitureParts());
 }
 
-bool readRtf(const QByteArray& data, QTextDocument& document)
-{
-    return readRtfData(data, document, QString());
-}
+bool readRtf(const QByteArray& data, QTextDocument& document) { return readRtfData(data, document, QString()); }
 
 const Format kFormats[] = {
     {"odt", odtWithFurniture, readOdtData, "1", "i", true},
@@ -229,15 +238,9 @@ const Format kFormats[] = {
     {"docx", docxWithFurniture, readDocxData, "1", "i", false},
 };
 
-void PrintTo(const Format& format, std::ostream* out)
-{
-    *out << format.name;
-}
+void PrintTo(const Format& format, std::ostream* out) { *out << format.name; }
 
-QString textOf(const QTextDocument* document)
-{
-    return document ? document->toPlainText() : QStringLiteral("<none>");
-}
+QString textOf(const QTextDocument* document) { return document ? document->toPlainText() : QStringLiteral("<none>"); }
 
 // The text carrying a character property, and its value, in order.
 QList<QPair<QString, int>> marked(const QTextDocument& document, int property)
@@ -259,7 +262,7 @@ QStringList noteMarks(const PageFurniture* furniture)
     return marks;
 }
 
-class PageFurnitureReaderTest : public ::testing::TestWithParam<Format> {};
+class PageFurnitureReaderTest : public ::testing::TestWithParam<Format> { };
 
 TEST_P(PageFurnitureReaderTest, HeadersAndFootersByKindOfPage)
 {
@@ -292,7 +295,8 @@ TEST(DocxPageFurniture, LastSectionInheritsHeadersAndFooters)
     QTextDocument body;
     // The first section names every header and footer; the last only its
     // even header (the first one's).
-    const QByteArray xml = R"(<w:p><w:pPr><w:sectPr><w:headerReference w:type="default" r:id="rH1"/><w:headerReference w:type="first" r:id="rH2"/><w:headerReference w:type="even" r:id="rH3"/><w:footerReference w:type="default" r:id="rF1"/></w:sectPr></w:pPr><w:r><w:t>One</w:t></w:r></w:p><w:p><w:r><w:t>Two</w:t></w:r></w:p><w:sectPr><w:headerReference w:type="even" r:id="rH2"/><w:titlePg/></w:sectPr>)";
+    const QByteArray xml
+        = R"(<w:p><w:pPr><w:sectPr><w:headerReference w:type="default" r:id="rH1"/><w:headerReference w:type="first" r:id="rH2"/><w:headerReference w:type="even" r:id="rH3"/><w:footerReference w:type="default" r:id="rF1"/></w:sectPr></w:pPr><w:r><w:t>One</w:t></w:r></w:p><w:p><w:r><w:t>Two</w:t></w:r></w:p><w:sectPr><w:headerReference w:type="even" r:id="rH2"/><w:titlePg/></w:sectPr>)";
     ASSERT_TRUE(readDocxData(docxWithParts(xml, docxFurnitureParts()), body));
     const PageFurniture* furniture = PageFurniture::find(body);
     ASSERT_NE(furniture, nullptr);
@@ -341,10 +345,11 @@ namespace {
 TEST(OdtPageFurniture, MasterPageOfTheFirstParagraphAndNotesOutOfPlace)
 {
     const QByteArray automatic = QByteArray(kOdtPageLayout)
-                                 + R"(<style:style style:name="P9" style:family="paragraph" style:master-page-name="Other"/>)";
+        + R"(<style:style style:name="P9" style:family="paragraph" style:master-page-name="Other"/>)";
     const QByteArray master = R"(<style:master-page style:name="Other" style:page-layout-name="pm1">
 <style:header><text:p>Other words<text:note><text:note-citation>7</text:note-citation><text:note-body><text:p>in header</text:p></text:note-body></text:note></text:p></style:header></style:master-page>)";
-    const QByteArray body = R"(<text:p text:style-name="P9">Body<text:note><text:note-citation>1</text:note-citation><text:note-body><text:p>outer<text:note><text:note-citation>2</text:note-citation><text:note-body><text:p>inner</text:p></text:note-body></text:note></text:p></text:note-body></text:note><text:note><text:note-citation>3</text:note-citation></text:note></text:p>)";
+    const QByteArray body
+        = R"(<text:p text:style-name="P9">Body<text:note><text:note-citation>1</text:note-citation><text:note-body><text:p>outer<text:note><text:note-citation>2</text:note-citation><text:note-body><text:p>inner</text:p></text:note-body></text:note></text:p></text:note-body></text:note><text:note><text:note-citation>3</text:note-citation></text:note></text:p>)";
     QTextDocument document;
     ASSERT_TRUE(readFlatOdtData(testsupport::flatOdtWithBody(body, automatic, master), document));
     PageFurniture* furniture = PageFurniture::find(document);
@@ -370,9 +375,9 @@ TEST(RtfPageFurniture, MarksStoriesAndDamage)
     const struct {
         const char* name;
         QByteArray body;
-        const char* text;                  // of the body
-        QStringList marks;                 // of the notes, in order
-        const char* header;                // default header's text
+        const char* text; // of the body
+        QStringList marks; // of the notes, in order
+        const char* header; // default header's text
     } cases[] = {
         {"literal mark", R"(A{\super *}{\footnote\pard{\super *} star})", "A*", {"*"}, "<none>"},
         {"no mark", R"(A{\footnote\pard plain})", "A1", {"1"}, "<none>"},
@@ -419,10 +424,23 @@ TEST(DocPageFurniture, DamagedStoryTablesKeepTheBody)
         qsizetype patchAt = 0; // in the WordDocument stream
         quint32 patchValue = 0;
     } cases[] = {
-        {"header table cut short", [](auto& b) { b.addTablePart(11, positions({0, 0, 0})); }, 2, false},
-        {"header story past its document", [](auto& b) { b.addTablePart(11, positions(QList<quint32>(13, 0) << 90000)); }, 2, false},
-        {"reference past the body", [](auto& b) { b.addTablePart(2, positions({9000, 17}) + QByteArray("\x01\x00", 2)); }, 1, true},
-        {"note text past its document", [](auto& b) { b.addTablePart(3, positions({0, 9000})); }, 2, true},
+        {"header table cut short",
+         [](auto& b) {
+             b.addTablePart(11, positions({0, 0, 0}));
+         },
+         2, false},
+        {"header story past its document",
+         [](auto& b) { b.addTablePart(11, positions(QList<quint32>(13, 0) << 90000)); }, 2, false},
+        {"reference past the body",
+         [](auto& b) {
+             b.addTablePart(2, positions({9000, 17}) + QByteArray("\x01\x00", 2));
+         },
+         1, true},
+        {"note text past its document",
+         [](auto& b) {
+             b.addTablePart(3, positions({0, 9000}));
+         },
+         2, true},
         {"note text table missing", [](auto& b) { b.addTablePart(3, {}); }, 2, true},
         // The lengths of the header and footnote documents in the file information block.
         {"stories longer than the text", {}, 1, false, 64 + 20, 100000},
@@ -463,29 +481,46 @@ TEST(DocxPageFurniture, NoteMarks)
     const struct {
         const char* name;
         QByteArray paragraph;
-        const char* text;   // of the body
-        QStringList marks;  // of the notes, in order
+        const char* text; // of the body
+        QStringList marks; // of the notes, in order
         const char* marked; // mark=index in the body
-        QStringList texts;  // of the notes
+        QStringList texts; // of the notes
     } cases[] = {
         {"numbered in order",
          R"(<w:r><w:t>A</w:t><w:footnoteReference w:id="1"/><w:t>B</w:t><w:footnoteReference w:id="2"/><w:t>C</w:t><w:endnoteReference w:id="1"/><w:endnoteReference w:id="2"/></w:r>)",
-         "A1B2Ciii", {"1", "2", "i", "ii"}, "1=0 2=1 i=2 ii=3",
+         "A1B2Ciii",
+         {"1", "2", "i", "ii"},
+         "1=0 2=1 i=2 ii=3",
          {"Footnote words", "Second words", "Endnote words", "Last words"}},
         {"written mark takes no number",
          R"(<w:r><w:t>A</w:t><w:footnoteReference w:customMarkFollows="1" w:id="1"/><w:t>*</w:t></w:r><w:r><w:t>B</w:t><w:footnoteReference w:id="2"/></w:r>)",
-         "A*B1", {"*", "1"}, "*=0 1=1", {"Footnote words", "Second words"}},
+         "A*B1",
+         {"*", "1"},
+         "*=0 1=1",
+         {"Footnote words", "Second words"}},
         {"written mark in the next run",
          R"(<w:r><w:footnoteReference w:customMarkFollows="true" w:id="2"/></w:r><w:r><w:t>+</w:t></w:r>)",
-         "+", {"+"}, "+=0", {"Second words"}},
-        {"written mark never written", R"(<w:r><w:t>A</w:t><w:footnoteReference w:customMarkFollows="1" w:id="1"/></w:r>)",
-         "A", {}, "", {}},
-        {"separator and unknown ids", R"(<w:r><w:t>A</w:t><w:footnoteReference w:id="-1"/><w:endnoteReference w:id="0"/><w:footnoteReference w:id="77"/><w:t>B</w:t></w:r>)",
-         "AB", {}, "", {}},
+         "+",
+         {"+"},
+         "+=0",
+         {"Second words"}},
+        {"written mark never written",
+         R"(<w:r><w:t>A</w:t><w:footnoteReference w:customMarkFollows="1" w:id="1"/></w:r>)",
+         "A",
+         {},
+         "",
+         {}},
+        {"separator and unknown ids",
+         R"(<w:r><w:t>A</w:t><w:footnoteReference w:id="-1"/><w:endnoteReference w:id="0"/><w:footnoteReference w:id="77"/><w:t>B</w:t></w:r>)",
+         "AB",
+         {},
+         "",
+         {}},
     };
     for (const auto& c : cases) {
         QTextDocument document;
-        ASSERT_TRUE(readDocxData(docxWithParts("<w:p>" + c.paragraph + "</w:p>", docxFurnitureParts()), document)) << c.name;
+        ASSERT_TRUE(readDocxData(docxWithParts("<w:p>" + c.paragraph + "</w:p>", docxFurnitureParts()), document))
+            << c.name;
         EXPECT_EQ(document.toPlainText().trimmed(), c.text) << c.name;
         PageFurniture* furniture = PageFurniture::find(document);
         EXPECT_EQ(noteMarks(furniture), c.marks) << c.name;
@@ -506,12 +541,15 @@ TEST(DocxPageFurniture, PageFieldsInHeaders)
         QByteArray paragraph;
         const char* marked; // result=PageField in the header
     } cases[] = {
-        {"simple page", R"(<w:fldSimple w:instr="PAGE"><w:r><w:t>4</w:t></w:r></w:fldSimple><w:r><w:t>x</w:t></w:r>)", "4=1"},
+        {"simple page", R"(<w:fldSimple w:instr="PAGE"><w:r><w:t>4</w:t></w:r></w:fldSimple><w:r><w:t>x</w:t></w:r>)",
+         "4=1"},
         {"complex page, instruction split",
          R"(<w:r><w:fldChar w:fldCharType="begin"/></w:r><w:r><w:instrText> PA</w:instrText></w:r><w:r><w:instrText>GE \* arabic</w:instrText></w:r><w:r><w:fldChar w:fldCharType="separate"/></w:r><w:r><w:t>2</w:t></w:r><w:r><w:fldChar w:fldCharType="end"/></w:r><w:r><w:t>x</w:t></w:r>)",
          "2=1"},
         {"simple page count", R"(<w:fldSimple w:instr=" NUMPAGES "><w:r><w:t>8</w:t></w:r></w:fldSimple>)", "8=2"},
-        {"other fields", R"(<w:fldSimple w:instr="DATE"><w:r><w:t>today</w:t></w:r></w:fldSimple><w:r><w:fldChar w:fldCharType="begin"/><w:instrText>AUTHOR</w:instrText><w:fldChar w:fldCharType="separate"/><w:t>me</w:t><w:fldChar w:fldCharType="end"/></w:r>)", ""},
+        {"other fields",
+         R"(<w:fldSimple w:instr="DATE"><w:r><w:t>today</w:t></w:r></w:fldSimple><w:r><w:fldChar w:fldCharType="begin"/><w:instrText>AUTHOR</w:instrText><w:fldChar w:fldCharType="separate"/><w:t>me</w:t><w:fldChar w:fldCharType="end"/></w:r>)",
+         ""},
         {"page field inside another field's result",
          R"(<w:r><w:fldChar w:fldCharType="begin"/><w:instrText>IF 1 = 1 "</w:instrText><w:fldChar w:fldCharType="begin"/><w:instrText>PAGE</w:instrText><w:fldChar w:fldCharType="separate"/><w:t>5</w:t><w:fldChar w:fldCharType="end"/><w:instrText>"</w:instrText><w:fldChar w:fldCharType="separate"/><w:t>5</w:t><w:fldChar w:fldCharType="end"/><w:t>x</w:t></w:r>)",
          ""},
@@ -520,7 +558,9 @@ TEST(DocxPageFurniture, PageFieldsInHeaders)
         auto parts = docxFurnitureParts();
         parts[0].second = wordStory("hdr", "<w:p>" + c.paragraph + "</w:p>");
         QTextDocument document;
-        ASSERT_TRUE(readDocxData(docxWithParts(QByteArray("<w:p><w:r><w:t>Body</w:t></w:r></w:p>") + kDocxSection, parts), document)) << c.name;
+        ASSERT_TRUE(readDocxData(
+            docxWithParts(QByteArray("<w:p><w:r><w:t>Body</w:t></w:r></w:p>") + kDocxSection, parts), document))
+            << c.name;
         const PageFurniture* furniture = PageFurniture::find(document);
         ASSERT_TRUE(furniture && furniture->header(PageKind::Default)) << c.name;
         EXPECT_EQ(markedText(*furniture->header(PageKind::Default), kPageFieldProperty), c.marked) << c.name;
@@ -541,9 +581,11 @@ TEST(DocxPageFurniture, DamagedStoriesKeepTheBody)
         {"header missing", "word/header1.xml", {}, "<none>", "Footer words"},
         {"header cut short", "word/header1.xml", "<w:hdr " W_NS "><w:p><w:r><w:t>Cut", "", "Footer words"},
         {"header not XML", "word/header1.xml", "garbage<<>>&", "", "Footer words"},
-        {"footer of another root", "word/footer1.xml", wordStory("document", "<w:p><w:r><w:t>x</w:t></w:r></w:p>"), "Header words 3 of 9", ""},
+        {"footer of another root", "word/footer1.xml", wordStory("document", "<w:p><w:r><w:t>x</w:t></w:r></w:p>"),
+         "Header words 3 of 9", ""},
         {"settings not XML", "word/settings.xml", "<w:settings", "Header words 3 of 9", "Footer words"},
-        {"notes not XML", "word/footnotes.xml", "<w:footnotes><w:footnote w:id=", "Header words 3 of 9", "Footer words"},
+        {"notes not XML", "word/footnotes.xml", "<w:footnotes><w:footnote w:id=", "Header words 3 of 9",
+         "Footer words"},
     };
     for (const auto& c : cases) {
         QList<QPair<QString, QByteArray>> parts;
@@ -571,10 +613,14 @@ namespace {
 const char* startName(SectionStart start)
 {
     switch (start) {
-    case SectionStart::NewPage: return "new page";
-    case SectionStart::OddPage: return "odd page";
-    case SectionStart::EvenPage: return "even page";
-    case SectionStart::Continuous: return "continuous";
+    case SectionStart::NewPage:
+        return "new page";
+    case SectionStart::OddPage:
+        return "odd page";
+    case SectionStart::EvenPage:
+        return "even page";
+    case SectionStart::Continuous:
+        return "continuous";
     }
     return "?";
 }
@@ -590,11 +636,11 @@ QStringList sectionsOf(const PageFurniture* furniture)
     const auto firsts = furniture->storiesOf(false, PageKind::First);
     for (int index = 0; index < furniture->sectionCount(); ++index) {
         const PageSection& section = furniture->section(index);
-        sections.append(QStringLiteral("%1%2%3 [%4] [%5]")
-                            .arg(startName(section.start), section.titlePage ? ", title page" : "",
-                                 section.firstPageNumber ? QStringLiteral(", from %1").arg(*section.firstPageNumber)
-                                                         : QString(),
-                                 textOf(headers[index]), textOf(firsts[index])));
+        sections.append(
+            QStringLiteral("%1%2%3 [%4] [%5]")
+                .arg(startName(section.start), section.titlePage ? ", title page" : "",
+                     section.firstPageNumber ? QStringLiteral(", from %1").arg(*section.firstPageNumber) : QString(),
+                     textOf(headers[index]), textOf(firsts[index])));
     }
     return sections;
 }
@@ -625,13 +671,13 @@ QStringList paragraphsOf(const QTextDocument& body)
 // marked, and the pages broken where they start on one.
 TEST(PageFurnitureSections, EachReaderMarksItsSections)
 {
-    const QStringList wordSections = {
-        "new page [Alpha 9 of 9] [<none>]", "new page, title page, from 1 [Beta 9] [Title 9]",
-        "continuous [Gamma 9] [Title 9]", "odd page [Gamma 9] [Title 9]"};
+    const QStringList wordSections
+        = {"new page [Alpha 9 of 9] [<none>]", "new page, title page, from 1 [Beta 9] [Title 9]",
+           "continuous [Gamma 9] [Title 9]", "odd page [Gamma 9] [Title 9]"};
     const QStringList wordParagraphs = {"one", "| two (1)", "| three", "four (2)", "| five", "| six (3)"};
-    const QStringList odtSections = {"new page [Alpha 9 of 9] [Alpha 9 of 9]",
-                                     "new page, title page, from 1 [Beta 9] [Title 9]",
-                                     "new page [Alpha 9 of 9] [Alpha 9 of 9]"};
+    const QStringList odtSections
+        = {"new page [Alpha 9 of 9] [Alpha 9 of 9]", "new page, title page, from 1 [Beta 9] [Title 9]",
+           "new page [Alpha 9 of 9] [Alpha 9 of 9]"};
     const QStringList odtParagraphs = {"one", "| two (1)", "| three", "| four (2)"};
     const struct {
         const char* name;
@@ -662,10 +708,12 @@ TEST(PageFurnitureSections, HowSectionsStart)
 {
     const auto docx = [](const char* type) {
         return testsupport::zipBytes(testsupport::docxEntriesWithBody(
-            QByteArray(R"(<w:p><w:pPr><w:sectPr/></w:pPr><w:r><w:t>a</w:t></w:r></w:p><w:p><w:r><w:t>b</w:t></w:r></w:p><w:sectPr>)")
+            QByteArray(
+                R"(<w:p><w:pPr><w:sectPr/></w:pPr><w:r><w:t>a</w:t></w:r></w:p><w:p><w:r><w:t>b</w:t></w:r></w:p><w:sectPr>)")
             + type + "</w:sectPr>"));
     };
-    const auto rtf = [](const char* keyword) { return QByteArray("{\\rtf1\\ansi a\\sect\\sectd") + keyword + " b\\par}"; };
+    const auto rtf
+        = [](const char* keyword) { return QByteArray("{\\rtf1\\ansi a\\sect\\sectd") + keyword + " b\\par}"; };
     const auto doc = [](int kind) {
         testsupport::DocBuilder b;
         b.paragraph({{"a\f", {}}});
@@ -673,9 +721,8 @@ TEST(PageFurnitureSections, HowSectionsStart)
         b.setSections({{2, 2}, {4, kind}});
         return b.build({});
     };
-    const auto readRtf = [](const QByteArray& bytes, QTextDocument& document) {
-        return readRtfData(bytes, document, QString());
-    };
+    const auto readRtf
+        = [](const QByteArray& bytes, QTextDocument& document) { return readRtfData(bytes, document, QString()); };
     const struct {
         const char* name;
         QByteArray bytes;
@@ -729,7 +776,8 @@ TEST(PageFurnitureSections, SectionsPastTheLimitGoOnInTheLast)
         QByteArray bytes;
         std::function<bool(const QByteArray&, QTextDocument&)> read;
     } cases[] = {
-        {"rtf", rtf, [](const QByteArray& bytes, QTextDocument& document) { return readRtfData(bytes, document, QString()); }},
+        {"rtf", rtf,
+         [](const QByteArray& bytes, QTextDocument& document) { return readRtfData(bytes, document, QString()); }},
         {"docx", testsupport::zipBytes(testsupport::docxEntriesWithBody(docx)), readDocxData},
     };
     for (const auto& c : cases) {
@@ -754,9 +802,12 @@ TEST(PageFurnitureSections, SectionsPastTheLimitGoOnInTheLast)
 // the reader is done.
 TEST(PageFurnitureSections, ASectionStartingWithATable)
 {
-    const QByteArray docx = R"(<w:p><w:pPr><w:sectPr/></w:pPr><w:r><w:t>a</w:t></w:r></w:p><w:tbl><w:tblGrid><w:gridCol w:w="2000"/></w:tblGrid><w:tr><w:tc><w:p><w:r><w:t>cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:sectPr/>)";
-    const QByteArray odtStyle = R"(<style:style style:name="T" style:family="table" style:master-page-name="Standard"/>)";
-    const QByteArray odt = R"(<text:p>a</text:p><table:table table:style-name="T"><table:table-column/><table:table-row><table:table-cell><text:p>cell</text:p></table:table-cell></table:table-row></table:table>)";
+    const QByteArray docx
+        = R"(<w:p><w:pPr><w:sectPr/></w:pPr><w:r><w:t>a</w:t></w:r></w:p><w:tbl><w:tblGrid><w:gridCol w:w="2000"/></w:tblGrid><w:tr><w:tc><w:p><w:r><w:t>cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl><w:sectPr/>)";
+    const QByteArray odtStyle
+        = R"(<style:style style:name="T" style:family="table" style:master-page-name="Standard"/>)";
+    const QByteArray odt
+        = R"(<text:p>a</text:p><table:table table:style-name="T"><table:table-column/><table:table-row><table:table-cell><text:p>cell</text:p></table:table-cell></table:table-row></table:table>)";
     testsupport::DocBuilder doc;
     doc.paragraph({{"a\f", {}}});
     doc.paragraph({{"cell\a", {}}}, testsupport::sprm8(0x2416, 1));

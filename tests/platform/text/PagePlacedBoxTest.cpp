@@ -53,7 +53,9 @@ QByteArray anchored(const Anchor& anchor, const QByteArray& graphic)
 
 QByteArray windowBox(const Anchor& anchor)
 {
-    return anchored(anchor, R"(<wps:wsp><wps:spPr><a:ln w="6350"><a:solidFill><a:srgbClr val="000000"/></a:solidFill></a:ln></wps:spPr><wps:txbx><w:txbxContent><w:p><w:r><w:t>Window words</w:t></w:r></w:p></w:txbxContent></wps:txbx></wps:wsp>)");
+    return anchored(
+        anchor,
+        R"(<wps:wsp><wps:spPr><a:ln w="6350"><a:solidFill><a:srgbClr val="000000"/></a:solidFill></a:ln></wps:spPr><wps:txbx><w:txbxContent><w:p><w:r><w:t>Window words</w:t></w:r></w:p></w:txbxContent></wps:txbx></wps:wsp>)");
 }
 
 QByteArray windowPicture(const Anchor& anchor)
@@ -295,20 +297,21 @@ TEST_F(PagePlacedBoxTest, OdtFramesStandWhereTheirStyleSetsThem)
 {
     const auto style = [](const char* name, const QByteArray& properties) {
         return QByteArray(R"(<style:style style:family="graphic" style:name=")") + name
-               + R"("><style:graphic-properties fo:border="0.5pt solid #000000" fo:padding="0" )" + properties
-               + "/></style:style>";
+            + R"("><style:graphic-properties fo:border="0.5pt solid #000000" fo:padding="0" )" + properties
+            + "/></style:style>";
     };
     const QByteArray styles = style("right", R"(style:wrap="parallel" style:horizontal-pos="right")")
-                              + style("textRight", R"(style:wrap="right" style:horizontal-pos="from-left")")
-                              + style("dynamicRight", R"(style:wrap="dynamic" style:horizontal-pos="from-left")")
-                              + style("through", R"(style:wrap="run-through")")
-                              + style("throughCentred", R"(style:wrap="run-through" style:horizontal-pos="center" )"
-                                                        R"(style:horizontal-rel="paragraph" style:vertical-pos="top" )"
-                                                        R"(style:vertical-rel="page")");
+        + style("textRight", R"(style:wrap="right" style:horizontal-pos="from-left")")
+        + style("dynamicRight", R"(style:wrap="dynamic" style:horizontal-pos="from-left")")
+        + style("through", R"(style:wrap="run-through")")
+        + style("throughCentred",
+                R"(style:wrap="run-through" style:horizontal-pos="center" )"
+                R"(style:horizontal-rel="paragraph" style:vertical-pos="top" )"
+                R"(style:vertical-rel="page")");
     const auto frame = [](const char* style, const char* anchor, const QByteArray& x, const QByteArray& y) {
         return QByteArray(R"(<draw:frame draw:style-name=")") + style + R"(" text:anchor-type=")" + anchor
-               + R"(" svg:width="200pt" svg:height="50pt" svg:x=")" + x + R"(" svg:y=")" + y
-               + R"("><draw:text-box><text:p>Window words</text:p></draw:text-box></draw:frame>)";
+            + R"(" svg:width="200pt" svg:height="50pt" svg:x=")" + x + R"(" svg:y=")" + y
+            + R"("><draw:text-box><text:p>Window words</text:p></draw:text-box></draw:frame>)";
     };
     const auto print = [&](const QByteArray& body, const QString& name) {
         QTextDocument document;
@@ -348,7 +351,9 @@ TEST_F(PagePlacedBoxTest, OdtFramesStandWhereTheirStyleSetsThem)
     } through[] = {
         {"anchored to the page", frame("through", "page", "300pt", "400pt"), false, {300, 400}},
         {"anchored to the paragraph", frame("through", "paragraph", "100pt", "30pt"), true, {kMargin + 100, 30}},
-        {"centred at the top of the page", frame("throughCentred", "paragraph", "0pt", "0pt"), false,
+        {"centred at the top of the page",
+         frame("throughCentred", "paragraph", "0pt", "0pt"),
+         false,
          {kMargin + (kPaperWidth - 2 * kMargin - 200) / 2, 0}},
     };
     for (const auto& c : through) {
@@ -419,14 +424,22 @@ TEST_F(PagePlacedBoxTest, Word97BoxesStandWhereTheirAnchorSetsThem)
         QList<OfficeArtProperty> properties = {};
     } over[] = {
         {"over the text, from the page",
-         {13, kDocShapeId, 2880, 1440, kDocWrapNone | kDocAcrossFromPage | kDocDownFromPage, 6000, 8000}, false,
+         {13, kDocShapeId, 2880, 1440, kDocWrapNone | kDocAcrossFromPage | kDocDownFromPage, 6000, 8000},
+         false,
          {300, 400}},
         {"over the text, from the margin",
-         {13, kDocShapeId, 2880, 1440, kDocWrapNone, 2000, 4000}, false, {kMargin + 100, kMargin + 200}},
+         {13, kDocShapeId, 2880, 1440, kDocWrapNone, 2000, 4000},
+         false,
+         {kMargin + 100, kMargin + 200}},
         {"over the text, from the paragraph",
-         {13, kDocShapeId, 2880, 1440, kDocWrapNone | kDocDownFromParagraph, 2000, 600}, true, {kMargin + 100, 30}},
-        {"over the text, aligned", {13, kDocShapeId, 2880, 1440, kDocWrapNone, 2000, 600}, false,
-         {kPaperWidth - kMargin - kBoxWidth, kPaperHeight - 72}, aligned},
+         {13, kDocShapeId, 2880, 1440, kDocWrapNone | kDocDownFromParagraph, 2000, 600},
+         true,
+         {kMargin + 100, 30}},
+        {"over the text, aligned",
+         {13, kDocShapeId, 2880, 1440, kDocWrapNone, 2000, 600},
+         false,
+         {kPaperWidth - kMargin - kBoxWidth, kPaperHeight - 72},
+         aligned},
     };
     for (const auto& c : over) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,6 @@
+#include "platform/text/PlainTextPrinter.h"
 #include "platform/DictionaryKeys.h"
 #include "platform/pdf/PdfDocument.h"
-#include "platform/text/PlainTextPrinter.h"
 #include "platform/text/PlainTextReader.h"
 #include "platform/text/TextPrinter.h"
 #include "tests/support/TemporaryFolderTest.h"
@@ -57,7 +57,10 @@ QString longText(int paragraphs)
             if (pick(5) == 0)
                 text += marks.at(pick(int(marks.size())));
             const int gap = pick(12);
-            text += gap == 0 ? QStringLiteral("\t") : gap == 1 ? QStringLiteral("  ") : gap == 2 ? QStringLiteral("\u00a0") : QStringLiteral(" ");
+            text += gap == 0 ? QStringLiteral("\t")
+                : gap == 1   ? QStringLiteral("  ")
+                : gap == 2   ? QStringLiteral("\u00a0")
+                             : QStringLiteral(" ");
         }
         text += lineEnds[pick(7) == 0 ? 1 + pick(2) : 0];
     }
@@ -77,8 +80,10 @@ QString proseOfManyScripts(int paragraphs, bool chinese)
         QStringLiteral("Copyright \u00a9 2004 Jo\u00e3o Gon\u00e7alves and \u0141ukasz \u017b\u00f3\u0142w;"),
         QStringLiteral("\u201cquoted\u201d \u2014 dashes \u2013 and \u2022 bullets \u2122"),
         QStringLiteral("cafe\u0301 nai\u0308ve Vi\u1ec7t Nam \u0259"),
-        QStringLiteral("\u0394\u03b9\u03b1\u03b2\u03ac\u03c3\u03c4\u03b5 \u03c0\u03c1\u03bf\u03c3\u03b5\u03ba\u03c4\u03b9\u03ba\u03ac"),
-        QStringLiteral("\u041b\u0438\u0446\u0435\u043d\u0437\u0438\u044f \u0441\u0432\u043e\u0431\u043e\u0434\u043d\u0430\u044f"),
+        QStringLiteral("\u0394\u03b9\u03b1\u03b2\u03ac\u03c3\u03c4\u03b5 "
+                       "\u03c0\u03c1\u03bf\u03c3\u03b5\u03ba\u03c4\u03b9\u03ba\u03ac"),
+        QStringLiteral(
+            "\u041b\u0438\u0446\u0435\u043d\u0437\u0438\u044f \u0441\u0432\u043e\u0431\u043e\u0434\u043d\u0430\u044f"),
         QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd"),
         QStringLiteral("\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645"),
         QStringLiteral("\u6587\u6cc9\u9a7f\u5fae\u7c73\u9ed1"),
@@ -101,9 +106,10 @@ QString proseOfManyScripts(int paragraphs, bool chinese)
             text += QStringLiteral("\f\n");
             continue;
         case 2:
-            text += QStringLiteral("hy\u00adphen\u00adated\u00adwords\u00adare\u00adlong\u00adenough\u00adto\u00adbreak "
-                                   "page\fbreak and\vtab \u0394\u03b9\u03b1 \u00e9\n")
-                        .repeated(1 + pick(3));
+            text
+                += QStringLiteral("hy\u00adphen\u00adated\u00adwords\u00adare\u00adlong\u00adenough\u00adto\u00adbreak "
+                                  "page\fbreak and\vtab \u0394\u03b9\u03b1 \u00e9\n")
+                       .repeated(1 + pick(3));
             continue;
         default:
             break;
@@ -222,15 +228,19 @@ TEST_F(PlainTextPrinterTest, TextPrintsStraightAsARichTextDocumentOfItPrints)
         {"serif bold italic in colour, landscape, uneven margins", text.left(120000),
          look(QStringLiteral("DejaVu Serif"), 10.5, true, true, QColor(200, 30, 40)),
          paper(612.45, 791.6, 36.5, 18.25, 50.75, 12.125, true)},
-        {"fixed pitch on a narrow page", text.left(60000), look(QStringLiteral("DejaVu Sans Mono"), 9, false, false, Qt::black),
-         paper(300, 420, 20, 20, 30, 30)},
+        {"fixed pitch on a narrow page", text.left(60000),
+         look(QStringLiteral("DejaVu Sans Mono"), 9, false, false, Qt::black), paper(300, 420, 20, 20, 30, 30)},
         {"prose of many scripts", prose, {}, paper(595.3, 841.9, 72, 72, 72, 72)},
         {"prose of many scripts in serif bold, landscape", proseWithoutChinese,
-         look(QStringLiteral("DejaVu Serif"), 11, true, false, QColor(0, 0, 120)), paper(595.3, 841.9, 40, 40, 50, 50, true)},
+         look(QStringLiteral("DejaVu Serif"), 11, true, false, QColor(0, 0, 120)),
+         paper(595.3, 841.9, 40, 40, 50, 50, true)},
         {"prose of many scripts in italic", proseWithoutChinese,
          look(QStringLiteral("DejaVu Sans"), 10, false, true, Qt::black), paper(595.3, 841.9, 72, 72, 72, 72)},
         {"one short line", QStringLiteral("Just one line."), {}, paper(595.3, 841.9, 72, 72, 72, 72)},
-        {"right to left", QStringLiteral("Hello \u05e9\u05dc\u05d5\u05dd world"), {}, paper(595.3, 841.9, 72, 72, 72, 72)},
+        {"right to left",
+         QStringLiteral("Hello \u05e9\u05dc\u05d5\u05dd world"),
+         {},
+         paper(595.3, 841.9, 72, 72, 72, 72)},
         {"characters only other fonts have", QStringLiteral("\u4e2d\u6587"), {}, paper(595.3, 841.9, 72, 72, 72, 72)},
         {"only spaces", QStringLiteral("   \n \u00a0 \n"), {}, paper(595.3, 841.9, 72, 72, 72, 72)},
     };
@@ -238,8 +248,8 @@ TEST_F(PlainTextPrinterTest, TextPrintsStraightAsARichTextDocumentOfItPrints)
         SCOPED_TRACE(c.name);
         QList<int> straightCounts, documentCounts;
         QString printed = c.text;
-        const auto straight =
-            platform::text::printStraightPlainText(printed, c.attributes, c.settings, &straightCounts);
+        const auto straight
+            = platform::text::printStraightPlainText(printed, c.attributes, c.settings, &straightCounts);
         ASSERT_TRUE(straight.has_value()) << "the text is for the straight road";
         ASSERT_TRUE(*straight);
         const auto document = printAsDocument(c.text, c.attributes, c.settings, &documentCounts);
@@ -373,8 +383,8 @@ TEST_F(PlainTextPrinterTest, FilesOfOtherTextStillPrintTheirCharacters)
                   text.normalized(QString::NormalizationForm_C).toStdString());
         EXPECT_EQ(printed.size(), 1);
     }
-    EXPECT_FALSE(platform::text::printPlainTextFile(write(QStringLiteral("styled.rtf"), "{\\rtf1 styled}"), {}, a4)
-                     .has_value())
+    EXPECT_FALSE(
+        platform::text::printPlainTextFile(write(QStringLiteral("styled.rtf"), "{\\rtf1 styled}"), {}, a4).has_value())
         << "RTF has a reader of its own";
 }
 

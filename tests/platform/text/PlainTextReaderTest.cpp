@@ -11,7 +11,7 @@
 
 namespace {
 
-class PlainTextReaderTest : public testsupport::TemporaryFolderTest {};
+class PlainTextReaderTest : public testsupport::TemporaryFolderTest { };
 
 TEST_F(PlainTextReaderTest, GuessesTheEncodingFromTheBytes)
 {

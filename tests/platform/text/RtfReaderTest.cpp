@@ -1,5 +1,5 @@
-#include "platform/text/TextDefaults.h"
 #include "platform/text/rtf/RtfReader.h"
+#include "platform/text/TextDefaults.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/TestSupport.h"
 
@@ -20,10 +20,7 @@
 using namespace platform::text;
 using testsupport::formatOf;
 
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -37,10 +34,7 @@ std::unique_ptr<QTextDocument> read(const QByteArray& rtf, bool* ok = nullptr)
 }
 
 // A document body inside a minimal header.
-std::unique_ptr<QTextDocument> readBody(const QByteArray& body)
-{
-    return read("{\\rtf1\\ansi " + body + "}");
-}
+std::unique_ptr<QTextDocument> readBody(const QByteArray& body) { return read("{\\rtf1\\ansi " + body + "}"); }
 
 // The text with paragraphs as '\n', keeping non-breaking spaces as they are.
 QString textOf(const QTextDocument& document)
@@ -51,10 +45,7 @@ QString textOf(const QTextDocument& document)
 }
 
 // Lengths in the document are layout units: pixels of the default resolution.
-double units(double points)
-{
-    return points * QImage(1, 1, QImage::Format_Mono).logicalDpiY() / 72.0;
-}
+double units(double points) { return points * QImage(1, 1, QImage::Format_Mono).logicalDpiY() / 72.0; }
 
 QTextBlockFormat blockOf(const QTextDocument& document, const QString& word)
 {
@@ -137,8 +128,7 @@ TEST(RtfReader, ReadsCharacters)
         {"paragraphs and lines", "one\\par two\\line three", "one\ntwo\u2028three"},
         {"backslash newline is a paragraph", "one\\\ntwo", "one\ntwo"},
         {"tab", "a\\tab b", "a\tb"},
-        {"named characters",
-         "\\emdash\\endash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote",
+        {"named characters", "\\emdash\\endash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote",
          "\u2014\u2013\u2022\u2018\u2019\u201C\u201D"},
         {"symbols", "a\\~b\\-c\\_d", "a\u00A0b\u00ADc\u2011d"},
         {"unicode with one fallback", "\\u8364?x", "\u20ACx"},
@@ -173,15 +163,18 @@ TEST(RtfReader, DecodesCodePages)
         {"pc", "{\\rtf1\\pc \\'82}", "\u00E9"},
         {"pca", "{\\rtf1\\pca \\'d5}", "\u0131"},
         {"unknown code page falls back to 1252", "{\\rtf1\\ansi\\ansicpg99999 \\'80}", "\u20AC"},
-        {"font charset", "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}{\\f1\\fcharset204 Arial;}}"
-                         "\\f0\\'e9\\f1\\'e9}",
+        {"font charset",
+         "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}{\\f1\\fcharset204 Arial;}}"
+         "\\f0\\'e9\\f1\\'e9}",
          "\u00E9\u0439"},
         {"font code page", "{\\rtf1\\ansi{\\fonttbl{\\f1\\cpg1253 Arial;}}\\f1\\'e1}", "\u03B1"},
-        {"double-byte characters", "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset128 Mincho;}}"
-                                   "\\f0\\'82\\'a0\\'82\\'a2}",
+        {"double-byte characters",
+         "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset128 Mincho;}}"
+         "\\f0\\'82\\'a0\\'82\\'a2}",
          "\u3042\u3044"},
-        {"charset 0 follows the document", "{\\rtf1\\ansi\\ansicpg1250{\\fonttbl{\\f0\\fcharset0 "
-                                           "Arial;}}\\f0\\'9c}",
+        {"charset 0 follows the document",
+         "{\\rtf1\\ansi\\ansicpg1250{\\fonttbl{\\f0\\fcharset0 "
+         "Arial;}}\\f0\\'9c}",
          "\u015B"},
     };
     for (const auto& c : cases) {
@@ -201,12 +194,10 @@ TEST(RtfReader, SkipsDestinationsThatAreNoText)
         {"info", "{\\info{\\title T}{\\author A}}body", "body"},
         {"stylesheet", "{\\stylesheet{\\s0 Normal;}{\\s1 Heading 1;}}body", "body"},
         {"header and footer", "{\\header H}{\\footerl F}body", "body"},
-        {"field keeps its result",
-         "{\\field{\\*\\fldinst{HYPERLINK \"http://x\"}}{\\fldrslt{link}}}", "link"},
+        {"field keeps its result", "{\\field{\\*\\fldinst{HYPERLINK \"http://x\"}}{\\fldrslt{link}}}", "link"},
         {"field instruction not starred", "{\\field{\\fldinst PAGE}{\\fldrslt 3}}", "3"},
         {"picture data no reader takes", "a{\\pict\\wmetafile8\\picw10\\pich10 0102ff}b", "ab"},
-        {"shape picture alternatives", "a{\\*\\shppict{\\pict\\emfblip 00}}{\\nonshppict{\\pict x}}b",
-         "ab"},
+        {"shape picture alternatives", "a{\\*\\shppict{\\pict\\emfblip 00}}{\\nonshppict{\\pict x}}b", "ab"},
         {"unicode pair keeps the unicode half", "{\\upr{ansi}{\\*\\ud{uni}}}", "uni"},
         {"binary data inside skipped group", "a{\\*\\blob \\bin3 }}}b}c", "ac"},
         {"binary data in text", "a\\bin2 xyb", "ab"},
@@ -250,9 +241,7 @@ TEST(RtfReader, CharacterFormatting)
         {"odd half points", "\\fs21 small", "small",
          [](const QTextCharFormat& f) { EXPECT_DOUBLE_EQ(f.fontPointSize(), 10.5); }},
         {"unknown font number uses the default", "\\f9 other", "other",
-         [](const QTextCharFormat& f) {
-             EXPECT_EQ(f.fontFamilies().toStringList().value(0), "Helvetica");
-         }},
+         [](const QTextCharFormat& f) { EXPECT_EQ(f.fontFamilies().toStringList().value(0), "Helvetica"); }},
         {"bold italic", "\\b\\i both\\b0  italic", "both",
          [](const QTextCharFormat& f) {
              EXPECT_EQ(f.fontWeight(), QFont::Bold);
@@ -269,12 +258,9 @@ TEST(RtfReader, CharacterFormatting)
          [](const QTextCharFormat& f) { EXPECT_TRUE(f.fontUnderline()); }},
         {"ulnone", "\\ul under\\ulnone  none", "none",
          [](const QTextCharFormat& f) { EXPECT_FALSE(f.fontUnderline()); }},
-        {"ul0", "\\ul under\\ul0  zero", "zero",
-         [](const QTextCharFormat& f) { EXPECT_FALSE(f.fontUnderline()); }},
+        {"ul0", "\\ul under\\ul0  zero", "zero", [](const QTextCharFormat& f) { EXPECT_FALSE(f.fontUnderline()); }},
         {"wave underline", "\\ulwave wavy", "wavy",
-         [](const QTextCharFormat& f) {
-             EXPECT_EQ(f.underlineStyle(), QTextCharFormat::WaveUnderline);
-         }},
+         [](const QTextCharFormat& f) { EXPECT_EQ(f.underlineStyle(), QTextCharFormat::WaveUnderline); }},
         {"strike", "\\strike gone\\strike0  back", "gone",
          [](const QTextCharFormat& f) { EXPECT_TRUE(f.fontStrikeOut()); }},
         {"colours", "\\cf1\\cb2 red", "red",
@@ -289,17 +275,11 @@ TEST(RtfReader, CharacterFormatting)
         {"colour index out of range", "\\cf77 far", "far",
          [](const QTextCharFormat& f) { EXPECT_FALSE(f.hasProperty(QTextFormat::ForegroundBrush)); }},
         {"superscript", "x\\super up\\nosupersub  level", "up",
-         [](const QTextCharFormat& f) {
-             EXPECT_EQ(f.verticalAlignment(), QTextCharFormat::AlignSuperScript);
-         }},
+         [](const QTextCharFormat& f) { EXPECT_EQ(f.verticalAlignment(), QTextCharFormat::AlignSuperScript); }},
         {"subscript", "x\\sub down\\sub0  level", "down",
-         [](const QTextCharFormat& f) {
-             EXPECT_EQ(f.verticalAlignment(), QTextCharFormat::AlignSubScript);
-         }},
+         [](const QTextCharFormat& f) { EXPECT_EQ(f.verticalAlignment(), QTextCharFormat::AlignSubScript); }},
         {"nosupersub", "x\\super up\\nosupersub  level", "level",
-         [](const QTextCharFormat& f) {
-             EXPECT_EQ(f.verticalAlignment(), QTextCharFormat::AlignNormal);
-         }},
+         [](const QTextCharFormat& f) { EXPECT_EQ(f.verticalAlignment(), QTextCharFormat::AlignNormal); }},
         {"plain resets", "\\f2\\fs40\\b\\i\\ul\\cf1 x\\plain reset", "reset",
          [](const QTextCharFormat& f) {
              EXPECT_EQ(f.fontFamilies().toStringList().value(0), "Helvetica");
@@ -323,18 +303,15 @@ TEST(RtfReader, FontTableForms)
 {
     // Entries without groups, a missing final semicolon, an alternative name
     // and a name in the font's own code page.
-    const auto document = read(
-        "{\\rtf1\\ansi{\\fonttbl\\f0\\fnil Menlo;\\f1\\froman Georgia;"
-        "{\\f2{\\*\\falt Alt}Palatino}{\\f3\\fcharset204 \\'c0rial;}{\\f4 \\u23435?\\u20307?;}}"
-        "\\f0 a\\f1 b\\f2 c\\f3 d\\f4 e}");
+    const auto document = read("{\\rtf1\\ansi{\\fonttbl\\f0\\fnil Menlo;\\f1\\froman Georgia;"
+                               "{\\f2{\\*\\falt Alt}Palatino}{\\f3\\fcharset204 \\'c0rial;}{\\f4 \\u23435?\\u20307?;}}"
+                               "\\f0 a\\f1 b\\f2 c\\f3 d\\f4 e}");
     const struct {
         const char* word;
         QString family;
-    } cases[] = {{"a", "Menlo"}, {"b", "Georgia"}, {"c", "Palatino"}, {"d", "\u0410rial"},
-                   {"e", "\u5B8B\u4F53"}};
+    } cases[] = {{"a", "Menlo"}, {"b", "Georgia"}, {"c", "Palatino"}, {"d", "\u0410rial"}, {"e", "\u5B8B\u4F53"}};
     for (const auto& c : cases)
-        EXPECT_EQ(formatOf(*document, c.word).fontFamilies().toStringList().value(0), c.family)
-            << c.word;
+        EXPECT_EQ(formatOf(*document, c.word).fontFamilies().toStringList().value(0), c.family) << c.word;
 }
 
 TEST(RtfReader, DocumentWithoutFontsUsesTheSerifOfWordProcessorsAt12Points)
@@ -475,27 +452,25 @@ TEST(RtfReader, EmbeddedPictures)
         double width;
         double height;
     } cases[] = {
-        {"png hex, goal size", "{\\pict\\pngblip\\picw40\\pich20\\picwgoal1200\\pichgoal600 "
-                                   + png.toHex() + "}",
-         60, 30},
-        {"png with line breaks in the hex", "{\\pict\\pngblip "
-                                                + png.toHex().replace(16, 0, "\r\n ") + "}",
-         40, 20},
-        {"jpeg scaled", "{\\pict\\jpegblip\\picwgoal600\\pichgoal600\\picscalex50\\picscaley200 "
-                            + jpeg.toHex() + "}",
+        {"png hex, goal size", "{\\pict\\pngblip\\picw40\\pich20\\picwgoal1200\\pichgoal600 " + png.toHex() + "}", 60,
+         30},
+        {"png with line breaks in the hex", "{\\pict\\pngblip " + png.toHex().replace(16, 0, "\r\n ") + "}", 40, 20},
+        {"jpeg scaled", "{\\pict\\jpegblip\\picwgoal600\\pichgoal600\\picscalex50\\picscaley200 " + jpeg.toHex() + "}",
          15, 60},
-        {"binary data", "{\\pict\\pngblip\\bin" + QByteArray::number(png.size()) + " " + png + "}",
-         40, 20},
-        {"only a goal width keeps the aspect", "{\\pict\\pngblip\\picwgoal1600 " + png.toHex() + "}",
-         80, 40},
-        {"inside a shape picture", "{\\*\\shppict{\\pict{\\*\\picprop{\\sp{\\sn a}{\\sv b}}}"
-                                   "\\pngblip " + png.toHex() + "}}{\\nonshppict{\\pict\\wmetafile8 00}}",
+        {"binary data", "{\\pict\\pngblip\\bin" + QByteArray::number(png.size()) + " " + png + "}", 40, 20},
+        {"only a goal width keeps the aspect", "{\\pict\\pngblip\\picwgoal1600 " + png.toHex() + "}", 80, 40},
+        {"inside a shape picture",
+         "{\\*\\shppict{\\pict{\\*\\picprop{\\sp{\\sn a}{\\sv b}}}"
+         "\\pngblip "
+             + png.toHex() + "}}{\\nonshppict{\\pict\\wmetafile8 00}}",
          40, 20},
         // Metafiles and bitmaps as RTF keeps them, without their file headers.
-        {"metafile", "{\\pict\\wmetafile8\\picw2540\\pich1270\\picwgoal1440\\pichgoal720 "
-                         + testsupport::wmfBytes(QSize(1440, 720), Qt::red, std::nullopt).toHex() + "}",
+        {"metafile",
+         "{\\pict\\wmetafile8\\picw2540\\pich1270\\picwgoal1440\\pichgoal720 "
+             + testsupport::wmfBytes(QSize(1440, 720), Qt::red, std::nullopt).toHex() + "}",
          72, 36},
-        {"bitmap", "{\\pict\\dibitmap0\\picwgoal800\\pichgoal400 " + testsupport::bmpBytes(QSize(40, 20)).mid(14).toHex() + "}",
+        {"bitmap",
+         "{\\pict\\dibitmap0\\picwgoal800\\pichgoal400 " + testsupport::bmpBytes(QSize(40, 20)).mid(14).toHex() + "}",
          40, 20},
     };
     for (const auto& c : cases) {
@@ -505,8 +480,7 @@ TEST(RtfReader, EmbeddedPictures)
         ASSERT_EQ(images.size(), 1);
         EXPECT_DOUBLE_EQ(images[0].width(), units(c.width));
         EXPECT_DOUBLE_EQ(images[0].height(), units(c.height));
-        const QVariant resource =
-            document->resource(QTextDocument::ImageResource, QUrl(images[0].name()));
+        const QVariant resource = document->resource(QTextDocument::ImageResource, QUrl(images[0].name()));
         ASSERT_TRUE(resource.canConvert<QImage>());
         EXPECT_FALSE(resource.value<QImage>().isNull());
         EXPECT_EQ(document->toPlainText(), QString("a") + QChar::ObjectReplacementCharacter + "b");
@@ -572,7 +546,8 @@ TEST(RtfReader, DamagedOrOversizedPicturesAreLeftOut)
         {"no data", "{\\pict\\pngblip}"},
         {"binary count past the end", "{\\pict\\jpegblip\\bin99999999 abc}"},
         {"negative binary count", "{\\pict\\pngblip\\bin-5 abc}"},
-        {"enhanced metafile cut inside its header", "{\\pict\\emfblip " + testsupport::emfBytes(QSize(8, 8), Qt::red).left(60).toHex() + "}"},
+        {"enhanced metafile cut inside its header",
+         "{\\pict\\emfblip " + testsupport::emfBytes(QSize(8, 8), Qt::red).left(60).toHex() + "}"},
     };
     for (const auto& c : cases) {
         bool ok = false;
@@ -585,13 +560,12 @@ TEST(RtfReader, DamagedOrOversizedPicturesAreLeftOut)
 
 TEST(RtfReader, TablesKeepTheirCells)
 {
-    const auto document = readBody(
-        "Before\\par"
-        "\\trowd\\cellx2000\\cellx4000\\cellx6000"
-        "\\pard\\intbl A1\\cell B1\\cell\\qc C1\\cell\\row"
-        "\\trowd\\cellx2000\\cellx4000\\cellx6000"
-        "\\pard\\intbl A2\\cell\\cell C2\\cell\\row"
-        "\\pard After\\par");
+    const auto document = readBody("Before\\par"
+                                   "\\trowd\\cellx2000\\cellx4000\\cellx6000"
+                                   "\\pard\\intbl A1\\cell B1\\cell\\qc C1\\cell\\row"
+                                   "\\trowd\\cellx2000\\cellx4000\\cellx6000"
+                                   "\\pard\\intbl A2\\cell\\cell C2\\cell\\row"
+                                   "\\pard After\\par");
     const QList<QTextTable*> tables = tablesOf(*document);
     ASSERT_EQ(tables.size(), 1);
     QTextTable* table = tables[0];
@@ -601,8 +575,7 @@ TEST(RtfReader, TablesKeepTheirCells)
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 3; ++c)
             EXPECT_EQ(cellText(table, r, c), expected[r][c]) << r << "," << c;
-    EXPECT_EQ(table->cellAt(0, 2).firstCursorPosition().blockFormat().alignment(),
-              Qt::AlignHCenter);
+    EXPECT_EQ(table->cellAt(0, 2).firstCursorPosition().blockFormat().alignment(), Qt::AlignHCenter);
     const QList<QTextLength> widths = table->format().columnWidthConstraints();
     ASSERT_EQ(widths.size(), 3);
     EXPECT_DOUBLE_EQ(widths[0].rawValue(), units(100));
@@ -615,8 +588,7 @@ TEST(RtfReader, TablesKeepTheirCells)
 
 TEST(RtfReader, TableRowsWithMoreCellsThanDefinedWiden)
 {
-    const auto document =
-        readBody("\\trowd\\cellx1000\\intbl a\\cell b\\cell c\\cell\\row\\pard x");
+    const auto document = readBody("\\trowd\\cellx1000\\intbl a\\cell b\\cell c\\cell\\row\\pard x");
     const QList<QTextTable*> tables = tablesOf(*document);
     ASSERT_EQ(tables.size(), 1);
     EXPECT_EQ(tables[0]->columns(), 3);
@@ -633,12 +605,18 @@ TEST(RtfReader, TableBordersFollowTheRowDefinition)
         QTextFrameFormat::BorderStyle leftStyle;
     } cases[] = {
         {"no borders", "\\trowd\\cellx1000\\cellx2000", {0, 0, 0, 0}, QTextFrameFormat::BorderStyle_None},
-        {"one cell line", "\\trowd\\clbrdrt\\brdrs\\brdrw10\\cellx1000\\cellx2000", {0.5, 0, 0, 0},
+        {"one cell line",
+         "\\trowd\\clbrdrt\\brdrs\\brdrw10\\cellx1000\\cellx2000",
+         {0.5, 0, 0, 0},
          QTextFrameFormat::BorderStyle_None},
-        {"a named line switched off", "\\trowd\\clbrdrt\\brdrs\\brdrnone\\cellx1000\\cellx2000", {0, 0, 0, 0},
+        {"a named line switched off",
+         "\\trowd\\clbrdrt\\brdrs\\brdrnone\\cellx1000\\cellx2000",
+         {0, 0, 0, 0},
          QTextFrameFormat::BorderStyle_None},
         // A double line of 1.5-point lines takes them and the space between.
-        {"row lines", "\\trowd\\trbrdrl\\brdrdb\\brdrw30\\trbrdrv\\brdrs\\cellx1000\\cellx2000", {0, 4.5, 0, 0.5},
+        {"row lines",
+         "\\trowd\\trbrdrl\\brdrdb\\brdrw30\\trbrdrv\\brdrs\\cellx1000\\cellx2000",
+         {0, 4.5, 0, 0.5},
          QTextFrameFormat::BorderStyle_Double},
     };
     for (const auto& c : cases) {
@@ -673,8 +651,7 @@ TEST(RtfReader, ManyTableRowsStayOneTable)
 {
     QByteArray body;
     for (int i = 0; i < 20000; ++i)
-        body += "\\trowd\\cellx1000\\cellx2000\\pard\\intbl r" + QByteArray::number(i)
-                + "\\cell x\\cell\\row\n";
+        body += "\\trowd\\cellx1000\\cellx2000\\pard\\intbl r" + QByteArray::number(i) + "\\cell x\\cell\\row\n";
     const auto document = readBody(body + "\\pard end");
     const QList<QTextTable*> tables = tablesOf(*document);
     ASSERT_EQ(tables.size(), 1);
@@ -710,8 +687,7 @@ TEST(RtfReader, DamagedStructureKeepsWhatWasRead)
 
 TEST(RtfReader, DeepNestingStopsReading)
 {
-    const QByteArray deep = "{\\rtf1 start" + QByteArray(100000, '{') + "inner"
-                            + QByteArray(100000, '}') + "end}";
+    const QByteArray deep = "{\\rtf1 start" + QByteArray(100000, '{') + "inner" + QByteArray(100000, '}') + "end}";
     bool ok = false;
     const auto document = read(deep, &ok);
     EXPECT_TRUE(ok);
@@ -724,13 +700,14 @@ TEST(RtfReader, DeepNestingStopsReading)
 TEST(RtfReader, RandomDamageNeverCrashes)
 {
     const QByteArray png = imageBytes(3, 3, "PNG").toHex();
-    const QByteArray base =
-        "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fswiss Helvetica;}{\\f1\\fcharset128 M;}}"
-        "{\\colortbl;\\red1\\green2\\blue3;}\\f0\\fs24 Hello \\b bold\\b0 \\u8364? "
-        "\\trowd\\cellx100\\cellx200\\intbl a\\cell b\\cell\\row\\pard "
-        "{\\pict\\pngblip " + png + "}\\f1\\'82\\'a0 \\page {\\*\\x y} \\par}";
+    const QByteArray base = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fswiss Helvetica;}{\\f1\\fcharset128 M;}}"
+                            "{\\colortbl;\\red1\\green2\\blue3;}\\f0\\fs24 Hello \\b bold\\b0 \\u8364? "
+                            "\\trowd\\cellx100\\cellx200\\intbl a\\cell b\\cell\\row\\pard "
+                            "{\\pict\\pngblip "
+        + png + "}\\f1\\'82\\'a0 \\page {\\*\\x y} \\par}";
     // Damaged pictures make the image decoders complain; that is expected here.
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    const QtMessageHandler previous
+        = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     QRandomGenerator random(1234);
     for (int round = 0; round < 400; ++round) {
         QByteArray damaged = base;
@@ -753,12 +730,17 @@ TEST(RtfReader, RandomDamageNeverCrashes)
     }
     // Random sequences of the tokens that change the reader's state.
     const char* tokens[] = {
-        "{", "}", "{\\*\\x ", "\\par ", "\\page ", "\\sect ", "\\trowd ", "\\cellx500 ",
-        "\\intbl ", "\\cell ", "\\row ", "\\pard ", "\\plain ", "\\b ", "\\f1 ",
-        "\\fonttbl ", "\\colortbl ", ";", "\\red9 ", "\\pict ", "\\pngblip ", "89504e47",
-        "\\bin4 ", "\\u-3 ", "\\uc5 ", "\\'e9", "\\'8", "text ", "\\footnote ",
-        "\\upr ", "\\ud ", "\\NeXTGraphic a.png ", "\\v ", "\\tx100 ", "\\nestcell ",
-        "\\fldinst ", "\\fldrslt ", "\\li-99999 ", "\\sl-1 ", "\\cf3 ", "\\deff7 ",
+        "{",           "}",           "{\\*\\x ",    "\\par ",
+        "\\page ",     "\\sect ",     "\\trowd ",    "\\cellx500 ",
+        "\\intbl ",    "\\cell ",     "\\row ",      "\\pard ",
+        "\\plain ",    "\\b ",        "\\f1 ",       "\\fonttbl ",
+        "\\colortbl ", ";",           "\\red9 ",     "\\pict ",
+        "\\pngblip ",  "89504e47",    "\\bin4 ",     "\\u-3 ",
+        "\\uc5 ",      "\\'e9",       "\\'8",        "text ",
+        "\\footnote ", "\\upr ",      "\\ud ",       "\\NeXTGraphic a.png ",
+        "\\v ",        "\\tx100 ",    "\\nestcell ", "\\fldinst ",
+        "\\fldrslt ",  "\\li-99999 ", "\\sl-1 ",     "\\cf3 ",
+        "\\deff7 ",
     };
     for (int round = 0; round < 1500; ++round) {
         // Open groups first, so that a stray brace does not end the document.
@@ -775,10 +757,9 @@ TEST(RtfReader, RandomDamageNeverCrashes)
 TEST(RtfReader, LargeDocumentReadsWhole)
 {
     QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}{\\colortbl;\\red255\\green0\\blue0;}";
-    const QByteArray paragraph =
-        "\\pard\\li360\\sa120 Lorem ipsum {\\b dolor} sit amet, \\cf1 consectetur\\cf0  "
-        "adipiscing elit, sed do eiusmod tempor incididunt ut labore et dolore \\'e9 \\u8364? "
-        "magna aliqua.\\par\n";
+    const QByteArray paragraph = "\\pard\\li360\\sa120 Lorem ipsum {\\b dolor} sit amet, \\cf1 consectetur\\cf0  "
+                                 "adipiscing elit, sed do eiusmod tempor incididunt ut labore et dolore \\'e9 \\u8364? "
+                                 "magna aliqua.\\par\n";
     int paragraphs = 0;
     while (rtf.size() < 2 * 1024 * 1024) {
         rtf += paragraph;

@@ -1,6 +1,6 @@
-#include "platform/text/rtf/RtfReader.h"
 #include "platform/text/rtf/RtfdReader.h"
 #include "platform/text/TextReader.h"
+#include "platform/text/rtf/RtfReader.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
@@ -17,26 +17,18 @@ using namespace platform::text;
 
 namespace {
 
-
-double units(double points)
-{
-    return points * QImage(1, 1, QImage::Format_Mono).logicalDpiY() / 72.0;
-}
+double units(double points) { return points * QImage(1, 1, QImage::Format_Mono).logicalDpiY() / 72.0; }
 
 // An RTFD folder with the given text and files beside it.
 class RtfdFolder {
 public:
-    explicit RtfdFolder(const QByteArray& rtf)
-        : m_path(m_root.filePath("Doc.rtfd"))
+    explicit RtfdFolder(const QByteArray& rtf) : m_path(m_root.filePath("Doc.rtfd"))
     {
         testsupport::writeFile(m_path + "/TXT.rtf", rtf);
     }
     QString path() const { return m_path; }
     QString root() const { return m_root.path(); }
-    void add(const QString& name, const QByteArray& bytes) const
-    {
-        testsupport::writeFile(m_path + "/" + name, bytes);
-    }
+    void add(const QString& name, const QByteArray& bytes) const { testsupport::writeFile(m_path + "/" + name, bytes); }
 
 private:
     QTemporaryDir m_root;
@@ -45,8 +37,7 @@ private:
 
 QByteArray withAttachment(const QByteArray& graphic, const QByteArray& placeholder = "\\'ac")
 {
-    return "{\\rtf1\\ansi\\ansicpg1252 Before {{\\NeXTGraphic " + graphic + "}" + placeholder
-           + "}After}";
+    return "{\\rtf1\\ansi\\ansicpg1252 Before {{\\NeXTGraphic " + graphic + "}" + placeholder + "}After}";
 }
 
 } // namespace
@@ -61,13 +52,10 @@ TEST(RtfdReader, AttachmentsBecomeImages)
         double height;
     } cases[] = {
         {"size in twips", withAttachment("pic.png \\width2400 \\height1200"), "pic.png", 120, 60},
-        {"literal placeholder byte", withAttachment("pic.png \\width400 \\height200", "\xac"),
-         "pic.png", 20, 10},
-        {"unicode placeholder", withAttachment("pic.png \\width400 \\height200", "\\uc0\\u65532 "),
-         "pic.png", 20, 10},
+        {"literal placeholder byte", withAttachment("pic.png \\width400 \\height200", "\xac"), "pic.png", 20, 10},
+        {"unicode placeholder", withAttachment("pic.png \\width400 \\height200", "\\uc0\\u65532 "), "pic.png", 20, 10},
         {"no size given", withAttachment("pic.png"), "pic.png", 40, 20},
-        {"name with spaces", withAttachment("my picture.png \\width400 \\height200"),
-         "my picture.png", 20, 10},
+        {"name with spaces", withAttachment("my picture.png \\width400 \\height200"), "my picture.png", 20, 10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,13 +67,10 @@ TEST(RtfdReader, AttachmentsBecomeImages)
         ASSERT_EQ(images.size(), 1);
         EXPECT_DOUBLE_EQ(images[0].width(), units(c.width));
         EXPECT_DOUBLE_EQ(images[0].height(), units(c.height));
-        EXPECT_EQ(document.resource(QTextDocument::ImageResource, QUrl(images[0].name()))
-                      .value<QImage>()
-                      .size(),
+        EXPECT_EQ(document.resource(QTextDocument::ImageResource, QUrl(images[0].name())).value<QImage>().size(),
                   QSize(40, 20));
         // The placeholder character stands for the attachment: it is not kept.
-        EXPECT_EQ(document.toPlainText(),
-                  QString("Before ") + QChar::ObjectReplacementCharacter + "After");
+        EXPECT_EQ(document.toPlainText(), QString("Before ") + QChar::ObjectReplacementCharacter + "After");
     }
 }
 
@@ -136,8 +121,7 @@ TEST(RtfdReader, RefusesWhatIsNoRtfdFolder)
         const char* path;
         bool ok;
     } cases[] = {
-        {"flat.rtfd", false}, {"empty.rtfd", false}, {"bad.rtfd", false},
-        {"missing.rtfd", false}, {"good.rtfd", true},
+        {"flat.rtfd", false}, {"empty.rtfd", false}, {"bad.rtfd", false}, {"missing.rtfd", false}, {"good.rtfd", true},
     };
     for (const auto& c : cases) {
         QTextDocument document;

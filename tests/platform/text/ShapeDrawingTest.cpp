@@ -31,21 +31,18 @@ QByteArray outline(const char* rgb, int points = 1, bool arrow = false)
     if (!rgb)
         return "<a:ln><a:noFill/></a:ln>";
     return "<a:ln w=\"" + QByteArray::number(points * kEmu) + "\">" + fill(rgb)
-           + (arrow ? "<a:tailEnd type=\"triangle\"/>" : "") + "</a:ln>";
+        + (arrow ? "<a:tailEnd type=\"triangle\"/>" : "") + "</a:ln>";
 }
 
 // A shape at x, y (points) of w by h, its geometry given.
 QByteArray shape(int x, int y, int w, int h, const QByteArray& geometry, const QByteArray& look)
 {
     return "<wps:wsp><wps:spPr><a:xfrm><a:off x=\"" + QByteArray::number(x * kEmu) + "\" y=\""
-           + QByteArray::number(y * kEmu) + "\"/><a:ext cx=\"" + QByteArray::number(w * kEmu) + "\" cy=\""
-           + QByteArray::number(h * kEmu) + "\"/></a:xfrm>" + geometry + look + "</wps:spPr><wps:bodyPr/></wps:wsp>";
+        + QByteArray::number(y * kEmu) + "\"/><a:ext cx=\"" + QByteArray::number(w * kEmu) + "\" cy=\""
+        + QByteArray::number(h * kEmu) + "\"/></a:xfrm>" + geometry + look + "</wps:spPr><wps:bodyPr/></wps:wsp>";
 }
 
-QByteArray preset(const char* name)
-{
-    return QByteArray("<a:prstGeom prst=\"") + name + "\"/>";
-}
+QByteArray preset(const char* name) { return QByteArray("<a:prstGeom prst=\"") + name + "\"/>"; }
 
 QByteArray extent(int w, int h)
 {
@@ -57,12 +54,15 @@ QByteArray extent(int w, int h)
 QByteArray anchored(int x, int y, int w, int h, const QByteArray& graphic, bool behind = false)
 {
     return "<w:p><w:r><w:t>Anchor</w:t></w:r><w:r><w:drawing><wp:anchor simplePos=\"0\" behindDoc=\""
-           + QByteArray(behind ? "1" : "0") + "\">"
-           "<wp:simplePos x=\"0\" y=\"0\"/><wp:positionH relativeFrom=\"page\"><wp:posOffset>"
-           + QByteArray::number(x * kEmu) + "</wp:posOffset></wp:positionH><wp:positionV relativeFrom=\"page\">"
-           "<wp:posOffset>" + QByteArray::number(y * kEmu) + "</wp:posOffset></wp:positionV>" + extent(w, h)
-           + "<wp:wrapNone/><a:graphic><a:graphicData>" + graphic
-           + "</a:graphicData></a:graphic></wp:anchor></w:drawing></w:r></w:p>";
+        + QByteArray(behind ? "1" : "0")
+        + "\">"
+          "<wp:simplePos x=\"0\" y=\"0\"/><wp:positionH relativeFrom=\"page\"><wp:posOffset>"
+        + QByteArray::number(x * kEmu)
+        + "</wp:posOffset></wp:positionH><wp:positionV relativeFrom=\"page\">"
+          "<wp:posOffset>"
+        + QByteArray::number(y * kEmu) + "</wp:posOffset></wp:positionV>" + extent(w, h)
+        + "<wp:wrapNone/><a:graphic><a:graphicData>" + graphic
+        + "</a:graphicData></a:graphic></wp:anchor></w:drawing></w:r></w:p>";
 }
 
 QRect pixelsNear(const QImage& page, QColor colour)
@@ -72,7 +72,8 @@ QRect pixelsNear(const QImage& page, QColor colour)
         for (int x = 0; x < page.width(); ++x) {
             const QColor c = page.pixelColor(x, y);
             if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
-                    + std::abs(c.blue() - colour.blue()) < 60)
+                    + std::abs(c.blue() - colour.blue())
+                < 60)
                 box |= QRect(x, y, 1, 1);
         }
     return box;
@@ -109,10 +110,10 @@ TEST_F(ShapeDrawingTest, ShapesAreDrawnWhereTheDocumentPutsThem)
     // A group of 300 by 150 points at (100, 300) on the paper: a red box, a
     // blue ellipse, a green arrow, a purple free form; an orange triangle
     // in the text.
-    const QByteArray group =
-        "<wpg:wgp><wpg:grpSpPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"" + QByteArray::number(300 * kEmu)
-        + "\" cy=\"" + QByteArray::number(150 * kEmu) + "\"/><a:chOff x=\"0\" y=\"0\"/><a:chExt cx=\""
-        + QByteArray::number(600 * kEmu) + "\" cy=\"" + QByteArray::number(300 * kEmu) + "\"/></a:xfrm></wpg:grpSpPr>"
+    const QByteArray group = "<wpg:wgp><wpg:grpSpPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\""
+        + QByteArray::number(300 * kEmu) + "\" cy=\"" + QByteArray::number(150 * kEmu)
+        + "\"/><a:chOff x=\"0\" y=\"0\"/><a:chExt cx=\"" + QByteArray::number(600 * kEmu) + "\" cy=\""
+        + QByteArray::number(300 * kEmu) + "\"/></a:xfrm></wpg:grpSpPr>"
         + shape(0, 0, 200, 120, preset("rect"), fill("FF0000") + outline("000000"))
         + shape(240, 0, 200, 120, preset("ellipse"), fill("0000FF") + outline(nullptr))
         + shape(0, 180, 500, 0, preset("straightConnector1"), fill(nullptr) + outline("00A000", 6, true))
@@ -122,11 +123,11 @@ TEST_F(ShapeDrawingTest, ShapesAreDrawnWhereTheDocumentPutsThem)
                 "</a:path></a:pathLst></a:custGeom>",
                 fill("800080") + outline(nullptr))
         + "</wpg:wgp>";
-    const QByteArray inlineShape = "<w:p><w:r><w:t xml:space=\"preserve\">Before </w:t></w:r><w:r><w:drawing><wp:inline>"
-                                   + extent(40, 40) + "<a:graphic><a:graphicData>"
-                                   + shape(0, 0, 40, 40, preset("triangle"), fill("FF8000") + outline(nullptr))
-                                   + "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r><w:r>"
-                                     "<w:t xml:space=\"preserve\"> after</w:t></w:r></w:p>";
+    const QByteArray inlineShape
+        = "<w:p><w:r><w:t xml:space=\"preserve\">Before </w:t></w:r><w:r><w:drawing><wp:inline>" + extent(40, 40)
+        + "<a:graphic><a:graphicData>" + shape(0, 0, 40, 40, preset("triangle"), fill("FF8000") + outline(nullptr))
+        + "</a:graphicData></a:graphic></wp:inline></w:drawing></w:r><w:r>"
+          "<w:t xml:space=\"preserve\"> after</w:t></w:r></w:p>";
     const QImage page = printBody(inlineShape + anchored(100, 300, 300, 150, group));
     ASSERT_FALSE(page.isNull());
     const struct {
@@ -156,8 +157,8 @@ TEST_F(ShapeDrawingTest, ShapesBehindTheTextAreDrawnUnderIt)
 {
     for (const bool behind : {false, true}) {
         SCOPED_TRACE(behind ? "behind" : "in front");
-        const QImage page = printBody(anchored(
-            60, 60, 200, 40, shape(0, 0, 200, 40, preset("rect"), fill("FF0000") + outline(nullptr)), behind));
+        const QImage page = printBody(
+            anchored(60, 60, 200, 40, shape(0, 0, 200, 40, preset("rect"), fill("FF0000") + outline(nullptr)), behind));
         ASSERT_FALSE(page.isNull());
         const QRect word = firstWordBox(path("out.pdf"), 0, "Anchor").toAlignedRect();
         ASSERT_FALSE(word.isEmpty());
@@ -197,27 +198,36 @@ TEST_F(ShapeDrawingTest, Word97ShapesAreDrawnWhereTheirAnchorsSetThem)
     const quint32 noLine = 0x00080000; // the line flag's "used" bit, the flag off
     // A free-form triangle: three vertices of two 16-bit values, then a
     // move, two lines, a close and the end.
-    const QByteArray vertices = le16(3) + le16(3) + le16(0xFFF0) + le16(0) + le16(1000) + le16(500) + le16(0)
-                                + le16(1000) + le16(1000);
+    const QByteArray vertices
+        = le16(3) + le16(3) + le16(0xFFF0) + le16(0) + le16(1000) + le16(500) + le16(0) + le16(1000) + le16(1000);
     const QByteArray segments = le16(5) + le16(5) + le16(2) + le16(0x4000) + le16(0x0002) + le16(0x6001) + le16(0x8000);
     const auto member = [](quint32 id, quint16 kind, const QList<OfficeArtProperty>& properties, int column,
                            const QByteArray& complex = {}) {
-        return officeArtShape({.id = id, .kind = kind, .properties = properties,
-                               .childAnchor = QRect(column * 1000, 0, 1000, 1000), .complexData = complex});
+        return officeArtShape({.id = id,
+                               .kind = kind,
+                               .properties = properties,
+                               .childAnchor = QRect(column * 1000, 0, 1000, 1000),
+                               .complexData = complex});
     };
-    const QByteArray group = officeArtGroup(
-        {.id = kDocShapeId, .kind = 0, .groupFrame = QRect(0, 0, 4000, 1000)},
-        {member(3001, 1, {{kFillColor, rgb(255, 0, 0)}, {kLineColor, rgb(0, 0, 0)}}, 0),
-         member(3002, 3, {{kFillColor, rgb(0, 0, 255)}, {kLineFlags, noLine}}, 1),
-         member(3003, 20, {{kLineColor, rgb(0, 160, 0)}, {kLineWidth, 3 * 12700}, {kEndArrow, 1}}, 2),
-         member(3004, 0,
-                {{kGeometryRight, 1000}, {kGeometryBottom, 1000}, {kVertices, quint32(vertices.size())},
-                 {kSegments, quint32(segments.size())}, {kFillColor, rgb(128, 0, 128)}, {kLineFlags, noLine}},
-                3, vertices + segments)});
+    const QByteArray group
+        = officeArtGroup({.id = kDocShapeId, .kind = 0, .groupFrame = QRect(0, 0, 4000, 1000)},
+                         {member(3001, 1, {{kFillColor, rgb(255, 0, 0)}, {kLineColor, rgb(0, 0, 0)}}, 0),
+                          member(3002, 3, {{kFillColor, rgb(0, 0, 255)}, {kLineFlags, noLine}}, 1),
+                          member(3003, 20, {{kLineColor, rgb(0, 160, 0)}, {kLineWidth, 3 * 12700}, {kEndArrow, 1}}, 2),
+                          member(3004, 0,
+                                 {{kGeometryRight, 1000},
+                                  {kGeometryBottom, 1000},
+                                  {kVertices, quint32(vertices.size())},
+                                  {kSegments, quint32(segments.size())},
+                                  {kFillColor, rgb(128, 0, 128)},
+                                  {kLineFlags, noLine}},
+                                 3, vertices + segments)});
     // A line alone, flipped down: from the bottom-left corner to the top
     // right.
-    const QByteArray line = officeArtShape(
-        {.id = 3010, .kind = 20, .flags = 0x0A80, .properties = {{kLineColor, rgb(255, 128, 0)}, {kLineWidth, 2 * 12700}}});
+    const QByteArray line = officeArtShape({.id = 3010,
+                                            .kind = 20,
+                                            .flags = 0x0A80,
+                                            .properties = {{kLineColor, rgb(255, 128, 0)}, {kLineWidth, 2 * 12700}}});
     DocDrawingsFile file;
     file.drawings = [=](quint32) { return officeArtContent({}, {group, line}); };
     file.stories.clear();
@@ -260,20 +270,22 @@ TEST_F(ShapeDrawingTest, Word97ShapesAreDrawnWhereTheirAnchorsSetThem)
 // turned, centred on the text area behind the body's text on every page.
 TEST_F(ShapeDrawingTest, VmlShapesAndAHeaderWatermarkAreDrawn)
 {
-    const QByteArray shapes =
-        "<w:p><w:r><w:pict><v:rect style=\"width:100pt;height:40pt\" fillcolor=\"#FF0000\" stroked=\"f\"/>"
-        "</w:pict></w:r></w:p>"
-        "<w:p><w:r><w:pict><v:oval style=\"width:60pt;height:60pt\" fillcolor=\"blue\" stroked=\"f\"/></w:pict>"
-        "</w:r></w:p>"
-        "<w:p><w:r><w:pict><v:line from=\"0,0\" to=\"200pt,0\" strokecolor=\"#00A000\" strokeweight=\"4pt\">"
-        "<v:stroke endarrow=\"block\"/></v:line></w:pict></w:r></w:p>";
-    const QByteArray watermark =
-        "<w:p><w:r><w:pict xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:shapetype id=\"_x0000_t136\"><v:textpath on=\"t\" fitshape=\"t\"/></v:shapetype>"
-        "<v:shape type=\"#_x0000_t136\" style=\"position:absolute;margin-left:0;margin-top:0;width:400pt;"
-        "height:100pt;rotation:315;z-index:-251658240;mso-position-horizontal:center;"
-        "mso-position-horizontal-relative:margin;mso-position-vertical:center;mso-position-vertical-relative:margin\" "
-        "fillcolor=\"#C0C0C0\" stroked=\"f\"><v:textpath style=\"font-family:&quot;DejaVu Sans&quot;\" "
-        "string=\"DRAFT\"/></v:shape></w:pict></w:r></w:p>";
+    const QByteArray shapes
+        = "<w:p><w:r><w:pict><v:rect style=\"width:100pt;height:40pt\" fillcolor=\"#FF0000\" stroked=\"f\"/>"
+          "</w:pict></w:r></w:p>"
+          "<w:p><w:r><w:pict><v:oval style=\"width:60pt;height:60pt\" fillcolor=\"blue\" stroked=\"f\"/></w:pict>"
+          "</w:r></w:p>"
+          "<w:p><w:r><w:pict><v:line from=\"0,0\" to=\"200pt,0\" strokecolor=\"#00A000\" strokeweight=\"4pt\">"
+          "<v:stroke endarrow=\"block\"/></v:line></w:pict></w:r></w:p>";
+    const QByteArray watermark
+        = "<w:p><w:r><w:pict xmlns:v=\"urn:schemas-microsoft-com:vml\"><v:shapetype id=\"_x0000_t136\"><v:textpath "
+          "on=\"t\" fitshape=\"t\"/></v:shapetype>"
+          "<v:shape type=\"#_x0000_t136\" style=\"position:absolute;margin-left:0;margin-top:0;width:400pt;"
+          "height:100pt;rotation:315;z-index:-251658240;mso-position-horizontal:center;"
+          "mso-position-horizontal-relative:margin;mso-position-vertical:center;mso-position-vertical-relative:"
+          "margin\" "
+          "fillcolor=\"#C0C0C0\" stroked=\"f\"><v:textpath style=\"font-family:&quot;DejaVu Sans&quot;\" "
+          "string=\"DRAFT\"/></v:shape></w:pict></w:r></w:p>";
     const QByteArray sections = "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdHeader\"/>"
                                 "<w:pgSz w:w=\"12240\" w:h=\"15840\"/></w:sectPr>";
     QTextDocument document;
@@ -300,29 +312,29 @@ TEST_F(ShapeDrawingTest, VmlShapesAndAHeaderWatermarkAreDrawn)
 // and a group of two squares.
 TEST_F(ShapeDrawingTest, OpenDocumentShapesAreDrawn)
 {
-    const QByteArray styles =
-        "<style:style style:name=\"red\" style:family=\"graphic\"><style:graphic-properties draw:fill=\"solid\" "
-        "draw:fill-color=\"#ff0000\" draw:stroke=\"none\"/></style:style>"
-        "<style:style style:name=\"blue\" style:family=\"graphic\"><style:graphic-properties draw:fill=\"solid\" "
-        "draw:fill-color=\"#0000ff\" draw:stroke=\"none\"/></style:style>"
-        "<style:style style:name=\"arrow\" style:family=\"graphic\"><style:graphic-properties draw:stroke=\"solid\" "
-        "svg:stroke-color=\"#00a000\" svg:stroke-width=\"3pt\" draw:marker-end=\"Arrow\"/></style:style>"
-        "<style:style style:name=\"orange\" style:family=\"graphic\"><style:graphic-properties draw:fill=\"solid\" "
-        "draw:fill-color=\"#ff8000\" draw:stroke=\"none\"/></style:style>"
-        "<style:style style:name=\"purple\" style:family=\"graphic\"><style:graphic-properties draw:fill=\"solid\" "
-        "draw:fill-color=\"#800080\" draw:stroke=\"none\"/></style:style>";
-    const QByteArray body =
-        "<text:p>Shapes<draw:rect draw:style-name=\"red\" text:anchor-type=\"paragraph\" svg:width=\"100pt\" "
-        "svg:height=\"40pt\" svg:x=\"0pt\" svg:y=\"0pt\"/></text:p>"
-        "<text:p><draw:ellipse draw:style-name=\"blue\" text:anchor-type=\"paragraph\" svg:width=\"60pt\" "
-        "svg:height=\"60pt\" svg:x=\"0pt\" svg:y=\"0pt\"/></text:p>"
-        "<text:p><draw:line draw:style-name=\"arrow\" text:anchor-type=\"paragraph\" svg:x1=\"0pt\" svg:y1=\"0pt\" "
-        "svg:x2=\"200pt\" svg:y2=\"0pt\"/></text:p>"
-        "<text:p><draw:custom-shape draw:style-name=\"orange\" text:anchor-type=\"as-char\" svg:width=\"40pt\" "
-        "svg:height=\"40pt\"><draw:enhanced-geometry draw:type=\"isosceles-triangle\"/></draw:custom-shape></text:p>"
-        "<text:p><draw:g text:anchor-type=\"paragraph\"><draw:rect draw:style-name=\"purple\" svg:width=\"30pt\" "
-        "svg:height=\"30pt\" svg:x=\"0pt\" svg:y=\"0pt\"/><draw:rect draw:style-name=\"purple\" "
-        "svg:width=\"30pt\" svg:height=\"30pt\" svg:x=\"90pt\" svg:y=\"0pt\"/></draw:g></text:p>";
+    const QByteArray styles
+        = "<style:style style:name=\"red\" style:family=\"graphic\"><style:graphic-properties draw:fill=\"solid\" "
+          "draw:fill-color=\"#ff0000\" draw:stroke=\"none\"/></style:style>"
+          "<style:style style:name=\"blue\" style:family=\"graphic\"><style:graphic-properties draw:fill=\"solid\" "
+          "draw:fill-color=\"#0000ff\" draw:stroke=\"none\"/></style:style>"
+          "<style:style style:name=\"arrow\" style:family=\"graphic\"><style:graphic-properties draw:stroke=\"solid\" "
+          "svg:stroke-color=\"#00a000\" svg:stroke-width=\"3pt\" draw:marker-end=\"Arrow\"/></style:style>"
+          "<style:style style:name=\"orange\" style:family=\"graphic\"><style:graphic-properties draw:fill=\"solid\" "
+          "draw:fill-color=\"#ff8000\" draw:stroke=\"none\"/></style:style>"
+          "<style:style style:name=\"purple\" style:family=\"graphic\"><style:graphic-properties draw:fill=\"solid\" "
+          "draw:fill-color=\"#800080\" draw:stroke=\"none\"/></style:style>";
+    const QByteArray body
+        = "<text:p>Shapes<draw:rect draw:style-name=\"red\" text:anchor-type=\"paragraph\" svg:width=\"100pt\" "
+          "svg:height=\"40pt\" svg:x=\"0pt\" svg:y=\"0pt\"/></text:p>"
+          "<text:p><draw:ellipse draw:style-name=\"blue\" text:anchor-type=\"paragraph\" svg:width=\"60pt\" "
+          "svg:height=\"60pt\" svg:x=\"0pt\" svg:y=\"0pt\"/></text:p>"
+          "<text:p><draw:line draw:style-name=\"arrow\" text:anchor-type=\"paragraph\" svg:x1=\"0pt\" svg:y1=\"0pt\" "
+          "svg:x2=\"200pt\" svg:y2=\"0pt\"/></text:p>"
+          "<text:p><draw:custom-shape draw:style-name=\"orange\" text:anchor-type=\"as-char\" svg:width=\"40pt\" "
+          "svg:height=\"40pt\"><draw:enhanced-geometry draw:type=\"isosceles-triangle\"/></draw:custom-shape></text:p>"
+          "<text:p><draw:g text:anchor-type=\"paragraph\"><draw:rect draw:style-name=\"purple\" svg:width=\"30pt\" "
+          "svg:height=\"30pt\" svg:x=\"0pt\" svg:y=\"0pt\"/><draw:rect draw:style-name=\"purple\" "
+          "svg:width=\"30pt\" svg:height=\"30pt\" svg:x=\"90pt\" svg:y=\"0pt\"/></draw:g></text:p>";
     QTextDocument document;
     ASSERT_TRUE(platform::text::readOdtData(zipBytes(odtEntriesWithBody(body, styles)), document));
     ASSERT_EQ(printOnLetter(document, path("out.pdf")), 1);

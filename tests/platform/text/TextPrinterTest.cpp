@@ -1,6 +1,6 @@
+#include "platform/text/TextPrinter.h"
 #include "platform/DictionaryKeys.h"
 #include "platform/text/TextDefaults.h"
-#include "platform/text/TextPrinter.h"
 #include "platform/text/TextReader.h"
 #include "tests/support/PdfInspection.h"
 #include "tests/support/TestSupport.h"
@@ -8,11 +8,11 @@
 #include <QFile>
 #include <QFont>
 #include <QImage>
+#include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QMap>
-#include <QRegularExpression>
 #include <QTextDocument>
 #include <QTextTable>
 #include <gtest/gtest.h>
@@ -48,8 +48,7 @@ std::unique_ptr<QTextDocument> plainDocument(const QString& text)
 }
 
 // Bounding box of the pixels where pick() holds; null when there are none.
-template <typename Pick>
-QRect pixelsWhere(const QImage& image, Pick pick)
+template <typename Pick> QRect pixelsWhere(const QImage& image, Pick pick)
 {
     QRect box;
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
@@ -65,10 +64,7 @@ bool isDark(const QColor& c) { return c.lightness() < 128; }
 
 class TextPrinterTest : public ::testing::Test {
 protected:
-    QString pdfPath(const QString& name = QStringLiteral("out.pdf")) const
-    {
-        return dir.filePath(name);
-    }
+    QString pdfPath(const QString& name = QStringLiteral("out.pdf")) const { return dir.filePath(name); }
     QTemporaryDir dir;
 };
 
@@ -331,8 +327,9 @@ TEST_F(TextPrinterTest, UnwritablePathFails)
 TEST_F(TextPrinterTest, PageBreaksStartNewPages)
 {
     const QString htmlPath = dir.filePath(QStringLiteral("breaks.html"));
-    testsupport::writeFile(htmlPath, "<p>first</p><p style='page-break-before: always'>second</p>"
-                                     "<p style='page-break-after: always'>third</p><p>fourth</p>");
+    testsupport::writeFile(htmlPath,
+                           "<p>first</p><p style='page-break-before: always'>second</p>"
+                           "<p style='page-break-after: always'>third</p><p>fourth</p>");
     const QString rtfPath = dir.filePath(QStringLiteral("breaks.rtf"));
     testsupport::writeFile(rtfPath, "{\\rtf1\\ansi first\\page second\\par third\\page fourth\\par}");
     for (const QString& path : {htmlPath, rtfPath}) {
@@ -358,8 +355,9 @@ TEST_F(TextPrinterTest, WideContentIsFittedToTheTextWidth)
     };
     const Case cases[] = {
         {"wide image", QStringLiteral("<p>before</p><img src='wide.png'><p>after</p>")},
-        {"wide table", QStringLiteral("<table width='2400' cellspacing='0' bgcolor='#ff0000'>"
-                                      "<tr><td height='100'>cell</td></tr></table>")},
+        {"wide table",
+         QStringLiteral("<table width='2400' cellspacing='0' bgcolor='#ff0000'>"
+                        "<tr><td height='100'>cell</td></tr></table>")},
     };
     QImage wide(2400, 100, QImage::Format_RGB32);
     wide.fill(Qt::red);
@@ -436,11 +434,13 @@ TEST_F(TextPrinterTest, PrintedCharactersAreWhatEachPageReadsBack)
         QString html;
         QList<int> exact; // the counts when they are known exactly
     } cases[] = {
-        {"page breaks", QStringLiteral("<p>first page</p><p style='page-break-before: always'>ab</p>"
-                                       "<p style='page-break-before: always'>&nbsp;</p>"),
+        {"page breaks",
+         QStringLiteral("<p>first page</p><p style='page-break-before: always'>ab</p>"
+                        "<p style='page-break-before: always'>&nbsp;</p>"),
          {9, 2, 0}},
-        {"table and list", QStringLiteral("<ul><li>one</li><li>two</li></ul><table border=1><tr>"
-                                          "<td>cell a</td><td>cell b</td></tr></table>"),
+        {"table and list",
+         QStringLiteral("<ul><li>one</li><li>two</li></ul><table border=1><tr>"
+                        "<td>cell a</td><td>cell b</td></tr></table>"),
          {16}},
         {"lines over pages", QStringLiteral("<pre>%1</pre>").arg(longLines), {}},
         {"white text", QStringLiteral("<p style='color:white'>invisible words</p>"), {14}},
@@ -527,8 +527,9 @@ TEST(AddAttributesTest, SetsOnlyWhatItNamesOverTheRange)
             } else {
                 EXPECT_TRUE(format.fontItalic());
             }
-            const QColor expected = changed && c.attributes.value(platform::keys::NSForegroundColorAttributeName).metaType()
-                                                   == QMetaType::fromType<QColor>()
+            const QColor expected = changed
+                    && c.attributes.value(platform::keys::NSForegroundColorAttributeName).metaType()
+                        == QMetaType::fromType<QColor>()
                 ? QColor(Qt::blue)
                 : QColor(Qt::green);
             EXPECT_EQ(format.foreground().color(), expected);
@@ -562,7 +563,8 @@ TEST(AppendDocumentTest, CarriesTextDefaultsAndImages)
     platform::text::appendDocument(empty, source);
     EXPECT_EQ(empty.toPlainText(), source.toPlainText());
     EXPECT_EQ(empty.defaultFont().pointSize(), 17);
-    const QImage carried = empty.resource(QTextDocument::ImageResource, QUrl(QStringLiteral("pic.png"))).value<QImage>();
+    const QImage carried
+        = empty.resource(QTextDocument::ImageResource, QUrl(QStringLiteral("pic.png"))).value<QImage>();
     EXPECT_EQ(carried.size(), QSize(30, 20));
 
     QTextDocument filled;

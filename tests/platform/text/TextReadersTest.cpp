@@ -1,5 +1,5 @@
-#include "platform/text/TextReader.h"
 #include "platform/text/TextFileBytes.h"
+#include "platform/text/TextReader.h"
 #include "tests/support/TemporaryFolderTest.h"
 
 #include <QFile>
@@ -9,7 +9,7 @@
 
 namespace {
 
-class TextReadersTest : public testsupport::TemporaryFolderTest {};
+class TextReadersTest : public testsupport::TemporaryFolderTest { };
 
 TEST_F(TextReadersTest, TypesAreTheUnionOfTheReadersTypes)
 {
@@ -43,8 +43,7 @@ TEST_F(TextReadersTest, PicksTheReaderByTheFilesType)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::unique_ptr<QTextDocument> document
-            = platform::text::readDocumentFromPath(write(c.file, c.bytes));
+        const std::unique_ptr<QTextDocument> document = platform::text::readDocumentFromPath(write(c.file, c.bytes));
         ASSERT_EQ(document != nullptr, c.read);
         if (document) {
             EXPECT_EQ(document->toPlainText().toStdString(), c.text.toStdString());
@@ -70,8 +69,8 @@ TEST_F(TextReadersTest, RtfdReadingReplacesTheContentWithAnRtfFile)
 {
     QTextDocument document;
     document.setPlainText(QStringLiteral("old"));
-    ASSERT_TRUE(platform::text::readRTFDFromFile(write(QStringLiteral("r.rtf"), "{\\rtf1\\ansi New text.\\par}"),
-                                                 document));
+    ASSERT_TRUE(
+        platform::text::readRTFDFromFile(write(QStringLiteral("r.rtf"), "{\\rtf1\\ansi New text.\\par}"), document));
     EXPECT_EQ(document.toPlainText().trimmed().toStdString(), "New text.");
 }
 

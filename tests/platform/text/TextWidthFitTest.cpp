@@ -26,9 +26,9 @@ QByteArray paragraph(const QByteArray& text, const QByteArray& properties = {})
 QByteArray picture(int width, int height)
 {
     return "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"" + QByteArray::number(width * 12700) + "\" cy=\""
-           + QByteArray::number(height * 12700)
-           + "\"/><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=\"rId3\"/></pic:blipFill>"
-             "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
+        + QByteArray::number(height * 12700)
+        + "\"/><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=\"rId3\"/></pic:blipFill>"
+          "</pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
 }
 
 // A one-row table of cells of those widths (twips), shaded blue unless
@@ -40,11 +40,11 @@ QByteArray table(const QList<int>& widths, const QByteArray& properties = {}, co
         const QByteArray width = QByteArray::number(widths[i]);
         grid += "<w:gridCol w:w=\"" + width + "\"/>";
         row += "<w:tc><w:tcPr><w:tcW w:w=\"" + width + "\" w:type=\"dxa\"/>"
-               + (i < contents.size() ? QByteArray() : "<w:shd w:val=\"clear\" w:fill=\"0000FF\"/>") + "</w:tcPr>"
-               + (i < contents.size() ? contents[i] : paragraph("cell")) + "</w:tc>";
+            + (i < contents.size() ? QByteArray() : "<w:shd w:val=\"clear\" w:fill=\"0000FF\"/>") + "</w:tcPr>"
+            + (i < contents.size() ? contents[i] : paragraph("cell")) + "</w:tc>";
     }
     return "<w:tbl><w:tblPr>" + properties + "</w:tblPr><w:tblGrid>" + grid + "</w:tblGrid><w:tr>" + row
-           + "</w:tr></w:tbl>";
+        + "</w:tr></w:tbl>";
 }
 
 QRect bluePixels(const QImage& page)
@@ -119,9 +119,10 @@ TEST_F(TextWidthFitTest, WideTablesAndPicturesFitTheTextWidthAndTheTextKeepsItsS
 // text instead of printing a letter to a line.
 TEST_F(TextWidthFitTest, IndentsPastTheTextWidthLeaveItsLinesRoom)
 {
-    ASSERT_EQ(printBody(paragraph("Body text") + paragraph("Indented words", "<w:ind w:left=\"8000\" w:right=\"2000\"/>"),
-                        "indented.pdf"),
-              1);
+    ASSERT_EQ(
+        printBody(paragraph("Body text") + paragraph("Indented words", "<w:ind w:left=\"8000\" w:right=\"2000\"/>"),
+                  "indented.pdf"),
+        1);
     const QRectF indented = firstWordBox(path("indented.pdf"), 0, "Indented");
     const QRectF width = firstWordBox(path("indented.pdf"), 0, "words");
     EXPECT_GT(indented.left(), kLetterMargin + 100);
@@ -136,8 +137,9 @@ TEST_F(TextWidthFitTest, IndentsPastTheTextWidthLeaveItsLinesRoom)
 TEST_F(TextWidthFitTest, TabStopsPastTheRightEdgeStopThereRightAligned)
 {
     const auto tabbed = [](const char* kind, int position) {
-        return paragraph("Left\tRight", QByteArray("<w:tabs><w:tab w:val=\"") + kind + "\" w:pos=\""
-                                            + QByteArray::number(position) + "\"/></w:tabs>");
+        return paragraph("Left\tRight",
+                         QByteArray("<w:tabs><w:tab w:val=\"") + kind + "\" w:pos=\"" + QByteArray::number(position)
+                             + "\"/></w:tabs>");
     };
     const QByteArray footer = tabbed("right", 12000);
     const QByteArray sections = "<w:sectPr><w:footerReference w:type=\"default\" r:id=\"rIdFooter\"/>"
@@ -195,16 +197,16 @@ TEST_F(TextWidthFitTest, HeadersReachIntoTheMarginWithinThePaper)
                 bytes.replace("</Relationships>",
                               "<Relationship Id=\"rIdHeader\" Type=\"http://schemas.openxmlformats.org/"
                               "officeDocument/2006/relationships/header\" Target=\"header1.xml\"/></Relationships>");
-        const QByteArray header =
-            "<w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
-            "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
-            "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-            "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">" + c.header + "</w:hdr>";
-        const QByteArray headerRelationships =
-            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-            "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
-            "image\" Target=\"media/image1.png\"/></Relationships>";
+        const QByteArray header = "<w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                                  "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                                  "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+                                  "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                                  "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\">"
+            + c.header + "</w:hdr>";
+        const QByteArray headerRelationships
+            = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+              "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+              "image\" Target=\"media/image1.png\"/></Relationships>";
         entries.append({QStringLiteral("word/header1.xml"), header});
         entries.append({QStringLiteral("word/_rels/header1.xml.rels"), headerRelationships});
         ASSERT_EQ(print(zipBytes(entries), name), 1);

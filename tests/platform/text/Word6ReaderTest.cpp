@@ -17,10 +17,10 @@
 
 using namespace platform::text;
 using testsupport::formatOf;
+using testsupport::Word6Builder;
 using testsupport::word6Sprm;
 using testsupport::word6Sprm16;
 using testsupport::word6Sprm8;
-using testsupport::Word6Builder;
 
 namespace {
 
@@ -74,10 +74,7 @@ QTextTable* firstTable(const QTextDocument& document)
     return nullptr;
 }
 
-double points(double layoutUnits)
-{
-    return layoutUnits / layoutUnitsPerPoint();
-}
+double points(double layoutUnits) { return layoutUnits / layoutUnitsPerPoint(); }
 
 QByteArray lineSpacing(qint16 line, bool multiple)
 {
@@ -116,7 +113,9 @@ TEST_P(Word6ReaderTest, CharacterFormattingOverTheStyles)
                  {" small capitals", word6Sprm8(CFSmallCaps, 1)},
                  {" emphasised words", word6Sprm16(CIstd, 3)},
                  {"\r", {}}});
-    b.paragraph({{"not bold in the heading", word6Sprm8(CFBold, 0)}, {" turned over", word6Sprm8(CFBold, 0x81)}, {"\r", {}}}, {}, 1);
+    b.paragraph(
+        {{"not bold in the heading", word6Sprm8(CFBold, 0)}, {" turned over", word6Sprm8(CFBold, 0x81)}, {"\r", {}}},
+        {}, 1);
     QTextDocument document;
     ASSERT_TRUE(read(b, document));
     EXPECT_EQ(document.toPlainText().count("words"), 11);
@@ -169,7 +168,8 @@ TEST_P(Word6ReaderTest, ParagraphAlignmentIndentsAndSpacing)
     b.paragraph({{"justified words\r", {}}}, word6Sprm8(PJc, 3));
     b.paragraph({{"indented words\r", {}}},
                 word6Sprm16(PDxaLeft, 1440) + word6Sprm16(PDxaRight, 720) + word6Sprm16(PDxaLeft1, quint16(-360)));
-    b.paragraph({{"spaced words\r", {}}}, word6Sprm16(PDyaBefore, 240) + word6Sprm16(PDyaAfter, 120) + lineSpacing(360, true));
+    b.paragraph({{"spaced words\r", {}}},
+                word6Sprm16(PDyaBefore, 240) + word6Sprm16(PDyaAfter, 120) + lineSpacing(360, true));
     b.paragraph({{"exact lines\r", {}}}, lineSpacing(-300, false));
     b.paragraph({{"at least lines\r", {}}}, lineSpacing(400, false));
     b.paragraph({{"new page words\r", {}}}, word6Sprm8(PPageBreakBefore, 1));
@@ -214,11 +214,15 @@ TEST_P(Word6ReaderTest, EightBitTextInTheDocumentsCodePage)
         bool macintosh = false;
     } cases[] = {
         {"Western", 0x0409, "caf\xe9 \x80 \x93quoted\x94", QStringLiteral("caf\u00e9 \u20ac \u201cquoted\u201d")},
-        {"Western, German", 0x0407, "Stra\xdf" "e", QStringLiteral("Stra\u00dfe")},
+        {"Western, German", 0x0407,
+         "Stra\xdf"
+         "e",
+         QStringLiteral("Stra\u00dfe")},
         {"Cyrillic", 0x0419, "\xcf\xf0\xe8\xe2\xe5\xf2", QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442")},
         {"Central European", 0x0405, "\x8a\xe8\xf8", QStringLiteral("\u0160\u010d\u0159")},
         {"Greek", 0x0408, "\xc1\xe8\xde\xed\xe1", QStringLiteral("\u0391\u03b8\u03ae\u03bd\u03b1")},
-        {"Macintosh", 0x0409, "caf\x8e \xa5 \xd2quoted\xd3", QStringLiteral("caf\u00e9 \u2022 \u201cquoted\u201d"), true},
+        {"Macintosh", 0x0409, "caf\x8e \xa5 \xd2quoted\xd3", QStringLiteral("caf\u00e9 \u2022 \u201cquoted\u201d"),
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -288,14 +292,15 @@ TEST_P(Word6ReaderTest, TablesWithTheirCellsAndLines)
 {
     // A row's definition: two cells 1 and 2 inches wide; the first cell's
     // lines single, the second's none; the table's outer lines double.
-    QByteArray cells = QByteArray(1, char(2)) + testsupport::le16(0) + testsupport::le16(1440) + testsupport::le16(4320);
+    QByteArray cells
+        = QByteArray(1, char(2)) + testsupport::le16(0) + testsupport::le16(1440) + testsupport::le16(4320);
     const QByteArray single = testsupport::le16(0x0008 | 2); // a single line 1.5 points wide
     cells += testsupport::le16(0) + single + single + single + single;
     cells += QByteArray(10, '\0');
     const QByteArray definition = word6Sprm(TDefTable, testsupport::le16(quint16(cells.size() + 1)) + cells);
     const QByteArray doubleLine = testsupport::le16(0x0018 | 1);
-    const QByteArray lines = word6Sprm(TTableBorders, doubleLine + doubleLine + doubleLine + doubleLine
-                                                          + QByteArray(4, '\0'));
+    const QByteArray lines
+        = word6Sprm(TTableBorders, doubleLine + doubleLine + doubleLine + doubleLine + QByteArray(4, '\0'));
     Word6Builder b;
     b.paragraph({{"before\r", {}}});
     for (const char* row : {"1", "2"}) {
@@ -353,15 +358,20 @@ TEST_P(Word6ReaderTest, AutonumberedParagraphsAsListItems)
     b.paragraph({{"numbered heading\r", {}}}, autonumber(0, {}, ".", 1, 1));
     QTextDocument document;
     ASSERT_TRUE(read(b, document));
-    EXPECT_EQ(document.toPlainText(), QStringLiteral("1.\tfirst step\n2.\tsecond step\n3.\tthird step\na plain paragraph\n"
-                                                     "1.\tcounted afresh\n\u2022\tbulleted item\n(c)\tlettered item\n"
-                                                     "numbered heading"));
+    EXPECT_EQ(document.toPlainText(),
+              QStringLiteral("1.\tfirst step\n2.\tsecond step\n3.\tthird step\na plain paragraph\n"
+                             "1.\tcounted afresh\n\u2022\tbulleted item\n(c)\tlettered item\n"
+                             "numbered heading"));
 }
 
 TEST_P(Word6ReaderTest, HiddenTextAndFieldsLikeWord97)
 {
     Word6Builder b;
-    b.paragraph({{"shown ", {}}, {"hidden ", word6Sprm8(CFVanish, 1)}, {"page \x13 PAGE \x14" "7\x15 end\r", {}}});
+    b.paragraph({{"shown ", {}},
+                 {"hidden ", word6Sprm8(CFVanish, 1)},
+                 {"page \x13 PAGE \x14"
+                  "7\x15 end\r",
+                  {}}});
     QTextDocument document;
     ASSERT_TRUE(read(b, document));
     EXPECT_EQ(document.toPlainText(), "shown page 7 end");
@@ -375,9 +385,10 @@ TEST_P(Word6ReaderTest, TabStopsAndParagraphLines)
     const QByteArray rightStop = QByteArray(1, char(0)) + char(1) + testsupport::le16(8640) + char(2 | 1 << 3);
     b.paragraph({{"Contents\t3\r", {}}}, word6Sprm(PChgTabsPapx, char(rightStop.size()) + rightStop));
     const QByteArray moved = QByteArray(1, char(1)) + testsupport::le16(8600) + testsupport::le16(50) + char(1)
-                             + testsupport::le16(4320) + char(1);
-    b.paragraph({{"\tCentred\r", {}}}, word6Sprm(PChgTabsPapx, char(rightStop.size()) + rightStop)
-                                             + word6Sprm(PChgTabs, char(moved.size()) + moved));
+        + testsupport::le16(4320) + char(1);
+    b.paragraph({{"\tCentred\r", {}}},
+                word6Sprm(PChgTabsPapx, char(rightStop.size()) + rightStop)
+                    + word6Sprm(PChgTabs, char(moved.size()) + moved));
     b.paragraph({{"Ruled\r", {}}}, word6Sprm16(PBrcBottom, 2 | 1 << 3) + word6Sprm16(PBrcBetween, 1 | 1 << 3));
     QTextDocument document;
     ASSERT_TRUE(read(b, document));
@@ -429,7 +440,8 @@ TEST(Word6ReaderRefusalTest, DamagedOlderAndEncryptedFilesAreRefused)
         QByteArray bytes;
     } cases[] = {
         {"compound file cut in half", file.left(file.size() / 2)},
-        {"text stream cut inside the text", testsupport::compoundFile({{"WordDocument", word.left(0x300 + 5)}}, exactSizes)},
+        {"text stream cut inside the text",
+         testsupport::compoundFile({{"WordDocument", word.left(0x300 + 5)}}, exactSizes)},
         {"text stream cut inside the information block",
          testsupport::compoundFile({{"WordDocument", word.left(0x100)}}, exactSizes)},
         {"encrypted", patched({{10, 0x0100}})},
@@ -480,8 +492,9 @@ TEST(Word6ReaderRefusalTest, DamagedTablesLeaveTheTextReadable)
         SCOPED_TRACE(c.name);
         Word6Builder b;
         b.paragraph({{"Words that stay\r", word6Sprm8(CFItalic, 1)}});
-        b.paragraph({{"\a", {}}}, word6Sprm8(PFInTable, 1) + word6Sprm8(PFTtp, 1)
-                                         + word6Sprm(TDefTable, testsupport::le16(200) + QByteArray(1, char(60))));
+        b.paragraph({{"\a", {}}},
+                    word6Sprm8(PFInTable, 1) + word6Sprm8(PFTtp, 1)
+                        + word6Sprm(TDefTable, testsupport::le16(200) + QByteArray(1, char(60))));
         b.addPart(c.part, c.bytes);
         QTextDocument document;
         ASSERT_TRUE(readDocData(b.build(), document));

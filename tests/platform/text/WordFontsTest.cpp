@@ -37,8 +37,9 @@ QByteArray docxWith(const QByteArray& styles, const QByteArray& themePart, const
         if (name == u"word/styles.xml")
             bytes = QByteArray("<w:styles xmlns:w=\"") + kW + "\">" + styles + "</w:styles>";
         else if (name == u"word/_rels/document.xml.rels")
-            bytes.replace("</Relationships>",
-                          R"(<Relationship Id="rId7" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme" Target="theme/theme1.xml"/></Relationships>)");
+            bytes.replace(
+                "</Relationships>",
+                R"(<Relationship Id="rId7" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme" Target="theme/theme1.xml"/></Relationships>)");
     }
     if (!themePart.isEmpty())
         entries.append({QStringLiteral("word/theme/theme1.xml"), themePart});
@@ -56,7 +57,8 @@ QString drawnFamily(const QTextDocument& document, const QString& words)
 
 TEST(WordFontsTest, ThemeFontsDefaultsAndTheNormalStyleReachEveryParagraph)
 {
-    const QByteArray styles = R"(<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:asciiTheme="minorHAnsi" w:hAnsiTheme="minorHAnsi" w:ascii="Courier New"/><w:sz w:val="22"/></w:rPr></w:rPrDefault></w:docDefaults>
+    const QByteArray styles
+        = R"(<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:asciiTheme="minorHAnsi" w:hAnsiTheme="minorHAnsi" w:ascii="Courier New"/><w:sz w:val="22"/></w:rPr></w:rPrDefault></w:docDefaults>
 <w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:pPr><w:spacing w:after="200"/></w:pPr><w:rPr><w:sz w:val="24"/></w:rPr></w:style>
 <w:style w:type="paragraph" w:styleId="Heading1"><w:basedOn w:val="Normal"/><w:rPr><w:rFonts w:asciiTheme="majorHAnsi" w:hAnsiTheme="majorHAnsi"/><w:sz w:val="32"/></w:rPr></w:style>)";
     const QByteArray body = R"(<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr><w:r><w:t>heading words</w:t></w:r></w:p>
@@ -156,9 +158,9 @@ TEST(WordFontsTest, SymbolFontCharactersBecomeWhatTheyDraw)
         char32_t code;
         const char16_t* text; // null: not mapped
     } cases[] = {
-        {"Symbol", 0xF0B7, u"\u2022"}, {"Symbol", 0xB7, u"\u2022"},   {"Symbol", 0x61, u"\u03B1"},
+        {"Symbol", 0xF0B7, u"\u2022"},    {"Symbol", 0xB7, u"\u2022"},    {"Symbol", 0x61, u"\u03B1"},
         {"Wingdings", 0xF0FC, u"\u2713"}, {"Wingdings", 0x76, u"\u2756"}, {"wingdings", 0xD8, u"\u27A2"},
-        {"Wingdings", 0xA7, u"\u25AA"}, {"Wingdings", 0x20, nullptr},    {"Arial", 0xB7, nullptr},
+        {"Wingdings", 0xA7, u"\u25AA"},   {"Wingdings", 0x20, nullptr},   {"Arial", 0xB7, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.family) + " " + std::to_string(c.code));
@@ -169,7 +171,8 @@ TEST(WordFontsTest, SymbolFontCharactersBecomeWhatTheyDraw)
             EXPECT_FALSE(mapped);
     }
     // A run in a symbol font and a symbol element, in the paragraph's font.
-    const QByteArray body = R"(<w:p><w:r><w:rPr><w:rFonts w:ascii="Wingdings" w:hAnsi="Wingdings"/></w:rPr><w:t>&#xF0FC;</w:t></w:r><w:r><w:sym w:font="Symbol" w:char="F061"/></w:r><w:r><w:t xml:space="preserve"> done</w:t></w:r></w:p>)";
+    const QByteArray body
+        = R"(<w:p><w:r><w:rPr><w:rFonts w:ascii="Wingdings" w:hAnsi="Wingdings"/></w:rPr><w:t>&#xF0FC;</w:t></w:r><w:r><w:sym w:font="Symbol" w:char="F061"/></w:r><w:r><w:t xml:space="preserve"> done</w:t></w:r></w:p>)";
     QTextDocument document;
     ASSERT_TRUE(readDocxData(docxWith({}, {}, body), document));
     EXPECT_TRUE(document.toPlainText().startsWith(QString::fromUtf16(u"\u2713\u03B1 done")))
@@ -192,7 +195,8 @@ TEST(WordFontsTest, PrintedTextReadsBackWithoutLigatures)
 {
     // Carlito joins "tt", "ft" and "ti"; the joined glyphs would read back
     // from the PDF as nothing.
-    const QByteArray body = R"(<w:p><w:r><w:rPr><w:rFonts w:ascii="Calibri" w:hAnsi="Calibri"/></w:rPr><w:t>https soft office affix notification</w:t></w:r></w:p>)";
+    const QByteArray body
+        = R"(<w:p><w:r><w:rPr><w:rFonts w:ascii="Calibri" w:hAnsi="Calibri"/></w:rPr><w:t>https soft office affix notification</w:t></w:r></w:p>)";
     QTextDocument document;
     ASSERT_TRUE(readDocxData(docxWith({}, {}, body), document));
     QTemporaryDir dir;

@@ -1,8 +1,8 @@
 // Word documents (Word 97, Word 6, DOCX) printed and read back from the
 // PDF: the words, where they stand on the page, and the lines drawn.
-#include "platform/text/word/DocReader.h"
 #include "platform/text/odf/OdtReader.h"
 #include "platform/text/rtf/RtfReader.h"
+#include "platform/text/word/DocReader.h"
 #include "platform/text/word/DocxReader.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/LetterPrinting.h"
@@ -68,7 +68,8 @@ protected:
     {
         return print(file, name, docx ? &readDocxData : &readDocData);
     }
-    std::optional<int> print(const QByteArray& file, const QString& name, bool (*read)(const QByteArray&, QTextDocument&))
+    std::optional<int> print(const QByteArray& file, const QString& name,
+                             bool (*read)(const QByteArray&, QTextDocument&))
     {
         QTextDocument document;
         if (!read(file, document))
@@ -135,8 +136,8 @@ TEST_F(WordLayoutPrintTest, TableRowsLieOnTheirOwnEdgesAndMergedCellsSpan)
         const char* word;
         double x; // from the margin
     } cases[] = {
-        {"Before", 0}, {"Alpha", 0}, {"Bravo", 72}, {"Charlie", 144}, {"Delta", 0},
-        {"Echo", 0},   {"Foxtrot", 108}, {"Golf", 0}, {"After", 0},
+        {"Before", 0}, {"Alpha", 0},     {"Bravo", 72}, {"Charlie", 144}, {"Delta", 0},
+        {"Echo", 0},   {"Foxtrot", 108}, {"Golf", 0},   {"After", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word);
@@ -169,20 +170,27 @@ TEST_F(WordLayoutPrintTest, TableRowsLieOnTheirOwnEdgesAndMergedCellsSpan)
 TEST_F(WordLayoutPrintTest, DocxRowsStartAndEndOnTheirGridColumns)
 {
     const auto cell = [](const char* text, int span = 1) {
-        return QByteArray("<w:tc><w:tcPr>") + (span > 1 ? "<w:gridSpan w:val=\"" + QByteArray::number(span) + "\"/>" : "")
-               + "</w:tcPr><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:tc>";
+        return QByteArray("<w:tc><w:tcPr>")
+            + (span > 1 ? "<w:gridSpan w:val=\"" + QByteArray::number(span) + "\"/>" : "") + "</w:tcPr><w:p><w:r><w:t>"
+            + text + "</w:t></w:r></w:p></w:tc>";
     };
     QByteArray lines = "<w:tblBorders>";
     for (const char* edge : {"top", "left", "bottom", "right", "insideH", "insideV"})
         lines += QByteArray("<w:") + edge + " w:val=\"single\" w:sz=\"8\"/>";
     lines += "</w:tblBorders>";
     const QByteArray table = "<w:tbl><w:tblPr>" + lines
-                             + "</w:tblPr><w:tblGrid><w:gridCol w:w=\"1440\"/><w:gridCol w:w=\"2880\"/>"
-                               "<w:gridCol w:w=\"1440\"/></w:tblGrid>"
-                               "<w:tr>" + cell("Alpha") + cell("Bravo") + cell("Charlie") + "</w:tr>"
-                               "<w:tr><w:trPr><w:gridBefore w:val=\"1\"/></w:trPr>" + cell("Delta", 2) + "</w:tr>"
-                               "<w:tr><w:trPr><w:gridAfter w:val=\"2\"/></w:trPr>" + cell("Echo") + "</w:tr></w:tbl>";
-    const QByteArray body = "<w:p><w:r><w:t>Before</w:t></w:r></w:p>" + table + "<w:p><w:r><w:t>After</w:t></w:r></w:p>";
+        + "</w:tblPr><w:tblGrid><w:gridCol w:w=\"1440\"/><w:gridCol w:w=\"2880\"/>"
+          "<w:gridCol w:w=\"1440\"/></w:tblGrid>"
+          "<w:tr>"
+        + cell("Alpha") + cell("Bravo") + cell("Charlie")
+        + "</w:tr>"
+          "<w:tr><w:trPr><w:gridBefore w:val=\"1\"/></w:trPr>"
+        + cell("Delta", 2)
+        + "</w:tr>"
+          "<w:tr><w:trPr><w:gridAfter w:val=\"2\"/></w:trPr>"
+        + cell("Echo") + "</w:tr></w:tbl>";
+    const QByteArray body
+        = "<w:p><w:r><w:t>Before</w:t></w:r></w:p>" + table + "<w:p><w:r><w:t>After</w:t></w:r></w:p>";
     ASSERT_EQ(print(zipBytes(docxEntriesWithBody(body)), "grid.pdf", true), 1);
     const double alpha = wordBox("grid.pdf", 0, "Alpha").left();
     EXPECT_NEAR(wordBox("grid.pdf", 0, "Bravo").left() - alpha, 72, 1);
@@ -229,10 +237,7 @@ QByteArray addTabs(const QList<QPair<qint16, quint8>>& stops, const QList<qint16
 enum : quint8 { TabLeft = 0, TabCentre = 1, TabRight = 2, Dots = 1 << 3, Underline = 3 << 3 };
 
 // A single black line of one point, as Word 97 keeps it.
-QByteArray line80(quint16 sprm)
-{
-    return le16(sprm) + QByteArray("\x08\x01\x01\x00", 4);
-}
+QByteArray line80(quint16 sprm) { return le16(sprm) + QByteArray("\x08\x01\x01\x00", 4); }
 
 constexpr quint16 PBrcTop80 = 0x6424, PBrcBottom80 = 0x6426;
 
@@ -268,7 +273,9 @@ TEST_F(WordLayoutPrintTest, TabStopsAndParagraphLinesOfAWord97Document)
         starts += le32(at);
     b.setStoryLengths(0, footerEnd, 0);
     b.addTablePart(11, starts);
-    b.setSections({{quint32(QString("Ruled heading\rIntroduction\t7\rConclusions\t42\r\tCentred\rName:\t\rBody text\r").size()), 2}});
+    b.setSections(
+        {{quint32(QString("Ruled heading\rIntroduction\t7\rConclusions\t42\r\tCentred\rName:\t\rBody text\r").size()),
+          2}});
     ASSERT_EQ(print(b.build({}), "tabs.pdf"), 1);
 
     const double textRight = kPaperWidth - kMargin;
@@ -307,10 +314,7 @@ TEST_F(WordLayoutPrintTest, TabStopsAndParagraphLinesOfAWord97Document)
 namespace {
 
 // Word 2000's single black line of one point.
-QByteArray line2000(quint16 sprm)
-{
-    return le16(sprm) + char(8) + QByteArray("\x00\x00\x00\x00\x08\x01\x00\x00", 8);
-}
+QByteArray line2000(quint16 sprm) { return le16(sprm) + char(8) + QByteArray("\x00\x00\x00\x00\x08\x01\x00\x00", 8); }
 
 // Rows of the page across the text width that are mostly dark, grouped:
 // the y of each horizontal line drawn from top to bottom.
@@ -388,7 +392,8 @@ int pixelsOf(const QImage& page, QColor colour)
         for (int x = 0; x < page.width(); ++x) {
             const QColor c = page.pixelColor(x, y);
             count += std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
-                         + std::abs(c.blue() - colour.blue()) < 60;
+                    + std::abs(c.blue() - colour.blue())
+                < 60;
         }
     return count;
 }
@@ -409,7 +414,8 @@ QByteArray paragraphWithPicture(const QByteArray& data)
 // red square of 100 points.
 TEST_F(WordLayoutPrintTest, CroppedPicturesPrintWhatIsLeftAtTheirSize)
 {
-    QByteArray data = docPicture(pngHalvesBytes(QSize(200, 100), Qt::red, Qt::blue), 0xF01E, 0x6E0, 3000, 1500, 1333, 1333);
+    QByteArray data
+        = docPicture(pngHalvesBytes(QSize(200, 100), Qt::red, Qt::blue), 0xF01E, 0x6E0, 3000, 1500, 1333, 1333);
     put16(data, 40, 1500); // twips cut off the right edge
     ASSERT_EQ(print(paragraphWithPicture(data), "cropped.pdf"), 1);
     const QImage page = renderPdfPage(path("cropped.pdf"), 0, 72);
@@ -433,10 +439,7 @@ TEST_F(WordLayoutPrintTest, EnhancedMetafilesPrint)
 
 namespace {
 
-bool readRtfBytes(const QByteArray& data, QTextDocument& document)
-{
-    return readRtfData(data, document, QString());
-}
+bool readRtfBytes(const QByteArray& data, QTextDocument& document) { return readRtfData(data, document, QString()); }
 
 } // namespace
 
@@ -450,13 +453,15 @@ TEST_F(WordLayoutPrintTest, CharacterSpacingWidensAndNarrowsRuns)
     doc.paragraph({{"SPACED\r", le16(0x8840) + le16(200)}});
     doc.paragraph({{"CLOSER\r", le16(0x8840) + le16(quint16(-20))}});
     const auto docxRun = [](const char* text, const char* spacing) {
-        return QByteArray("<w:p><w:r>") + (spacing ? QByteArray("<w:rPr><w:spacing w:val=\"") + spacing + "\"/></w:rPr>" : "")
-               + "<w:t>" + text + "</w:t></w:r></w:p>";
+        return QByteArray("<w:p><w:r>")
+            + (spacing ? QByteArray("<w:rPr><w:spacing w:val=\"") + spacing + "\"/></w:rPr>" : "") + "<w:t>" + text
+            + "</w:t></w:r></w:p>";
     };
-    const QByteArray docx = zipBytes(docxEntriesWithBody(docxRun("SPACED CLOSER", nullptr) + docxRun("SPACED", "200")
-                                                         + docxRun("CLOSER", "-20")));
+    const QByteArray docx = zipBytes(
+        docxEntriesWithBody(docxRun("SPACED CLOSER", nullptr) + docxRun("SPACED", "200") + docxRun("CLOSER", "-20")));
     const QByteArray odt = zipBytes(odtEntriesWithBody(
-        "<text:p>SPACED CLOSER</text:p><text:p text:style-name=\"Spaced\">SPACED</text:p><text:p text:style-name=\"Closer\">CLOSER</text:p>",
+        "<text:p>SPACED CLOSER</text:p><text:p text:style-name=\"Spaced\">SPACED</text:p><text:p "
+        "text:style-name=\"Closer\">CLOSER</text:p>",
         R"(<style:style style:name="Spaced" style:family="paragraph"><style:text-properties fo:letter-spacing="10pt"/></style:style>)"
         R"(<style:style style:name="Closer" style:family="paragraph"><style:text-properties fo:letter-spacing="-1pt"/></style:style>)"));
     const struct {
@@ -501,16 +506,19 @@ TEST_F(WordLayoutPrintTest, DocxPartsNamedFromThePackageRootPrint)
 {
     QList<QPair<QString, QByteArray>> entries = docxEntriesWithBody(
         R"(<w:p><w:pPr><w:pStyle w:val="Title"/></w:pPr><w:r><w:t>Large title</w:t></w:r></w:p><w:p><w:r><w:t>Body words</w:t></w:r></w:p>)");
-    const QByteArray styles = R"(<w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:style w:type="paragraph" w:styleId="Title"><w:rPr><w:sz w:val="56"/></w:rPr></w:style></w:styles>)";
+    const QByteArray styles
+        = R"(<w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:style w:type="paragraph" w:styleId="Title"><w:rPr><w:sz w:val="56"/></w:rPr></w:style></w:styles>)";
     QList<QPair<QString, QByteArray>> moved;
     for (auto [name, bytes] : entries) {
         if (name == u"word/document.xml") {
             name = "word/document2.xml";
         } else if (name == u"word/_rels/document.xml.rels") {
             name = "word/_rels/document2.xml.rels";
-            bytes = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rS" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="/word/styles.xml"/></Relationships>)";
+            bytes
+                = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rS" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="/word/styles.xml"/></Relationships>)";
         } else if (name == u"_rels/.rels") {
-            bytes = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rD" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="/word/document2.xml"/></Relationships>)";
+            bytes
+                = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rD" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="/word/document2.xml"/></Relationships>)";
         } else if (name == u"word/styles.xml") {
             continue;
         }
@@ -534,8 +542,9 @@ TEST_F(WordLayoutPrintTest, TablesStandWhereTheirAlignmentPutsThem)
         SCOPED_TRACE(c.name);
         DocBuilder b;
         b.paragraph({{"Cell\a", {}}}, sprm8(PFInTable, 1));
-        b.paragraph({{"\a", {}}}, sprm8(PFInTable, 1) + sprm8(PFTtp, 1) + sprm16(0x5400, c.alignment)
-                                      + sprm16(TDxaGapHalf, 108) + rowDefinition({-108, 2772}, {0}));
+        b.paragraph({{"\a", {}}},
+                    sprm8(PFInTable, 1) + sprm8(PFTtp, 1) + sprm16(0x5400, c.alignment) + sprm16(TDxaGapHalf, 108)
+                        + rowDefinition({-108, 2772}, {0}));
         b.paragraph({{"After\r", {}}});
         const QString name = QString("%1.pdf").arg(c.name);
         ASSERT_EQ(print(b.build({}), name), 1);

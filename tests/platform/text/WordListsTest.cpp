@@ -20,7 +20,7 @@ namespace {
 QByteArray item(const char* words, int numId, int level)
 {
     return QByteArray("<w:p><w:pPr><w:numPr><w:ilvl w:val=\"") + QByteArray::number(level) + "\"/><w:numId w:val=\""
-           + QByteArray::number(numId) + "\"/></w:numPr></w:pPr><w:r><w:t>" + words + "</w:t></w:r></w:p>";
+        + QByteArray::number(numId) + "\"/></w:numPr></w:pPr><w:r><w:t>" + words + "</w:t></w:r></w:p>";
 }
 
 // The text before words in their paragraph: the label and what follows it.
@@ -52,26 +52,36 @@ const QByteArray kNumbering = R"xml(<w:abstractNum w:abstractNumId="1">
 TEST(WordListsTest, LabelsAsTheLevelsWriteThem)
 {
     const QByteArray body = item("first", 1, 0) + item("second", 1, 0) + item("nested one", 1, 1)
-                            + item("nested two", 1, 1) + item("lettered", 1, 2) + item("roman", 1, 3)
-                            + item("roman two", 1, 3) + item("back up", 1, 1) + item("third", 1, 0)
-                            + item("after third", 1, 1) + item("checked", 2, 0) + item("circled", 2, 1)
-                            + item("A item", 3, 0) + item("B item", 3, 0) + item("restarted", 4, 0)
-                            + item("goes on", 4, 0) + item("shares the list", 5, 0)
-                            + R"(<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="0"/></w:numPr></w:pPr><w:r><w:t>not listed</w:t></w:r></w:p>)";
+        + item("nested two", 1, 1) + item("lettered", 1, 2) + item("roman", 1, 3) + item("roman two", 1, 3)
+        + item("back up", 1, 1) + item("third", 1, 0) + item("after third", 1, 1) + item("checked", 2, 0)
+        + item("circled", 2, 1) + item("A item", 3, 0) + item("B item", 3, 0) + item("restarted", 4, 0)
+        + item("goes on", 4, 0) + item("shares the list", 5, 0)
+        + R"(<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="0"/></w:numPr></w:pPr><w:r><w:t>not listed</w:t></w:r></w:p>)";
     QTextDocument document;
     ASSERT_TRUE(readDocxData(testsupport::zipBytes(testsupport::docxEntriesWithBody(body, kNumbering)), document));
     const struct {
         const char* words;
         const char16_t* label;
     } cases[] = {
-        {"first", u"1.\t"},           {"second", u"2.\t"},           {"nested one", u"2.1.\t"},
-        {"nested two", u"2.2.\t"},    {"lettered", u"a) "},          {"roman", u"(iv)\t"},
-        {"roman two", u"(v)\t"},      {"back up", u"2.3.\t"},        {"third", u"3.\t"},
-        {"after third", u"3.1.\t"},   {"checked", u"\u2713\t"},      {"circled", u"o\t"},
-        {"A item", u"A.\t"},          {"B item", u"B.\t"},
+        {"first", u"1.\t"},
+        {"second", u"2.\t"},
+        {"nested one", u"2.1.\t"},
+        {"nested two", u"2.2.\t"},
+        {"lettered", u"a) "},
+        {"roman", u"(iv)\t"},
+        {"roman two", u"(v)\t"},
+        {"back up", u"2.3.\t"},
+        {"third", u"3.\t"},
+        {"after third", u"3.1.\t"},
+        {"checked", u"\u2713\t"},
+        {"circled", u"o\t"},
+        {"A item", u"A.\t"},
+        {"B item", u"B.\t"},
         // An instance that restarts its list counts on its own; one that
         // does not goes on with the list it shares.
-        {"restarted", u"E.\t"},       {"goes on", u"F.\t"},          {"shares the list", u"C.\t"},
+        {"restarted", u"E.\t"},
+        {"goes on", u"F.\t"},
+        {"shares the list", u"C.\t"},
         {"not listed", u""},
     };
     for (const auto& c : cases)
@@ -84,7 +94,7 @@ TEST(WordListsTest, LabelsAsTheLevelsWriteThem)
 TEST(WordListsTest, ItemsSitAtTheirLevelsIndents)
 {
     const QByteArray body = item("first", 1, 0) + item("nested", 1, 1)
-                            + R"(<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr><w:ind w:left="1080"/></w:pPr><w:r><w:t>own indent</w:t></w:r></w:p>)";
+        + R"(<w:p><w:pPr><w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr><w:ind w:left="1080"/></w:pPr><w:r><w:t>own indent</w:t></w:r></w:p>)";
     QTextDocument document;
     ASSERT_TRUE(readDocxData(testsupport::zipBytes(testsupport::docxEntriesWithBody(body, kNumbering)), document));
     const double unit = layoutUnitsPerPoint();
@@ -92,9 +102,7 @@ TEST(WordListsTest, ItemsSitAtTheirLevelsIndents)
         const char* words;
         double left, indent, firstStop; // points; the first tab stop from the line's start
     } cases[] = {
-        {"first", 36, -18, 18},
-        {"nested", 72, -36, 36},
-        {"own indent", 54, -18, 18}, // the paragraph's own indent wins
+        {"first", 36, -18, 18}, {"nested", 72, -36, 36}, {"own indent", 54, -18, 18}, // the paragraph's own indent wins
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words);
@@ -113,10 +121,21 @@ TEST(WordListsTest, NumberFormats)
         int n;
         const char* text;
     } cases[] = {
-        {"decimal", 12, "12"},    {"lowerLetter", 1, "a"},   {"lowerLetter", 27, "aa"},  {"upperLetter", 53, "AAA"},
-        {"lowerRoman", 4, "iv"},  {"upperRoman", 1994, "MCMXCIV"}, {"upperRoman", 4000, "4000"},
-        {"decimalZero", 7, "07"}, {"decimalZero", 12, "12"}, {"ordinal", 2, "2nd"},     {"ordinal", 13, "13th"},
-        {"bullet", 3, ""},        {"none", 3, ""},           {"unknownFormat", 5, "5"},  {"lowerLetter", 0, "0"},
+        {"decimal", 12, "12"},
+        {"lowerLetter", 1, "a"},
+        {"lowerLetter", 27, "aa"},
+        {"upperLetter", 53, "AAA"},
+        {"lowerRoman", 4, "iv"},
+        {"upperRoman", 1994, "MCMXCIV"},
+        {"upperRoman", 4000, "4000"},
+        {"decimalZero", 7, "07"},
+        {"decimalZero", 12, "12"},
+        {"ordinal", 2, "2nd"},
+        {"ordinal", 13, "13th"},
+        {"bullet", 3, ""},
+        {"none", 3, ""},
+        {"unknownFormat", 5, "5"},
+        {"lowerLetter", 0, "0"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatListNumber(QString::fromLatin1(c.format), c.n), c.text) << c.format << " " << c.n;
@@ -139,8 +158,10 @@ TEST(WordListsTest, LegalNumbersAndDamagedNumbering)
 
     WordNumbering numbering;
     EXPECT_FALSE(numbering.read(QByteArray("<w:numbering xmlns:w=\"urn:w\"><w:abstractNum"), {}));
-    EXPECT_TRUE(numbering.read(QByteArray(R"(<w:numbering xmlns:w="urn:w"><w:num w:numId="7"><w:abstractNumId w:val="7"/></w:num>
-<w:abstractNum w:abstractNumId="8"><w:lvl w:ilvl="99"><w:start w:val="-5"/><w:lvlText w:val="%1"/></w:lvl></w:abstractNum></w:numbering>)"), {}));
+    EXPECT_TRUE(numbering.read(
+        QByteArray(R"(<w:numbering xmlns:w="urn:w"><w:num w:numId="7"><w:abstractNumId w:val="7"/></w:num>
+<w:abstractNum w:abstractNumId="8"><w:lvl w:ilvl="99"><w:start w:val="-5"/><w:lvlText w:val="%1"/></w:lvl></w:abstractNum></w:numbering>)"),
+        {}));
     EXPECT_FALSE(numbering.item("7", 0)) << "an instance of no list";
     EXPECT_FALSE(numbering.item("0", 0));
     const auto last = numbering.item("8", 200);

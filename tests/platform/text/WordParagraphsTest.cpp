@@ -15,10 +15,10 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QRegularExpression>
-#include <QTextLayout>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 #include <poppler-qt6.h>
@@ -83,7 +83,8 @@ QList<QPair<int, int>> darkRuns(const QImage& image, int at, bool vertical, int 
     return runs;
 }
 
-const QByteArray kStyles = R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:pPr><w:spacing w:before="120" w:after="200"/></w:pPr></w:style>
+const QByteArray kStyles
+    = R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:pPr><w:spacing w:before="120" w:after="200"/></w:pPr></w:style>
 <w:style w:type="paragraph" w:styleId="ListParagraph"><w:basedOn w:val="Normal"/><w:pPr><w:ind w:left="720"/><w:contextualSpacing/></w:pPr></w:style>)";
 
 } // namespace
@@ -91,9 +92,8 @@ const QByteArray kStyles = R"(<w:style w:type="paragraph" w:default="1" w:styleI
 TEST(WordParagraphsTest, ContextualSpacingLeavesOutSpaceBetweenParagraphsOfOneStyle)
 {
     const QByteArray body = paragraph("first") + paragraph("second")
-                            + paragraph("listed one", R"(<w:pStyle w:val="ListParagraph"/>)")
-                            + paragraph("listed two", R"(<w:pStyle w:val="ListParagraph"/>)")
-                            + paragraph("after the list");
+        + paragraph("listed one", R"(<w:pStyle w:val="ListParagraph"/>)")
+        + paragraph("listed two", R"(<w:pStyle w:val="ListParagraph"/>)") + paragraph("after the list");
     QTextDocument document;
     ASSERT_TRUE(readDocxData(docxWithStyles(kStyles, body), document));
     const double unit = layoutUnitsPerPoint();
@@ -101,10 +101,9 @@ TEST(WordParagraphsTest, ContextualSpacingLeavesOutSpaceBetweenParagraphsOfOneSt
         const char* words;
         double top, bottom; // points, as laid out
     } cases[] = {
-        {"first", 6, 10},
-        {"second", 6, 10},
-        {"listed one", 6, 0},      // contextual: nothing after it before one of its style
-        {"listed two", 0, 10},     // nor before it after one
+        {"first", 6, 10},          {"second", 6, 10},
+        {"listed one", 6, 0}, // contextual: nothing after it before one of its style
+        {"listed two", 0, 10}, // nor before it after one
         {"after the list", 6, 10},
     };
     for (const auto& c : cases) {
@@ -116,9 +115,12 @@ TEST(WordParagraphsTest, ContextualSpacingLeavesOutSpaceBetweenParagraphsOfOneSt
 
 TEST(WordParagraphsTest, BordersAndLeadersAreDrawn)
 {
-    const QByteArray body =
-        paragraph("boxed words", R"(<w:pBdr><w:top w:val="single" w:sz="8" w:color="FF0000"/><w:left w:val="single" w:sz="8" w:color="FF0000"/><w:bottom w:val="double" w:sz="8" w:color="FF0000"/><w:right w:val="nil"/></w:pBdr>)")
-        + paragraph("Chapter one\t7", R"(<w:tabs><w:tab w:val="right" w:leader="dot" w:pos="9000"/></w:tabs><w:ind w:left="440"/>)")
+    const QByteArray body
+        = paragraph(
+              "boxed words",
+              R"(<w:pBdr><w:top w:val="single" w:sz="8" w:color="FF0000"/><w:left w:val="single" w:sz="8" w:color="FF0000"/><w:bottom w:val="double" w:sz="8" w:color="FF0000"/><w:right w:val="nil"/></w:pBdr>)")
+        + paragraph("Chapter one\t7",
+                    R"(<w:tabs><w:tab w:val="right" w:leader="dot" w:pos="9000"/></w:tabs><w:ind w:left="440"/>)")
         + paragraph("Chapter two\t12", R"(<w:tabs><w:tab w:val="right" w:pos="9000"/></w:tabs>)");
     QTextDocument document;
     ASSERT_TRUE(readDocxData(docxWithStyles(kStyles, body), document));
@@ -158,8 +160,8 @@ TEST(WordParagraphsTest, TrackedChangesPrintAsAccepted)
 {
     const QByteArray deletedMark = R"(<w:rPr><w:del w:id="9" w:author="a" w:date="2020-01-01T00:00:00Z"/></w:rPr>)";
     const QByteArray numbered = R"(<w:numPr><w:ilvl w:val="0"/><w:numId w:val="1"/></w:numPr>)";
-    const QByteArray body =
-        R"(<w:p><w:r><w:t xml:space="preserve">kept </w:t></w:r><w:ins w:id="1"><w:r><w:t xml:space="preserve">inserted </w:t></w:r></w:ins><w:del w:id="2"><w:r><w:delText>removed </w:delText></w:r></w:del><w:r><w:t>end</w:t></w:r></w:p>)"
+    const QByteArray body
+        = R"(<w:p><w:r><w:t xml:space="preserve">kept </w:t></w:r><w:ins w:id="1"><w:r><w:t xml:space="preserve">inserted </w:t></w:r></w:ins><w:del w:id="2"><w:r><w:delText>removed </w:delText></w:r></w:del><w:r><w:t>end</w:t></w:r></w:p>)"
         + paragraph("first item", numbered) + "<w:p><w:pPr>" + numbered + deletedMark
         + R"(</w:pPr><w:del w:id="3"><w:r><w:delText>gone item</w:delText></w:r></w:del></w:p>)"
         + paragraph("second item", numbered) + "<w:p><w:pPr>" + deletedMark
@@ -180,7 +182,8 @@ TEST(WordParagraphsTest, LinesAreSpacedByTheFontAsAWordProcessorSpacesThem)
 {
     // 1.15 lines of Calibri (drawn with Carlito): the font's line gap, which
     // the layout would add, is no part of a word processor's line.
-    const QByteArray styles = R"(<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="Calibri" w:hAnsi="Calibri"/><w:sz w:val="22"/></w:rPr></w:rPrDefault>
+    const QByteArray styles
+        = R"(<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="Calibri" w:hAnsi="Calibri"/><w:sz w:val="22"/></w:rPr></w:rPrDefault>
 <w:pPrDefault><w:pPr><w:spacing w:after="200" w:line="276" w:lineRule="auto"/></w:pPr></w:pPrDefault></w:docDefaults>)";
     QByteArray words;
     for (int i = 0; i < 60; ++i)
@@ -200,8 +203,9 @@ TEST(WordParagraphsTest, LinesAreSpacedByTheFontAsAWordProcessorSpacesThem)
 
 TEST(WordParagraphsTest, ATabStopPastTheMarginStopsAtIt)
 {
-    const QByteArray body = paragraph("Introduction\t1", R"(<w:tabs><w:tab w:val="right" w:leader="dot" w:pos="9350"/></w:tabs>)")
-                            + paragraph("next line");
+    const QByteArray body
+        = paragraph("Introduction\t1", R"(<w:tabs><w:tab w:val="right" w:leader="dot" w:pos="9350"/></w:tabs>)")
+        + paragraph("next line");
     QTextDocument document;
     ASSERT_TRUE(readDocxData(docxWithStyles(kStyles, body), document));
     QTemporaryDir dir;
@@ -218,10 +222,11 @@ TEST(WordParagraphsTest, ATabStopPastTheMarginStopsAtIt)
 
 TEST(WordParagraphsTest, AStyleCanSwitchOffThePageBreakOfTheStyleItIsBasedOn)
 {
-    const QByteArray styles = R"(<w:style w:type="paragraph" w:styleId="Base"><w:pPr><w:pageBreakBefore/></w:pPr></w:style>
+    const QByteArray styles
+        = R"(<w:style w:type="paragraph" w:styleId="Base"><w:pPr><w:pageBreakBefore/></w:pPr></w:style>
 <w:style w:type="paragraph" w:styleId="Citation"><w:basedOn w:val="Base"/><w:pPr><w:pageBreakBefore w:val="0"/></w:pPr></w:style>)";
     const QByteArray body = paragraph("first") + paragraph("based", R"(<w:pStyle w:val="Base"/>)")
-                            + paragraph("citing", R"(<w:pStyle w:val="Citation"/>)");
+        + paragraph("citing", R"(<w:pStyle w:val="Citation"/>)");
     QTextDocument document;
     ASSERT_TRUE(readDocxData(docxWithStyles(styles, body), document));
     EXPECT_EQ(blockOf(document, "based").pageBreakPolicy(), QTextFormat::PageBreak_AlwaysBefore);
@@ -233,7 +238,7 @@ TEST(WordParagraphsTest, TabsStopWhereTheDocumentsDefaultStopsAre)
     const struct {
         const char* name;
         QByteArray settings; // none: no settings part
-        double stop;         // points from the margin
+        double stop; // points from the margin
     } cases[] = {
         {"no settings", {}, 36},
         {"an inch", R"(<w:defaultTabStop w:val="1440"/>)", 72},
@@ -243,11 +248,13 @@ TEST(WordParagraphsTest, TabsStopWhereTheDocumentsDefaultStopsAre)
         SCOPED_TRACE(c.name);
         auto entries = testsupport::docxEntriesWithBody(paragraph("a\tafter"));
         if (!c.settings.isEmpty()) {
-            entries.append({QStringLiteral("word/settings.xml"), QByteArray("<w:settings xmlns:w=\"") + kW + "\">" + c.settings + "</w:settings>"});
+            entries.append({QStringLiteral("word/settings.xml"),
+                            QByteArray("<w:settings xmlns:w=\"") + kW + "\">" + c.settings + "</w:settings>"});
             for (auto& [name, bytes] : entries)
                 if (name == u"word/_rels/document.xml.rels")
-                    bytes.insert(bytes.indexOf("</Relationships>"),
-                                 R"(<Relationship Id="rIdSettings" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings" Target="settings.xml"/>)");
+                    bytes.insert(
+                        bytes.indexOf("</Relationships>"),
+                        R"(<Relationship Id="rIdSettings" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/settings" Target="settings.xml"/>)");
         }
         QTextDocument document;
         ASSERT_TRUE(readDocxData(testsupport::zipBytes(entries), document));
@@ -276,9 +283,11 @@ TEST(WordParagraphsTest, SpaceBeforeIsLeftOutAtTheTopOfAPageTheTextFlowedOnto)
         if (i == 30)
             body += paragraph("Broken before", before + "<w:pageBreakBefore/>");
         if (i == 100)
-            body += "<w:p><w:pPr>" + before + R"(</w:pPr><w:r><w:br w:type="page"/><w:t>Broken by a run</w:t></w:r></w:p>)";
+            body += "<w:p><w:pPr>" + before
+                + R"(</w:pPr><w:r><w:br w:type="page"/><w:t>Broken by a run</w:t></w:r></w:p>)";
     }
-    const QByteArray styles = R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:pPr><w:spacing w:before="0" w:after="0"/></w:pPr></w:style>)";
+    const QByteArray styles
+        = R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:pPr><w:spacing w:before="0" w:after="0"/></w:pPr></w:style>)";
     QTextDocument document;
     ASSERT_TRUE(readDocxData(docxWithStyles(styles, body), document));
     QTemporaryDir dir;
@@ -328,25 +337,29 @@ TEST(WordParagraphsTest, BorderStylesReachThePage)
     };
     const auto docxTable = [](const char* style) {
         const QByteArray line = QByteArray("w:val=\"") + style + "\" w:sz=\"4\"";
-        return docxWithStyles({}, "<w:tbl><w:tblPr><w:tblBorders><w:top " + line + "/><w:bottom " + line
-                                      + R"(/></w:tblBorders></w:tblPr><w:tblGrid><w:gridCol w:w="2880"/></w:tblGrid>
+        return docxWithStyles({},
+                              "<w:tbl><w:tblPr><w:tblBorders><w:top " + line + "/><w:bottom " + line
+                                  + R"(/></w:tblBorders></w:tblPr><w:tblGrid><w:gridCol w:w="2880"/></w:tblGrid>
 <w:tr><w:tc><w:p><w:r><w:t>cell</w:t></w:r></w:p></w:tc></w:tr></w:tbl>)");
     };
     const auto odt = [](const QByteArray& family, const QByteArray& properties, const QByteArray& body) {
         return testsupport::flatOdtWithBody(
-            body, "<style:style style:name=\"B\" style:family=\"" + family + "\"><style:" + family + "-properties "
-                      + properties + R"(/></style:style><style:style style:name="C" style:family="table-column"><style:table-column-properties style:column-width="2in"/></style:style>)");
+            body,
+            "<style:style style:name=\"B\" style:family=\"" + family + "\"><style:" + family + "-properties "
+                + properties
+                + R"(/></style:style><style:style style:name="C" style:family="table-column"><style:table-column-properties style:column-width="2in"/></style:style>)");
     };
-    const QByteArray odtDouble =
-        R"(fo:border-top="1.5pt double #000000" fo:border-bottom="1.5pt double #000000" style:border-line-width="0.5pt 0.5pt 0.5pt")";
-    const QByteArray odtCell = R"(<table:table><table:table-column table:style-name="C"/><table:table-row><table:table-cell table:style-name="B"><text:p>cell</text:p></table:table-cell></table:table-row></table:table>)";
+    const QByteArray odtDouble
+        = R"(fo:border-top="1.5pt double #000000" fo:border-bottom="1.5pt double #000000" style:border-line-width="0.5pt 0.5pt 0.5pt")";
+    const QByteArray odtCell
+        = R"(<table:table><table:table-column table:style-name="C"/><table:table-row><table:table-cell table:style-name="B"><text:p>cell</text:p></table:table-cell></table:table-row></table:table>)";
     const struct {
         const char* name;
         char format; // 'w' DOCX, 'o' flat ODT, 'r' RTF
         QByteArray document;
-        int lines;            // crossed going down through the top and bottom edges
-        bool broken;          // the bottom edge is dots or dashes
-        double points = 0.3;  // the bottom edge's lowest line is at least this thick
+        int lines; // crossed going down through the top and bottom edges
+        bool broken; // the bottom edge is dots or dashes
+        double points = 0.3; // the bottom edge's lowest line is at least this thick
     } cases[] = {
         {"paragraph, single", 'w', docxBox("single"), 2, false},
         {"paragraph, double", 'w', docxBox("double"), 4, false},
@@ -356,18 +369,22 @@ TEST(WordParagraphsTest, BorderStylesReachThePage)
         {"table, single", 'w', docxTable("single"), 2, false},
         {"table, double", 'w', docxTable("double"), 4, false},
         {"table, dashed", 'w', docxTable("dashed"), 2, true},
-        {"OpenDocument paragraph, double", 'o', odt("paragraph", odtDouble, "<text:p text:style-name=\"B\">boxed</text:p>"), 4, false},
-        {"OpenDocument cell, double", 'o', odt("table-cell", R"(fo:border="2.25pt double #000000")", odtCell), 4, false},
-        {"RTF cell, double", 'r', "{\\rtf1\\ansi\\trowd\\clbrdrt\\brdrdb\\brdrw10\\clbrdrb\\brdrdb\\brdrw10\\cellx2880\\intbl cell\\cell\\row}", 4, false},
+        {"OpenDocument paragraph, double", 'o',
+         odt("paragraph", odtDouble, "<text:p text:style-name=\"B\">boxed</text:p>"), 4, false},
+        {"OpenDocument cell, double", 'o', odt("table-cell", R"(fo:border="2.25pt double #000000")", odtCell), 4,
+         false},
+        {"RTF cell, double", 'r',
+         "{\\rtf1\\ansi\\trowd\\clbrdrt\\brdrdb\\brdrw10\\clbrdrb\\brdrdb\\brdrw10\\cellx2880\\intbl cell\\cell\\row}",
+         4, false},
     };
     constexpr double kDpi = 400;
     const auto pixels = [&](double points) { return int(points * kDpi / 72); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTextDocument document;
-        const bool read = c.format == 'w'   ? readDocxData(c.document, document)
-                          : c.format == 'o' ? readFlatOdtData(c.document, document)
-                                            : readRtfData(c.document, document, {});
+        const bool read = c.format == 'w' ? readDocxData(c.document, document)
+            : c.format == 'o'             ? readFlatOdtData(c.document, document)
+                                          : readRtfData(c.document, document, {});
         ASSERT_TRUE(read);
         QTemporaryDir dir;
         const QString pdf = dir.filePath("out.pdf");

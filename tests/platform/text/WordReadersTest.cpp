@@ -1,15 +1,15 @@
 #include "platform/text/BoundedImage.h"
 #include "platform/text/PageFurniture.h"
+#include "platform/text/RichTextBuilder.h"
+#include "platform/text/TextDefaults.h"
+#include "platform/text/TextReader.h"
+#include "platform/text/ZipPackage.h"
+#include "platform/text/odf/OdtReader.h"
+#include "platform/text/rtf/RtfReader.h"
 #include "platform/text/word/CompoundFile.h"
 #include "platform/text/word/DocReader.h"
 #include "platform/text/word/DocxReader.h"
-#include "platform/text/odf/OdtReader.h"
-#include "platform/text/RichTextBuilder.h"
-#include "platform/text/rtf/RtfReader.h"
-#include "platform/text/TextDefaults.h"
-#include "platform/text/TextReader.h"
 #include "platform/text/word/WordMLReader.h"
-#include "platform/text/ZipPackage.h"
 #include "tests/support/ImageFixtures.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WordDocumentFixtures.h"
@@ -115,8 +115,8 @@ QString markerOf(QTextDocument& document, const QString& words)
         return QStringLiteral("(missing)");
     const QTextBlock block = found.block();
     QString marker = block.textList() && block.textList()->format().style() != QTextListFormat::ListStyleUndefined
-                         ? block.textList()->itemText(block)
-                         : QString();
+        ? block.textList()->itemText(block)
+        : QString();
     return (marker + block.text().left(found.selectionStart() - block.position())).trimmed();
 }
 
@@ -136,7 +136,7 @@ QByteArray entryOf(const Entries& entries, const QString& name)
 
 } // namespace
 
-class WordReaderSampleTest : public ::testing::TestWithParam<Format> {};
+class WordReaderSampleTest : public ::testing::TestWithParam<Format> { };
 
 TEST_P(WordReaderSampleTest, KeepsTextInOrderWithoutHiddenParts)
 {
@@ -228,9 +228,8 @@ TEST(WordReadersTest, RegistryTakesEveryWordProcessingExtension)
         const char* file;
         std::function<QByteArray()> bytes;
     } cases[] = {
-        {"a.docm", testsupport::sampleDocx}, {"a.dotx", testsupport::sampleDocx},
-        {"a.ott", testsupport::sampleOdt},   {"a.dot", testsupport::sampleDoc},
-        {"a.xml", testsupport::sampleWordML},
+        {"a.docm", testsupport::sampleDocx}, {"a.dotx", testsupport::sampleDocx},  {"a.ott", testsupport::sampleOdt},
+        {"a.dot", testsupport::sampleDoc},   {"a.xml", testsupport::sampleWordML},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
@@ -284,14 +283,22 @@ TEST(WordReadersTest, DamagedPackagesAreRefused)
         QByteArray bytes;
     } cases[] = {
         {"docx: no zip", readDocxData, "PK\x03\x04 not really"},
-        {"docx: main document cut", readDocxData, zipBytes(replaced(docx, "word/document.xml", documentXml.left(documentXml.size() / 2)))},
+        {"docx: main document cut", readDocxData,
+         zipBytes(replaced(docx, "word/document.xml", documentXml.left(documentXml.size() / 2)))},
         {"docx: no main document", readDocxData, zipBytes(without(docx, "word/document.xml"))},
-        {"docx: main document of another kind", readDocxData, zipBytes(replaced(docx, "word/document.xml", "<x:other xmlns:x=\"urn:x\"/>"))},
+        {"docx: main document of another kind", readDocxData,
+         zipBytes(replaced(docx, "word/document.xml", "<x:other xmlns:x=\"urn:x\"/>"))},
         {"docx: damaged styles", readDocxData, zipBytes(replaced(docx, "word/styles.xml", "<w:styles><w:style"))},
-        {"docx: damaged relationships", readDocxData, zipBytes(replaced(docx, "word/_rels/document.xml.rels", "<Relationships><"))},
-        {"odt: content cut", readOdtData, zipBytes(replaced(odt, "content.xml", contentXml.left(contentXml.size() - 40)))},
+        {"docx: damaged relationships", readDocxData,
+         zipBytes(replaced(docx, "word/_rels/document.xml.rels", "<Relationships><"))},
+        {"odt: content cut", readOdtData,
+         zipBytes(replaced(odt, "content.xml", contentXml.left(contentXml.size() - 40)))},
         {"odt: no content", readOdtData, zipBytes(without(odt, "content.xml"))},
-        {"odt: content without text", readOdtData, zipBytes(replaced(odt, "content.xml", "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"><office:body/></office:document-content>"))},
+        {"odt: content without text", readOdtData,
+         zipBytes(replaced(odt, "content.xml",
+                           "<office:document-content "
+                           "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\"><office:body/></"
+                           "office:document-content>"))},
         {"fodt: not XML", readFlatOdtData, "\x00\x01\x02"},
         {"wordml: another root", readWordMLData, "<w:document xmlns:w=\"urn:w\"><w:body/></w:document>"},
         {"doc: compound file without text stream", readDocData, testsupport::compoundFile({{"Other", "x"}})},
@@ -352,7 +359,8 @@ TEST(WordReadersTest, DeeplyNestedTablesAreFlattenedPastTheBound)
     QByteArray nested = "<w:p><w:r><w:t>core</w:t></w:r></w:p>";
     for (int i = 0; i < 60; ++i)
         nested = "<w:tbl><w:tr><w:tc>" + nested + "</w:tc></w:tr></w:tbl>";
-    const QByteArray xml = "<w:document xmlns:w=\"urn:w\"><w:body>" + nested + "<w:p><w:r><w:t>after</w:t></w:r></w:p></w:body></w:document>";
+    const QByteArray xml = "<w:document xmlns:w=\"urn:w\"><w:body>" + nested
+        + "<w:p><w:r><w:t>after</w:t></w:r></w:p></w:body></w:document>";
     QTextDocument document;
     ASSERT_TRUE(readDocxData(zipBytes(replaced(testsupport::sampleDocxEntries(), "word/document.xml", xml)), document));
     EXPECT_EQ(tableDepth(document.rootFrame()), kMaxTableDepth);
@@ -366,7 +374,8 @@ TEST(WordReadersTest, StylesBasedOnEachOtherDoNotLoop)
     const QByteArray styles = R"(<w:styles xmlns:w="urn:w">
 <w:style w:type="paragraph" w:styleId="A"><w:basedOn w:val="B"/><w:rPr><w:b/></w:rPr></w:style>
 <w:style w:type="paragraph" w:styleId="B"><w:basedOn w:val="A"/><w:rPr><w:i/></w:rPr></w:style></w:styles>)";
-    const QByteArray xml = R"(<w:document xmlns:w="urn:w"><w:body><w:p><w:pPr><w:pStyle w:val="A"/></w:pPr><w:r><w:t>looped</w:t></w:r></w:p></w:body></w:document>)";
+    const QByteArray xml
+        = R"(<w:document xmlns:w="urn:w"><w:body><w:p><w:pPr><w:pStyle w:val="A"/></w:pPr><w:r><w:t>looped</w:t></w:r></w:p></w:body></w:document>)";
     Entries entries = replaced(testsupport::sampleDocxEntries(), "word/styles.xml", styles);
     QTextDocument document;
     ASSERT_TRUE(readDocxData(zipBytes(replaced(entries, "word/document.xml", xml)), document));
@@ -375,10 +384,12 @@ TEST(WordReadersTest, StylesBasedOnEachOtherDoNotLoop)
 
 TEST(WordReadersTest, MergedCellsSpanRowsAndColumns)
 {
-    const QByteArray docx = R"(<w:document xmlns:w="urn:w"><w:body><w:tbl><w:tblGrid><w:gridCol w:w="1"/><w:gridCol w:w="1"/><w:gridCol w:w="1"/></w:tblGrid>
+    const QByteArray docx
+        = R"(<w:document xmlns:w="urn:w"><w:body><w:tbl><w:tblGrid><w:gridCol w:w="1"/><w:gridCol w:w="1"/><w:gridCol w:w="1"/></w:tblGrid>
 <w:tr><w:tc><w:tcPr><w:gridSpan w:val="2"/></w:tcPr><w:p><w:r><w:t>wide</w:t></w:r></w:p></w:tc><w:tc><w:tcPr><w:vMerge w:val="restart"/></w:tcPr><w:p><w:r><w:t>tall</w:t></w:r></w:p></w:tc></w:tr>
 <w:tr><w:tc><w:p/></w:tc><w:tc><w:p/></w:tc><w:tc><w:tcPr><w:vMerge/></w:tcPr><w:p/></w:tc></w:tr></w:tbl></w:body></w:document>)";
-    const QByteArray odt = R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:table="urn:t" xmlns:text="urn:x"><office:body><office:text>
+    const QByteArray odt
+        = R"(<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:table="urn:t" xmlns:text="urn:x"><office:body><office:text>
 <table:table><table:table-column table:number-columns-repeated="3"/>
 <table:table-row><table:table-cell table:number-columns-spanned="2"><text:p>wide</text:p></table:table-cell><table:covered-table-cell/><table:table-cell table:number-rows-spanned="2"><text:p>tall</text:p></table:table-cell></table:table-row>
 <table:table-row><table:table-cell/><table:table-cell/><table:covered-table-cell/></table:table-row></table:table></office:text></office:body></office:document>)";
@@ -386,7 +397,10 @@ TEST(WordReadersTest, MergedCellsSpanRowsAndColumns)
         const char* name;
         std::function<bool(QTextDocument&)> read;
     } cases[] = {
-        {"docx", [&](QTextDocument& d) { return readDocxData(zipBytes(replaced(testsupport::sampleDocxEntries(), "word/document.xml", docx)), d); }},
+        {"docx",
+         [&](QTextDocument& d) {
+             return readDocxData(zipBytes(replaced(testsupport::sampleDocxEntries(), "word/document.xml", docx)), d);
+         }},
         {"fodt", [&](QTextDocument& d) { return readFlatOdtData(odt, d); }},
     };
     for (const auto& c : cases) {
@@ -471,29 +485,30 @@ TEST(WordReadersTest, NumberedListsCountAcrossLevelsAndLists)
     // A list of two levels (the second restarting under each item of the
     // first), a paragraph between, the list going on, and a list of its own
     // that starts at four.
-    const QByteArray docxNumbering = R"(<w:abstractNum w:abstractNumId="1"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/></w:lvl><w:lvl w:ilvl="1"><w:start w:val="1"/><w:numFmt w:val="lowerLetter"/></w:lvl></w:abstractNum>
+    const QByteArray docxNumbering
+        = R"(<w:abstractNum w:abstractNumId="1"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/></w:lvl><w:lvl w:ilvl="1"><w:start w:val="1"/><w:numFmt w:val="lowerLetter"/></w:lvl></w:abstractNum>
 <w:abstractNum w:abstractNumId="2"><w:lvl w:ilvl="0"><w:start w:val="4"/><w:numFmt w:val="upperRoman"/></w:lvl></w:abstractNum>
 <w:num w:numId="1"><w:abstractNumId w:val="1"/></w:num><w:num w:numId="2"><w:abstractNumId w:val="2"/></w:num>)";
     const auto docxItem = [](const char* words, int list, int level) {
         return QByteArray("<w:p><w:pPr><w:numPr><w:ilvl w:val=\"") + QByteArray::number(level) + "\"/><w:numId w:val=\""
-               + QByteArray::number(list) + "\"/></w:numPr></w:pPr><w:r><w:t>" + words + "</w:t></w:r></w:p>";
+            + QByteArray::number(list) + "\"/></w:numPr></w:pPr><w:r><w:t>" + words + "</w:t></w:r></w:p>";
     };
     const QByteArray docxBody = docxItem("one", 1, 0) + docxItem("one-a", 1, 1) + docxItem("one-b", 1, 1)
-                                + docxItem("two", 1, 0) + docxItem("two-a", 1, 1)
-                                + "<w:p><w:r><w:t>between</w:t></w:r></w:p>" + docxItem("three", 1, 0)
-                                + docxItem("four", 2, 0);
-    const QByteArray wordMLLists = R"(<w:listDef w:listDefId="0"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:nfc w:val="0"/></w:lvl><w:lvl w:ilvl="1"><w:start w:val="1"/><w:nfc w:val="4"/></w:lvl></w:listDef>
+        + docxItem("two", 1, 0) + docxItem("two-a", 1, 1) + "<w:p><w:r><w:t>between</w:t></w:r></w:p>"
+        + docxItem("three", 1, 0) + docxItem("four", 2, 0);
+    const QByteArray wordMLLists
+        = R"(<w:listDef w:listDefId="0"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:nfc w:val="0"/></w:lvl><w:lvl w:ilvl="1"><w:start w:val="1"/><w:nfc w:val="4"/></w:lvl></w:listDef>
 <w:listDef w:listDefId="1"><w:lvl w:ilvl="0"><w:start w:val="4"/><w:nfc w:val="1"/></w:lvl></w:listDef>
 <w:list w:ilfo="1"><w:ilst w:val="0"/></w:list><w:list w:ilfo="2"><w:ilst w:val="1"/></w:list>)";
     const auto wordMLItem = [](const char* words, int list, int level) {
         return QByteArray("<w:p><w:pPr><w:listPr><w:ilvl w:val=\"") + QByteArray::number(level) + "\"/><w:ilfo w:val=\""
-               + QByteArray::number(list) + "\"/></w:listPr></w:pPr><w:r><w:t>" + words + "</w:t></w:r></w:p>";
+            + QByteArray::number(list) + "\"/></w:listPr></w:pPr><w:r><w:t>" + words + "</w:t></w:r></w:p>";
     };
     const QByteArray wordMLBody = wordMLItem("one", 1, 0) + wordMLItem("one-a", 1, 1) + wordMLItem("one-b", 1, 1)
-                                  + wordMLItem("two", 1, 0) + wordMLItem("two-a", 1, 1)
-                                  + "<w:p><w:r><w:t>between</w:t></w:r></w:p>" + wordMLItem("three", 1, 0)
-                                  + wordMLItem("four", 2, 0);
-    const QByteArray odtStyles = R"(<text:list-style style:name="N"><text:list-level-style-number text:level="1" style:num-format="1" style:num-suffix="."/><text:list-level-style-number text:level="2" style:num-format="a" style:num-suffix="."/></text:list-style>
+        + wordMLItem("two", 1, 0) + wordMLItem("two-a", 1, 1) + "<w:p><w:r><w:t>between</w:t></w:r></w:p>"
+        + wordMLItem("three", 1, 0) + wordMLItem("four", 2, 0);
+    const QByteArray odtStyles
+        = R"(<text:list-style style:name="N"><text:list-level-style-number text:level="1" style:num-format="1" style:num-suffix="."/><text:list-level-style-number text:level="2" style:num-format="a" style:num-suffix="."/></text:list-style>
 <text:list-style style:name="R"><text:list-level-style-number text:level="1" style:num-format="I" text:start-value="4" style:num-suffix="."/></text:list-style>)";
     const QByteArray odtBody = R"(<text:list text:style-name="N">
 <text:list-item><text:p>one</text:p><text:list><text:list-item><text:p>one-a</text:p></text:list-item><text:list-item><text:p>one-b</text:p></text:list-item></text:list></text:list-item>
@@ -501,11 +516,12 @@ TEST(WordReadersTest, NumberedListsCountAcrossLevelsAndLists)
 <text:p>between</text:p>
 <text:list text:style-name="N" text:continue-numbering="true"><text:list-item><text:p>three</text:p></text:list-item></text:list>
 <text:list text:style-name="R"><text:list-item><text:p>four</text:p></text:list-item></text:list>)";
-    const QList<QPair<const char*, const char*>> expected = {{"one", "1."},   {"one-a", "a."}, {"one-b", "b."},
-                                                             {"two", "2."},   {"two-a", "a."}, {"three", "3."},
-                                                             {"four", "IV."}, {"between", ""}};
+    const QList<QPair<const char*, const char*>> expected
+        = {{"one", "1."},   {"one-a", "a."}, {"one-b", "b."}, {"two", "2."},
+           {"two-a", "a."}, {"three", "3."}, {"four", "IV."}, {"between", ""}};
     // Lists that go on by name past another, and items that restart them.
-    const QByteArray odtRestarts = R"(<text:list xml:id="first" text:style-name="N"><text:list-item><text:p>one</text:p></text:list-item></text:list>
+    const QByteArray odtRestarts
+        = R"(<text:list xml:id="first" text:style-name="N"><text:list-item><text:p>one</text:p></text:list-item></text:list>
 <text:list text:style-name="N"><text:list-item><text:p>fresh</text:p></text:list-item></text:list>
 <text:list text:style-name="N" text:continue-list="first"><text:list-item><text:p>two</text:p></text:list-item>
 <text:list-item text:start-value="7"><text:p>seven</text:p></text:list-item><text:list-item><text:p>eight</text:p></text:list-item></text:list>)";
@@ -515,10 +531,15 @@ TEST(WordReadersTest, NumberedListsCountAcrossLevelsAndLists)
         QList<QPair<const char*, const char*>> markers;
     } cases[] = {
         {"docx", [&](QTextDocument& d) { return readDocxData(docx(docxBody, docxNumbering), d); }, expected},
-        {"wordml", [&](QTextDocument& d) { return readWordMLData(testsupport::wordMLWithBody(wordMLBody, wordMLLists), d); }, expected},
-        {"fodt", [&](QTextDocument& d) { return readFlatOdtData(testsupport::flatOdtWithBody(odtBody, odtStyles), d); }, expected},
+        {"wordml",
+         [&](QTextDocument& d) { return readWordMLData(testsupport::wordMLWithBody(wordMLBody, wordMLLists), d); },
+         expected},
+        {"fodt", [&](QTextDocument& d) { return readFlatOdtData(testsupport::flatOdtWithBody(odtBody, odtStyles), d); },
+         expected},
         {"odt restarts",
-         [&](QTextDocument& d) { return readOdtData(zipBytes(testsupport::odtEntriesWithBody(odtRestarts, odtStyles)), d); },
+         [&](QTextDocument& d) {
+             return readOdtData(zipBytes(testsupport::odtEntriesWithBody(odtRestarts, odtStyles)), d);
+         },
          {{"one", "1."}, {"fresh", "1."}, {"two", "2."}, {"seven", "7."}, {"eight", "8."}}},
     };
     for (const auto& c : cases) {
@@ -537,22 +558,26 @@ TEST(WordReadersTest, NumberedListsCountAcrossLevelsAndLists)
 
 TEST(WordReadersTest, KeepsRunFormatsAndTheDocumentDefaults)
 {
-    const QByteArray docxBody = R"(<w:p><w:r><w:t xml:space="preserve">plain </w:t></w:r><w:r><w:rPr><w:u w:val="single"/></w:rPr><w:t>under</w:t></w:r>
+    const QByteArray docxBody
+        = R"(<w:p><w:r><w:t xml:space="preserve">plain </w:t></w:r><w:r><w:rPr><w:u w:val="single"/></w:rPr><w:t>under</w:t></w:r>
 <w:r><w:rPr><w:strike/></w:rPr><w:t>struck</w:t></w:r><w:r><w:rPr><w:highlight w:val="yellow"/></w:rPr><w:t>marked</w:t></w:r>
 <w:r><w:rPr><w:vertAlign w:val="superscript"/></w:rPr><w:t>high</w:t></w:r><w:r><w:rPr><w:vertAlign w:val="subscript"/></w:rPr><w:t>low</w:t></w:r></w:p>)";
-    const QByteArray odtStyles = R"(<style:style style:name="U" style:family="text"><style:text-properties style:text-underline-style="solid"/></style:style>
+    const QByteArray odtStyles
+        = R"(<style:style style:name="U" style:family="text"><style:text-properties style:text-underline-style="solid"/></style:style>
 <style:style style:name="S" style:family="text"><style:text-properties style:text-line-through-style="solid"/></style:style>
 <style:style style:name="M" style:family="text"><style:text-properties fo:background-color="#ffff00"/></style:style>
 <style:style style:name="H" style:family="text"><style:text-properties style:text-position="super 58%"/></style:style>
 <style:style style:name="L" style:family="text"><style:text-properties style:text-position="-33% 58%"/></style:style>)";
-    const QByteArray odtBody = R"(<text:p>plain <text:span text:style-name="U">under</text:span><text:span text:style-name="S">struck</text:span><text:span text:style-name="M">marked</text:span><text:span text:style-name="H">high</text:span><text:span text:style-name="L">low</text:span></text:p>)";
+    const QByteArray odtBody
+        = R"(<text:p>plain <text:span text:style-name="U">under</text:span><text:span text:style-name="S">struck</text:span><text:span text:style-name="M">marked</text:span><text:span text:style-name="H">high</text:span><text:span text:style-name="L">low</text:span></text:p>)";
     const struct {
         const char* name;
         std::function<bool(QTextDocument&)> read;
     } cases[] = {
         {"docx", [&](QTextDocument& d) { return readDocxData(docx(docxBody), d); }},
         {"wordml", [&](QTextDocument& d) { return readWordMLData(testsupport::wordMLWithBody(docxBody), d); }},
-        {"fodt", [&](QTextDocument& d) { return readFlatOdtData(testsupport::flatOdtWithBody(odtBody, odtStyles), d); }},
+        {"fodt",
+         [&](QTextDocument& d) { return readFlatOdtData(testsupport::flatOdtWithBody(odtBody, odtStyles), d); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -574,10 +599,12 @@ TEST(WordReadersTest, KeepsRunFormatsAndTheDocumentDefaults)
 
 TEST(WordReadersTest, OdtStylesWhoseParentsLoopEnd)
 {
-    const QByteArray styles = R"(<style:style style:name="A" style:family="paragraph" style:parent-style-name="B"><style:text-properties fo:font-weight="bold"/></style:style>
+    const QByteArray styles
+        = R"(<style:style style:name="A" style:family="paragraph" style:parent-style-name="B"><style:text-properties fo:font-weight="bold"/></style:style>
 <style:style style:name="B" style:family="paragraph" style:parent-style-name="A"><style:text-properties fo:font-style="italic"/></style:style>
 <style:style style:name="Self" style:family="paragraph" style:parent-style-name="Self"><style:text-properties fo:color="#0000ff"/></style:style>)";
-    const QByteArray body = R"(<text:p text:style-name="A">looped</text:p><text:p text:style-name="Self">itself</text:p>)";
+    const QByteArray body
+        = R"(<text:p text:style-name="A">looped</text:p><text:p text:style-name="Self">itself</text:p>)";
     QTextDocument document;
     ASSERT_TRUE(readFlatOdtData(testsupport::flatOdtWithBody(body, styles), document));
     EXPECT_EQ(formatOf(document, "looped").fontWeight(), QFont::Bold);
@@ -598,12 +625,20 @@ TEST(WordReadersTest, APictureMetManyTimesIsDecodedOnce)
     for (int i = 0; i < kCopies; ++i) {
         // Each reference by a relationship of its own, all to the same part.
         rels += "<Relationship Id=\"p" + QByteArray::number(i)
-                + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"media/image1.png\"/>";
-        docxBody += "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"127000\" cy=\"127000\"/><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=\"p"
-                    + QByteArray::number(i) + "\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
-        odtBody += R"(<text:p><draw:frame svg:width="10pt" svg:height="10pt"><draw:image xlink:href="Pictures/image1.png"/></draw:frame></text:p>)";
-        wordMLBody += i == 0 ? "<w:p><w:r><w:pict><w:binData w:name=\"wordml://big.png\">" + png.toBase64() + "</w:binData><v:shape style=\"width:10pt;height:10pt\"><v:imagedata src=\"wordml://big.png\"/></v:shape></w:pict></w:r></w:p>"
-                             : QByteArray(R"(<w:p><w:r><w:pict><v:shape style="width:10pt;height:10pt"><v:imagedata src="wordml://big.png"/></v:shape></w:pict></w:r></w:p>)");
+            + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" "
+              "Target=\"media/image1.png\"/>";
+        docxBody += "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"127000\" "
+                    "cy=\"127000\"/><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=\"p"
+            + QByteArray::number(i)
+            + "\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
+        odtBody
+            += R"(<text:p><draw:frame svg:width="10pt" svg:height="10pt"><draw:image xlink:href="Pictures/image1.png"/></draw:frame></text:p>)";
+        wordMLBody += i == 0
+            ? "<w:p><w:r><w:pict><w:binData w:name=\"wordml://big.png\">" + png.toBase64()
+                + "</w:binData><v:shape style=\"width:10pt;height:10pt\"><v:imagedata "
+                  "src=\"wordml://big.png\"/></v:shape></w:pict></w:r></w:p>"
+            : QByteArray(
+                R"(<w:p><w:r><w:pict><v:shape style="width:10pt;height:10pt"><v:imagedata src="wordml://big.png"/></v:shape></w:pict></w:r></w:p>)");
     }
     rels += "</Relationships>";
     Entries docxEntries = replaced(testsupport::docxEntriesWithBody(docxBody), "word/_rels/document.xml.rels", rels);
@@ -670,11 +705,15 @@ TEST(WordReadersTest, StoriesOfADocumentShareItsPicturesAndTheirBudget)
 
 TEST(WordReadersTest, DocxPictureOfBodyHeaderAndFooterIsDecodedOnce)
 {
-    const QByteArray picture = R"(<w:p><w:r><w:drawing><wp:inline><wp:extent cx="508000" cy="508000"/><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed="rId3"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>)";
-    const QByteArray sections = R"(<w:sectPr><w:headerReference w:type="default" r:id="rH"/><w:footerReference w:type="default" r:id="rF"/></w:sectPr>)";
+    const QByteArray picture
+        = R"(<w:p><w:r><w:drawing><wp:inline><wp:extent cx="508000" cy="508000"/><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed="rId3"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>)";
+    const QByteArray sections
+        = R"(<w:sectPr><w:headerReference w:type="default" r:id="rH"/><w:footerReference w:type="default" r:id="rF"/></w:sectPr>)";
     Entries entries = testsupport::docxEntriesWithBody(picture + sections);
-    const QByteArray namespaces = R"( xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture")";
-    const QByteArray imageRelationship = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/image1.png"/></Relationships>)";
+    const QByteArray namespaces
+        = R"( xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture")";
+    const QByteArray imageRelationship
+        = R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/image" Target="media/image1.png"/></Relationships>)";
     for (const char* story : {"hdr", "ftr"}) {
         const QString part = QStringLiteral("word/%1.xml").arg(QLatin1String(story));
         entries.append({part, "<w:" + QByteArray(story) + namespaces + ">" + picture + "</w:" + story + ">"});
@@ -682,16 +721,18 @@ TEST(WordReadersTest, DocxPictureOfBodyHeaderAndFooterIsDecodedOnce)
     }
     for (auto& [name, bytes] : entries)
         if (name == u"word/_rels/document.xml.rels")
-            bytes.replace("</Relationships>",
-                          R"(<Relationship Id="rH" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/header" Target="hdr.xml"/><Relationship Id="rF" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer" Target="ftr.xml"/></Relationships>)");
+            bytes.replace(
+                "</Relationships>",
+                R"(<Relationship Id="rH" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/header" Target="hdr.xml"/><Relationship Id="rF" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/footer" Target="ftr.xml"/></Relationships>)");
 
     QTextDocument body;
     ASSERT_TRUE(readDocxData(zipBytes(entries), body));
     const PageFurniture* furniture = PageFurniture::find(body);
     ASSERT_NE(furniture, nullptr);
     const auto decoded = [](const QTextDocument* document) {
-        return document ? document->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("word-image:1"))).value<QImage>()
-                        : QImage();
+        return document
+            ? document->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("word-image:1"))).value<QImage>()
+            : QImage();
     };
     const QImage inBody = decoded(&body);
     ASSERT_FALSE(inBody.isNull());
@@ -758,7 +799,8 @@ TEST(WordReadersTest, ImageBudgetDecodesEveryPictureTypeTheReadersHandIt)
         {"tiff, first page", testsupport::tiffPagesBytes({QSize(40, 20), QSize(5, 5)}), QSize(40, 20)},
         // 150 dpi: one inch by half an inch.
         {"placeable metafile", testsupport::wmfBytes(QSize(1440, 720)), QSize(150, 75)},
-        {"svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="30" height="10"><rect width="30" height="10" fill="red"/></svg>)",
+        {"svg",
+         R"(<svg xmlns="http://www.w3.org/2000/svg" width="30" height="10"><rect width="30" height="10" fill="red"/></svg>)",
          QSize(30, 10)},
         // 150 dpi of its frame (40 by 20 pixels at 96 dpi) across, in the
         // shape of its bounds.
@@ -810,15 +852,19 @@ TEST(WordReadersTest, PictureSizesThatAreNoNumbersFallBackToPixels)
 {
     const auto drawing = [](const char* cx, const char* cy) {
         return QByteArray("<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"") + cx + "\" cy=\"" + cy
-               + "\"/><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed=\"rId3\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></w:p>";
+            + "\"/><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip "
+              "r:embed=\"rId3\"/></pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing></w:r></"
+              "w:p>";
     };
-    const QByteArray docxBody = drawing("inf", "inf") + drawing("nan", "nan") + drawing("-inf", "127000")
-                                + drawing("1e400", "1e400");
+    const QByteArray docxBody
+        = drawing("inf", "inf") + drawing("nan", "nan") + drawing("-inf", "127000") + drawing("1e400", "1e400");
     const QByteArray wordMLBody = "<w:p><w:r><w:pict><w:binData w:name=\"wordml://a.png\">"
-                                  + testsupport::pngBytes(QSize(40, 40), Qt::blue).toBase64()
-                                  + R"(</w:binData><v:shape style="width:1e999pt;height:nan"><v:imagedata src="wordml://a.png"/></v:shape></w:pict></w:r></w:p>)";
-    const QByteArray odtBody = "<text:p><draw:frame svg:width=\"1e999in\" svg:height=\"inf\"><draw:image><office:binary-data>"
-                               + testsupport::pngBytes(QSize(40, 40), Qt::blue).toBase64() + "</office:binary-data></draw:image></draw:frame></text:p>";
+        + testsupport::pngBytes(QSize(40, 40), Qt::blue).toBase64()
+        + R"(</w:binData><v:shape style="width:1e999pt;height:nan"><v:imagedata src="wordml://a.png"/></v:shape></w:pict></w:r></w:p>)";
+    const QByteArray odtBody
+        = "<text:p><draw:frame svg:width=\"1e999in\" svg:height=\"inf\"><draw:image><office:binary-data>"
+        + testsupport::pngBytes(QSize(40, 40), Qt::blue).toBase64()
+        + "</office:binary-data></draw:image></draw:frame></text:p>";
     const struct {
         const char* name;
         std::function<bool(QTextDocument&)> read;
@@ -853,7 +899,8 @@ TEST(WordReadersTest, ADocumentPastTheCharacterBoundIsRefusedNotCut)
     for (qint64 i = 0; i < 3 * kMaxDocumentCharacters / 1000; ++i)
         spaces += "<text:s text:c=\"1000\"/>x";
     QTextDocument document;
-    EXPECT_FALSE(readFlatOdtData(testsupport::flatOdtWithBody("<text:p>start" + spaces + "</text:p><text:p>after</text:p>"), document));
+    EXPECT_FALSE(readFlatOdtData(
+        testsupport::flatOdtWithBody("<text:p>start" + spaces + "</text:p><text:p>after</text:p>"), document));
     EXPECT_LE(document.characterCount(), kMaxDocumentCharacters + 1);
 }
 
@@ -864,7 +911,8 @@ TEST(WordReadersTest, LongTablesAreBuiltRowByRow)
     constexpr int kRows = 40000; // within the document's cell budget
     QByteArray rows;
     for (int i = 0; i < kRows; ++i)
-        rows += "<w:tr><w:tc><w:p><w:r><w:t>r" + QByteArray::number(i) + "</w:t></w:r></w:p></w:tc><w:tc><w:p/></w:tc></w:tr>";
+        rows += "<w:tr><w:tc><w:p><w:r><w:t>r" + QByteArray::number(i)
+            + "</w:t></w:r></w:p></w:tc><w:tc><w:p/></w:tc></w:tr>";
     QTextDocument document;
     ASSERT_TRUE(readDocxData(docx("<w:tbl><w:tblGrid><w:gridCol w:w=\"1\"/><w:gridCol w:w=\"1\"/></w:tblGrid>" + rows
                                   + "</w:tbl><w:p><w:r><w:t>after</w:t></w:r></w:p>"),
@@ -914,8 +962,8 @@ TEST(WordReadersTest, ACellOfMoreParagraphsThanCanBeDrawnInTimeIsRefused)
     QTextDocument document;
     EXPECT_FALSE(readDocxData(docx(row), document));
     // A long cell within the bound is read.
-    QByteArray cell = "<w:tbl><w:tr><w:tc>" + QByteArray("<w:p><w:r><w:t>p</w:t></w:r></w:p>").repeated(kMaxCellParagraphs / 2)
-                      + "</w:tc></w:tr></w:tbl>";
+    QByteArray cell = "<w:tbl><w:tr><w:tc>"
+        + QByteArray("<w:p><w:r><w:t>p</w:t></w:r></w:p>").repeated(kMaxCellParagraphs / 2) + "</w:tc></w:tr></w:tbl>";
     EXPECT_TRUE(readDocxData(docx(cell), document));
 }
 

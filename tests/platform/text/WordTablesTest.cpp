@@ -58,14 +58,13 @@ std::array<double, 4> linesOf(QTextTable* table, int row, int column)
 QByteArray row(const QByteArray& a, const QByteArray& b, const QByteArray& cellProperties = {})
 {
     return "<w:tr><w:tc>" + cellProperties + "<w:p><w:r><w:t>" + a + "</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>"
-           + b + "</w:t></w:r></w:p></w:tc></w:tr>";
+        + b + "</w:t></w:r></w:p></w:tc></w:tr>";
 }
 
 QByteArray table(const QByteArray& properties, const QByteArray& rows)
 {
     return "<w:tbl><w:tblPr>" + properties
-           + "</w:tblPr><w:tblGrid><w:gridCol w:w=\"2880\"/><w:gridCol w:w=\"1440\"/></w:tblGrid>" + rows
-           + "</w:tbl>";
+        + "</w:tblPr><w:tblGrid><w:gridCol w:w=\"2880\"/><w:gridCol w:w=\"1440\"/></w:tblGrid>" + rows + "</w:tbl>";
 }
 
 const QByteArray kGridStyle = R"(<w:style w:type="table" w:styleId="Grid"><w:pPr><w:spacing w:after="0"/></w:pPr>
@@ -88,20 +87,28 @@ TEST(WordTablesTest, LinesComeFromTheTableItsStyleAndItsCells)
     } cases[] = {
         {"no borders anywhere", table({}, row("a1", "b1") + row("a2", "b2")), {0, 0, 0, 0}, {0, 0, 0, 0}},
         // Shared edges are drawn once, by the cell above or to the left.
-        {"the style's grid", table(R"(<w:tblStyle w:val="Grid"/>)", row("a1", "b1") + row("a2", "b2")),
-         {0.5, 0.5, 0.5, 0.5}, {0, 0, 0.5, 0.5}},
+        {"the style's grid",
+         table(R"(<w:tblStyle w:val="Grid"/>)", row("a1", "b1") + row("a2", "b2")),
+         {0.5, 0.5, 0.5, 0.5},
+         {0, 0, 0.5, 0.5}},
         {"the table's own lines over its style's",
-         table(R"(<w:tblStyle w:val="Grid"/><w:tblBorders><w:insideV w:val="nil"/><w:top w:val="single" w:sz="16"/></w:tblBorders>)",
-               row("a1", "b1") + row("a2", "b2")),
-         {2, 0.5, 0.5, 0}, {0, 0, 0.5, 0.5}},
+         table(
+             R"(<w:tblStyle w:val="Grid"/><w:tblBorders><w:insideV w:val="nil"/><w:top w:val="single" w:sz="16"/></w:tblBorders>)",
+             row("a1", "b1") + row("a2", "b2")),
+         {2, 0.5, 0.5, 0},
+         {0, 0, 0.5, 0.5}},
         {"a cell's own lines over the table's",
-         table(R"(<w:tblStyle w:val="Grid"/>)",
-               row("a1", "b1", R"(<w:tcPr><w:tcBorders><w:left w:val="nil"/><w:bottom w:val="single" w:sz="24"/></w:tcBorders></w:tcPr>)")
-                   + row("a2", "b2")),
-         {0.5, 0, 3, 0.5}, {0, 0, 0.5, 0.5}},
+         table(
+             R"(<w:tblStyle w:val="Grid"/>)",
+             row("a1", "b1",
+                 R"(<w:tcPr><w:tcBorders><w:left w:val="nil"/><w:bottom w:val="single" w:sz="24"/></w:tcBorders></w:tcPr>)")
+                 + row("a2", "b2")),
+         {0.5, 0, 3, 0.5},
+         {0, 0, 0.5, 0.5}},
         // Its double line below: two lines of 1.5 points and the space between.
         {"the style's header row",
-         table(R"(<w:tblStyle w:val="Banded"/>)" + look, row("a1", "b1") + row("a2", "b2")), {0.5, 0.5, 4.5, 0.5},
+         table(R"(<w:tblStyle w:val="Banded"/>)" + look, row("a1", "b1") + row("a2", "b2")),
+         {0.5, 0.5, 4.5, 0.5},
          {0, 0, 0.5, 0.5}},
     };
     for (const auto& c : cases) {
@@ -122,7 +129,7 @@ TEST(WordTablesTest, StyleRegionsShadeAndFormatTheirCells)
 {
     const QByteArray body = table(R"(<w:tblStyle w:val="Banded"/><w:tblLook w:val="04A0"/>)",
                                   row("head", "h2") + row("odd", "o2") + row("even", "e2") + row("odd again", "o3"))
-                            + R"(<w:p><w:r><w:t>after</w:t></w:r></w:p>)";
+        + R"(<w:p><w:r><w:t>after</w:t></w:r></w:p>)";
     QTextDocument document;
     ASSERT_TRUE(readDocxData(docxWithStyles(kGridStyle, body), document));
     QTextTable* t = firstTable(document);
@@ -141,10 +148,16 @@ TEST(WordTablesTest, StyleRegionsShadeAndFormatTheirCells)
 
 TEST(WordTablesTest, CellShadingAlignmentAndColumnWidths)
 {
-    const QByteArray body = table(R"(<w:tblInd w:w="720"/>)",
-                                  row("a1", "b1", R"(<w:tcPr><w:shd w:val="clear" w:color="auto" w:fill="FFFF00"/><w:vAlign w:val="center"/></w:tcPr>)"));
+    const QByteArray body = table(
+        R"(<w:tblInd w:w="720"/>)",
+        row("a1", "b1",
+            R"(<w:tcPr><w:shd w:val="clear" w:color="auto" w:fill="FFFF00"/><w:vAlign w:val="center"/></w:tcPr>)"));
     QTextDocument document;
-    ASSERT_TRUE(readDocxData(docxWithStyles(R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:pPr><w:spacing w:after="200"/></w:pPr></w:style>)", body), document));
+    ASSERT_TRUE(readDocxData(
+        docxWithStyles(
+            R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:pPr><w:spacing w:after="200"/></w:pPr></w:style>)",
+            body),
+        document));
     QTextTable* t = firstTable(document);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(cellFormat(t, 0, 0).background().color(), QColor(Qt::yellow));
@@ -165,7 +178,8 @@ TEST(WordTablesTest, CellShadingAlignmentAndColumnWidths)
 
 TEST(WordTablesTest, OpenDocumentCellsDrawTheirStylesLines)
 {
-    const QByteArray styles = R"(<style:style style:name="Boxed" style:family="table-cell"><style:table-cell-properties fo:padding="0.1cm" fo:border="0.5pt solid #000000" fo:border-right="none" fo:background-color="#ff0000" style:vertical-align="bottom"/></style:style>)";
+    const QByteArray styles
+        = R"(<style:style style:name="Boxed" style:family="table-cell"><style:table-cell-properties fo:padding="0.1cm" fo:border="0.5pt solid #000000" fo:border-right="none" fo:background-color="#ff0000" style:vertical-align="bottom"/></style:style>)";
     const QByteArray body = R"(<table:table><table:table-column table:number-columns-repeated="2"/>
 <table:table-row><table:table-cell table:style-name="Boxed"><text:p>boxed</text:p></table:table-cell><table:table-cell><text:p>plain</text:p></table:table-cell></table:table-row></table:table>)";
     QTextDocument document;
@@ -187,12 +201,15 @@ TEST(WordTablesTest, OpenDocumentCellsDrawTheirStylesLines)
 // layout units wide, it wrapped words that fit in a word processor.
 TEST(WordTablesTest, AHairlineDoubleLineLeavesTheCellItsRoom)
 {
-    const QByteArray hairline = R"(<w:tblBorders><w:top w:val="double" w:sz="2"/><w:left w:val="double" w:sz="2"/><w:bottom w:val="double" w:sz="2"/><w:right w:val="double" w:sz="2"/></w:tblBorders>)";
-    const QByteArray margins = R"(<w:tblCellMar><w:start w:w="28" w:type="dxa"/><w:end w:w="28" w:type="dxa"/></w:tblCellMar>)";
+    const QByteArray hairline
+        = R"(<w:tblBorders><w:top w:val="double" w:sz="2"/><w:left w:val="double" w:sz="2"/><w:bottom w:val="double" w:sz="2"/><w:right w:val="double" w:sz="2"/></w:tblBorders>)";
+    const QByteArray margins
+        = R"(<w:tblCellMar><w:start w:w="28" w:type="dxa"/><w:end w:w="28" w:type="dxa"/></w:tblCellMar>)";
     const QByteArray body = "<w:tbl><w:tblPr>" + hairline + margins
-                            + R"(</w:tblPr><w:tblGrid><w:gridCol w:w="1036"/><w:gridCol w:w="1381"/></w:tblGrid>)"
-                            + row("row 0 left", "row 0 right 0") + "</w:tbl>";
-    const QByteArray styles = R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:rPr><w:rFonts w:ascii="Liberation Serif" w:hAnsi="Liberation Serif"/><w:sz w:val="24"/></w:rPr></w:style>)";
+        + R"(</w:tblPr><w:tblGrid><w:gridCol w:w="1036"/><w:gridCol w:w="1381"/></w:tblGrid>)"
+        + row("row 0 left", "row 0 right 0") + "</w:tbl>";
+    const QByteArray styles
+        = R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:rPr><w:rFonts w:ascii="Liberation Serif" w:hAnsi="Liberation Serif"/><w:sz w:val="24"/></w:rPr></w:style>)";
     QTextDocument document;
     ASSERT_TRUE(readDocxData(docxWithStyles(styles, body), document));
     QTextTable* t = firstTable(document);

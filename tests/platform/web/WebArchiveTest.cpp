@@ -29,13 +29,12 @@ QVariantMap page(const QString& url, QVariantList subresources = {}, QVariantLis
 
 TEST(WebArchive, ReadsMainResourceSubresourcesAndFrames)
 {
-    QVariantMap archive = page(
-        "http://example.com/index.html",
-        {resource("http://example.com/a.png", "image/png", QByteArray("PNG")),
-         resource("", "image/png", QByteArray("no address")),
-         QVariantMap{{"WebResourceURL", "http://example.com/nodata"}},
-         QString("not a dictionary")},
-        {page("http://example.com/frame.html")});
+    QVariantMap archive
+        = page("http://example.com/index.html",
+               {resource("http://example.com/a.png", "image/png", QByteArray("PNG")),
+                resource("", "image/png", QByteArray("no address")),
+                QVariantMap{{"WebResourceURL", "http://example.com/nodata"}}, QString("not a dictionary")},
+               {page("http://example.com/frame.html")});
     QVariantMap main = archive["WebMainResource"].toMap();
     main.insert("WebResourceTextEncodingName", "ISO-8859-1");
     archive.insert("WebMainResource", main);
@@ -51,8 +50,7 @@ TEST(WebArchive, ReadsMainResourceSubresourcesAndFrames)
         ASSERT_EQ(parsed->subresources.size(), 1u);
         EXPECT_EQ(parsed->subresources[0].data, "PNG");
         ASSERT_EQ(parsed->subframeArchives.size(), 1u);
-        EXPECT_EQ(parsed->subframeArchives[0].mainResource.url,
-                  QUrl("http://example.com/frame.html"));
+        EXPECT_EQ(parsed->subframeArchives[0].mainResource.url, QUrl("http://example.com/frame.html"));
     }
 }
 
@@ -66,11 +64,9 @@ TEST(WebArchive, RefusesWhatIsNoArchive)
         {"empty", {}},
         {"array at the top", writePropertyList(QVariantList{1, 2}, PropertyListFormat::Binary)},
         {"no main resource",
-         writePropertyList(QVariantMap{{"WebSubresources", QVariantList{}}},
-                           PropertyListFormat::Binary)},
+         writePropertyList(QVariantMap{{"WebSubresources", QVariantList{}}}, PropertyListFormat::Binary)},
         {"main resource without data",
-         writePropertyList(QVariantMap{{"WebMainResource",
-                                        QVariantMap{{"WebResourceURL", "http://a/"}}}},
+         writePropertyList(QVariantMap{{"WebMainResource", QVariantMap{{"WebResourceURL", "http://a/"}}}},
                            PropertyListFormat::Binary)},
         {"main resource data of the wrong type",
          writePropertyList(QVariantMap{{"WebMainResource", resource("http://a/", "text/html", 5)}},
@@ -84,8 +80,7 @@ TEST(WebArchive, RefusesWhatIsNoArchive)
 
 TEST(WebArchive, MainResourceDefaultsToHtmlAndTextDataIsAccepted)
 {
-    const QVariantMap archive{
-        {"WebMainResource", QVariantMap{{"WebResourceData", QString("<p>text</p>")}}}};
+    const QVariantMap archive{{"WebMainResource", QVariantMap{{"WebResourceData", QString("<p>text</p>")}}}};
     const auto parsed = WebArchive::fromData(writePropertyList(archive, PropertyListFormat::Xml));
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->mainResource.mimeType, "text/html");
@@ -100,8 +95,7 @@ TEST(WebArchive, DeepFrameNestingIsCut)
     const auto parsed = WebArchive::fromData(writePropertyList(archive, PropertyListFormat::Binary));
     ASSERT_TRUE(parsed);
     int depth = 0;
-    for (const WebArchive* frame = &*parsed; !frame->subframeArchives.empty();
-         frame = &frame->subframeArchives[0])
+    for (const WebArchive* frame = &*parsed; !frame->subframeArchives.empty(); frame = &frame->subframeArchives[0])
         ++depth;
     EXPECT_EQ(depth, WebArchive::kMaxSubframeDepth);
 }
@@ -117,11 +111,11 @@ WebArchive archiveWith(const QString& mainUrl, std::vector<WebResource> subresou
 TEST(WebArchiveStore, ServesHeldResourcesUnderTheirOwnHost)
 {
     WebArchiveStore& store = WebArchiveStore::instance();
-    const auto registration = store.add(archiveWith(
-        "http://example.com/site/index.html",
-        {{QUrl("http://example.com/site/pics/a%20b.png"), "image/png", "", "PNG"},
-         {QUrl("http://cdn.example.net:8080/lib.js?v=2"), "text/javascript", "", "JS"},
-         {QUrl("http://example.com/site/pics/a%20b.png"), "image/png", "", "second copy"}}));
+    const auto registration
+        = store.add(archiveWith("http://example.com/site/index.html",
+                                {{QUrl("http://example.com/site/pics/a%20b.png"), "image/png", "", "PNG"},
+                                 {QUrl("http://cdn.example.net:8080/lib.js?v=2"), "text/javascript", "", "JS"},
+                                 {QUrl("http://example.com/site/pics/a%20b.png"), "image/png", "", "second copy"}}));
     const QString host = registration.host;
 
     const auto main = store.find(registration.mainUrl);

@@ -17,17 +17,13 @@ namespace {
 class WebDocumentTest : public ::testing::Test {
 protected:
     QString path(const QString& name) const { return dir.filePath(name); }
-    QUrl write(const QString& name, const QByteArray& bytes)
-    {
-        return testsupport::writeFile(path(name), bytes);
-    }
+    QUrl write(const QString& name, const QByteArray& bytes) { return testsupport::writeFile(path(name), bytes); }
     QUrl writeArchive(const QString& name)
     {
         const QVariantMap main{{"WebResourceURL", "http://example.com/index.html"},
                                {"WebResourceMIMEType", "text/html"},
                                {"WebResourceData", QByteArray("<p>archived</p>")}};
-        return write(name, writePropertyList(QVariantMap{{"WebMainResource", main}},
-                                             PropertyListFormat::Binary));
+        return write(name, writePropertyList(QVariantMap{{"WebMainResource", main}}, PropertyListFormat::Binary));
     }
     QTemporaryDir dir;
 };

@@ -49,14 +49,12 @@ struct Outcome {
 
 WebPagePrinter::LoadHandlers recordInto(Outcome& outcome)
 {
-    return {[&] { ++outcome.finished; }, [&] { ++outcome.failedEarly; },
-            [&] { ++outcome.failed; }};
+    return {[&] { ++outcome.finished; }, [&] { ++outcome.failedEarly; }, [&] { ++outcome.failed; }};
 }
 
 QPageLayout a4()
 {
-    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(36, 36, 36, 36),
-                       QPageLayout::Point);
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(36, 36, 36, 36), QPageLayout::Point);
 }
 
 // A listening socket on the loopback interface that only counts the
@@ -70,8 +68,7 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) != 0
-            || ::listen(m_fd, 64) != 0
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(m_fd, 64) != 0
             || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             return;
         m_port = ntohs(address.sin_port);
@@ -150,24 +147,44 @@ TEST_F(WebPagePrinterTest, NothingReachesTheNetwork)
     const QByteArray remote = "http://127.0.0.1:" + port;
     // Connections opened ahead of any request, and a peer connection's
     // address discovery, pass no request filter.
-    const QByteArray html =
-        "<html><head><link rel=stylesheet href='" + remote + "/style.css'>"
-        "<link rel=prefetch href='" + remote + "/next.html'>"
-        "<link rel=preconnect href='" + remote + "'>"
-        "<link rel=dns-prefetch href='//127.0.0.1:" + port + "'></head><body>"
-        "<p>Local text</p><img src='" + remote + "/image.png'>"
-        "<iframe src='" + remote + "/frame.html'></iframe>"
-        "<script>fetch('" + remote + "/fetch').catch(() => {});"
-        "new Image().src = 'https://127.0.0.1:" + port + "/x';"
-        "try { new WebSocket('ws://127.0.0.1:" + port + "/'); } catch (e) {}"
-        "try {"
-        "  const peer = new RTCPeerConnection({iceServers: ["
-        "    {urls: 'stun:127.0.0.1:" + QByteArray::number(stun.port()) + "'},"
-        "    {urls: 'turn:127.0.0.1:" + port + "?transport=tcp', username: 'u', credential: 'c'}]});"
-        "  peer.createDataChannel('data');"
-        "  peer.createOffer().then(offer => peer.setLocalDescription(offer));"
-        "} catch (e) {}"
-        "</script></body></html>";
+    const QByteArray html = "<html><head><link rel=stylesheet href='" + remote
+        + "/style.css'>"
+          "<link rel=prefetch href='"
+        + remote
+        + "/next.html'>"
+          "<link rel=preconnect href='"
+        + remote
+        + "'>"
+          "<link rel=dns-prefetch href='//127.0.0.1:"
+        + port
+        + "'></head><body>"
+          "<p>Local text</p><img src='"
+        + remote
+        + "/image.png'>"
+          "<iframe src='"
+        + remote
+        + "/frame.html'></iframe>"
+          "<script>fetch('"
+        + remote
+        + "/fetch').catch(() => {});"
+          "new Image().src = 'https://127.0.0.1:"
+        + port
+        + "/x';"
+          "try { new WebSocket('ws://127.0.0.1:"
+        + port
+        + "/'); } catch (e) {}"
+          "try {"
+          "  const peer = new RTCPeerConnection({iceServers: ["
+          "    {urls: 'stun:127.0.0.1:"
+        + QByteArray::number(stun.port())
+        + "'},"
+          "    {urls: 'turn:127.0.0.1:"
+        + port
+        + "?transport=tcp', username: 'u', credential: 'c'}]});"
+          "  peer.createDataChannel('data');"
+          "  peer.createOffer().then(offer => peer.setLocalDescription(offer));"
+          "} catch (e) {}"
+          "</script></body></html>";
 
     WebPagePrinter printer;
     Outcome outcome;
@@ -197,20 +214,21 @@ TEST_F(WebPagePrinterTest, ArchivedPageFetchesNothingItDoesNotHold)
     ASSERT_GT(server.port(), 0);
     const QString site = QStringLiteral("http://127.0.0.1:%1/site/").arg(server.port());
     const auto resource = [&](const QString& name, const char* mime, const QByteArray& data) {
-        return QVariantMap{{"WebResourceURL", site + name},
-                           {"WebResourceMIMEType", mime},
-                           {"WebResourceData", data}};
+        return QVariantMap{{"WebResourceURL", site + name}, {"WebResourceMIMEType", mime}, {"WebResourceData", data}};
     };
     const QByteArray html = "<html><head><link rel=stylesheet href='" + site.toLatin1()
         + "held.css'></head><body><p>Archived</p>"
-          "<img src='" + site.toLatin1() + "missing.png'><img src='missing-relative.png'>"
-          "<script>fetch('" + site.toLatin1() + "missing.json').catch(() => {});</script>"
+          "<img src='"
+        + site.toLatin1()
+        + "missing.png'><img src='missing-relative.png'>"
+          "<script>fetch('"
+        + site.toLatin1()
+        + "missing.json').catch(() => {});</script>"
           "</body></html>";
-    const QVariantMap archive{
-        {"WebMainResource", resource("index.html", "text/html", html)},
-        {"WebSubresources", QVariantList{resource("held.css", "text/css", "p { color: red }")}}};
-    const QUrl source = write("page.webarchive", platform::writePropertyList(
-                                                     archive, platform::PropertyListFormat::Binary));
+    const QVariantMap archive{{"WebMainResource", resource("index.html", "text/html", html)},
+                              {"WebSubresources", QVariantList{resource("held.css", "text/css", "p { color: red }")}}};
+    const QUrl source
+        = write("page.webarchive", platform::writePropertyList(archive, platform::PropertyListFormat::Binary));
 
     // Read on a worker, as a conversion does; only the load is left to the
     // main thread.
@@ -230,8 +248,9 @@ TEST_F(WebPagePrinterTest, EachLoadSettlesOnce)
     // The page reloads itself after loading: no second settlement.
     WebPagePrinter printer;
     Outcome outcome;
-    printer.load(WebDocument::open(write("reload.html", "<p>x</p><script>setTimeout(() => location.reload(), 30)</script>")),
-                 recordInto(outcome));
+    printer.load(
+        WebDocument::open(write("reload.html", "<p>x</p><script>setTimeout(() => location.reload(), 30)</script>")),
+        recordInto(outcome));
     ASSERT_TRUE(spinUntil([&] { return outcome.total() > 0; }, 20000));
     spinUntil([] { return false; }, 500);
     EXPECT_EQ(outcome.finished, 1);
@@ -342,16 +361,17 @@ TEST_F(WebPagePrinterTest, TheEnginesProcessesSpeakThroughTheAreasCategory)
     EXPECT_FALSE(said.contains("libpng")) << said.toStdString();
 
     QLoggingCategory::setFilterRules(QStringLiteral("scribora.platform.web=true"));
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context,
-                                                                const QString& message) {
-        if (QLatin1String(context.category) == QLatin1String("scribora.platform.web"))
-            relayed << message;
-    });
+    const QtMessageHandler previous
+        = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& message) {
+              if (QLatin1String(context.category) == QLatin1String("scribora.platform.web"))
+                  relayed << message;
+          });
     print(QStringLiteral("said"));
     spinUntil([] { return relayed.join(u'\n').contains(QLatin1String("libpng warning")); }, 10000);
     qInstallMessageHandler(previous);
     QLoggingCategory::setFilterRules(QString());
-    EXPECT_TRUE(relayed.join(u'\n').contains(QLatin1String("QtWebEngine: libpng warning"))) << relayed.join(u'\n').toStdString();
+    EXPECT_TRUE(relayed.join(u'\n').contains(QLatin1String("QtWebEngine: libpng warning")))
+        << relayed.join(u'\n').toStdString();
 }
 
 } // namespace
