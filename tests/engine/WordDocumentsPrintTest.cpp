@@ -311,6 +311,40 @@ TEST(WordDocumentsFurniturePrintTest, HeaderOnEveryPageFootnoteOnItsPage)
     }
 }
 
+// A tall bar in the header, set in the left margin for the text to run
+// through, takes no room in the header: the body starts at its top on the
+// first page, beside the bar, which is drawn in the margin.
+TEST(WordDocumentsFurniturePrintTest, HeaderShapeSetOnThePageTakesNoRoom)
+{
+    const QByteArray fodt = testsupport::flatOdtWithBody(
+        R"(<text:p>Body words</text:p>)",
+        R"(<style:style style:name="Bar" style:family="graphic"><style:graphic-properties draw:fill="solid" draw:fill-color="#ff0000" draw:stroke="none" style:wrap="run-through" style:run-through="foreground" style:vertical-pos="from-top" style:vertical-rel="paragraph" style:horizontal-pos="from-left" style:horizontal-rel="paragraph"/></style:style>)",
+        R"(<style:master-page style:name="Standard"><style:header><text:p>Header words<draw:custom-shape text:anchor-type="paragraph" draw:style-name="Bar" svg:width="1cm" svg:height="20cm" svg:x="-2cm" svg:y="0cm"><draw:enhanced-geometry svg:viewBox="0 0 21600 21600" draw:type="rectangle"/></draw:custom-shape></text:p></style:header></style:master-page>)");
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("bar.fodt"));
+    testsupport::writeFile(source, fodt);
+    const QString pdf = dir.filePath("bar.pdf");
+    TextDocumentPDFConverter converter = makeConverter(0);
+    ASSERT_TRUE(converter.ConvertTextFileToPDF(QUrl::fromLocalFile(source), QUrl::fromLocalFile(pdf)));
+    const auto facts = testsupport::inspectPdf(pdf);
+    ASSERT_TRUE(facts.has_value());
+    ASSERT_EQ(facts->pageCount, 1);
+    EXPECT_TRUE(facts->pageTexts[0].contains("Header words"));
+    const QRectF body = testsupport::firstWordBox(pdf, 0, QStringLiteral("Body"));
+    ASSERT_FALSE(body.isNull());
+    EXPECT_LT(body.top(), facts->pageSizes[0].height() / 4);
+    // The bar is red in the margin beside the body's first line, and the
+    // text area to its right is white.
+    const QImage page = testsupport::renderPdfPage(pdf, 0);
+    const int y = int(body.center().y());
+    int red = 0;
+    for (int x = 0; x < int(body.left()); ++x)
+        if (QColor(page.pixel(x, y)) == QColor(Qt::red))
+            ++red;
+    EXPECT_GT(red, 10);
+    EXPECT_EQ(QColor(page.pixel(int(body.left()) - 2, y)), QColor(Qt::white));
+}
+
 // A file named .rtf that does not start as RTF prints as the text it is; one
 // that does after white space prints as RTF.
 TEST(WordDocumentsPrintRtfTest, RtfWithoutItsHeaderPrintsItsText)

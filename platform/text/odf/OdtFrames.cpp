@@ -218,6 +218,8 @@ void OdtParser::placeFloating()
             return;
         if (f.place.placement && placeOnPage(f))
             continue;
+        if (f.place.placement && setOnPage(f))
+            continue;
         if (!f.box.isEmpty()) {
             placeBox(f.box, f.width, f.lines, f.place.side, f.size.height());
             continue;
@@ -256,6 +258,41 @@ bool OdtParser::placeOnPage(const Floating& floating)
     story.placeFloating();
     builder.finish();
     m_builder.anchorPlacedStory(index);
+    return true;
+}
+
+// A header's or footer's drawing the text runs through takes no room in
+// its story: it is drawn at its place on each page, as a paragraph's would
+// be. Its paragraph's top is taken as the text area's: where a header stands
+// is known only once the page is laid out.
+bool OdtParser::setOnPage(const Floating& floating)
+{
+    if (!m_furniture || m_boxDepth > 0 || floating.drawing.isEmpty())
+        return false;
+    const PagePlacement& placement = *floating.place.placement;
+    const auto align = [](PlacedAlign a) {
+        switch (a) {
+        case PlacedAlign::Start:
+            return PagePosition::Align::Start;
+        case PlacedAlign::Center:
+            return PagePosition::Align::Center;
+        case PlacedAlign::End:
+            return PagePosition::Align::End;
+        case PlacedAlign::Offset:
+            break;
+        }
+        return PagePosition::Align::Offset;
+    };
+    PagePosition position;
+    position.horizontal = align(placement.horizontalAlign);
+    position.vertical = align(placement.verticalAlign);
+    position.horizontalFromMargin = placement.horizontalFromMargin;
+    position.verticalFromMargin = placement.verticalFromMargin || placement.verticalFromParagraph;
+    position.offset = placement.offset;
+    position.behindText = placement.behindText;
+    ensureParagraph();
+    m_builder.addDrawing(ShapeDrawing::fromBytes(floating.drawing), position);
+    m_inParagraph = false;
     return true;
 }
 

@@ -155,7 +155,9 @@ private:
     void readColumn(QXmlStreamReader& xml);
     QString outermostListKey(const QXmlStreamReader& xml);
     void readPageLayout(QXmlStreamReader& xml);
-    bool readStory(QXmlStreamReader& xml, QTextDocument& document);
+    // A header or footer (furniture) sets its drawings placed on the page
+    // there on each page it prints on, taking no room in its text.
+    bool readStory(QXmlStreamReader& xml, QTextDocument& document, bool furniture = false);
     bool readNote(QXmlStreamReader& xml);
     void addField(const QString& text, PageField field);
     void noteMasterPage(const QString& family, const QString& styleName);
@@ -230,8 +232,11 @@ private:
     // furniture, anchored in the paragraph just ended; false to leave it in
     // the text's flow.
     bool placeOnPage(const Floating& floating);
+    // Sets a header's or footer's drawing at its place on each page.
+    bool setOnPage(const Floating& floating);
     QHash<QString, QString> m_formControls;
     int m_boxDepth = 0;
+    bool m_furniture = false;
 };
 
 } // namespace platform::text::odt

@@ -49,10 +49,11 @@ void OdtParser::readPageLayout(QXmlStreamReader& xml)
 
 // Reads the element the reader stands on into document; false when it
 // outgrew the document's budget or the XML is damaged.
-bool OdtParser::readStory(QXmlStreamReader& xml, QTextDocument& document)
+bool OdtParser::readStory(QXmlStreamReader& xml, QTextDocument& document, bool furniture)
 {
     RichTextBuilder builder(document, &m_builder.pictures());
     OdtParser story(*this, builder);
+    story.m_furniture = furniture;
     const bool read = story.readBody(xml);
     builder.finish();
     return read && builder.isComplete();
@@ -151,7 +152,7 @@ bool OdtParser::readMasterStories(const QByteArray& bytes, QHash<QString, Master
             const bool story = n.startsWith(QLatin1StringView("header")) || n.startsWith(QLatin1StringView("footer"));
             if (read && shown && story && !wanted->contains(n)) {
                 const std::shared_ptr<QTextDocument> document = furniture.makeStory();
-                read = readStory(xml, *document);
+                read = readStory(xml, *document, true);
                 wanted->insert(n, document);
             } else {
                 xml.skipCurrentElement();
