@@ -1,5 +1,7 @@
 #include "platform/text/PageFurniture.h"
 
+#include "platform/text/ShapeDrawing.h"
+
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -110,6 +112,31 @@ int PageFurniture::addNote(Note::Kind kind, const QString& mark)
 {
     m_notes.push_back({kind, mark, makeDocument()});
     return static_cast<int>(m_notes.size()) - 1;
+}
+
+PagePosition pagePositionOf(const PagePlacement& placement)
+{
+    const auto align = [](PlacedAlign a) {
+        switch (a) {
+        case PlacedAlign::Start:
+            return PagePosition::Align::Start;
+        case PlacedAlign::Center:
+            return PagePosition::Align::Center;
+        case PlacedAlign::End:
+            return PagePosition::Align::End;
+        case PlacedAlign::Offset:
+            break;
+        }
+        return PagePosition::Align::Offset;
+    };
+    PagePosition position;
+    position.horizontal = align(placement.horizontalAlign);
+    position.vertical = align(placement.verticalAlign);
+    position.horizontalFromMargin = placement.horizontalFromMargin;
+    position.verticalFromMargin = placement.verticalFromMargin || placement.verticalFromParagraph;
+    position.offset = placement.offset;
+    position.behindText = placement.behindText;
+    return position;
 }
 
 int PageFurniture::addPlacedStory(const PagePlacement& placement)

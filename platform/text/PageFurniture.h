@@ -108,6 +108,12 @@ struct PagePlacement {
     PlacedAlign verticalAlign = PlacedAlign::Offset; // none from the paragraph
 };
 
+struct PagePosition;
+// Where a header's or footer's drawing placed so stands on each page; an
+// offset from its paragraph is taken from the text area, as where the
+// story stands is known only once the page is laid out.
+PagePosition pagePositionOf(const PagePlacement& placement);
+
 struct PlacedStory {
     PagePlacement placement;
     std::unique_ptr<QTextDocument> text;

@@ -311,38 +311,46 @@ TEST(WordDocumentsFurniturePrintTest, HeaderOnEveryPageFootnoteOnItsPage)
     }
 }
 
-// A tall bar in the header, set in the left margin for the text to run
-// through, takes no room in the header: the body starts at its top on the
-// first page, beside the bar, which is drawn in the margin.
+// A tall bar in the header, set in the left margin over the text, takes no room in the header: the body starts at its
+// top on the first page, beside the bar, which is drawn in the margin.
 TEST(WordDocumentsFurniturePrintTest, HeaderShapeSetOnThePageTakesNoRoom)
 {
     const QByteArray fodt = testsupport::flatOdtWithBody(
         R"(<text:p>Body words</text:p>)",
         R"(<style:style style:name="Bar" style:family="graphic"><style:graphic-properties draw:fill="solid" draw:fill-color="#ff0000" draw:stroke="none" style:wrap="run-through" style:run-through="foreground" style:vertical-pos="from-top" style:vertical-rel="paragraph" style:horizontal-pos="from-left" style:horizontal-rel="paragraph"/></style:style>)",
         R"(<style:master-page style:name="Standard"><style:header><text:p>Header words<draw:custom-shape text:anchor-type="paragraph" draw:style-name="Bar" svg:width="1cm" svg:height="20cm" svg:x="-2cm" svg:y="0cm"><draw:enhanced-geometry svg:viewBox="0 0 21600 21600" draw:type="rectangle"/></draw:custom-shape></text:p></style:header></style:master-page>)");
-    QTemporaryDir dir;
-    const QString source = dir.filePath(QStringLiteral("bar.fodt"));
-    testsupport::writeFile(source, fodt);
-    const QString pdf = dir.filePath("bar.pdf");
-    TextDocumentPDFConverter converter = makeConverter(0);
-    ASSERT_TRUE(converter.ConvertTextFileToPDF(QUrl::fromLocalFile(source), QUrl::fromLocalFile(pdf)));
-    const auto facts = testsupport::inspectPdf(pdf);
-    ASSERT_TRUE(facts.has_value());
-    ASSERT_EQ(facts->pageCount, 1);
-    EXPECT_TRUE(facts->pageTexts[0].contains("Header words"));
-    const QRectF body = testsupport::firstWordBox(pdf, 0, QStringLiteral("Body"));
-    ASSERT_FALSE(body.isNull());
-    EXPECT_LT(body.top(), facts->pageSizes[0].height() / 4);
-    // The bar is red in the margin beside the body's first line, and the
-    // text area to its right is white.
-    const QImage page = testsupport::renderPdfPage(pdf, 0);
-    const int y = int(body.center().y());
-    int red = 0;
-    for (int x = 0; x < int(body.left()); ++x)
-        if (QColor(page.pixel(x, y)) == QColor(Qt::red))
-            ++red;
-    EXPECT_GT(red, 10);
-    EXPECT_EQ(QColor(page.pixel(int(body.left()) - 2, y)), QColor(Qt::white));
+    // 1 cm across, 20 cm down, 2 cm left of the column.
+    const QByteArray docxBar
+        = R"(<w:p><w:r><w:t>Header words</w:t></w:r><w:r><w:drawing xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing"><wp:anchor behindDoc="0" simplePos="0" locked="0" layoutInCell="0" allowOverlap="1" relativeHeight="2"><wp:simplePos x="0" y="0"/><wp:positionH relativeFrom="column"><wp:posOffset>-720000</wp:posOffset></wp:positionH><wp:positionV relativeFrom="paragraph"><wp:posOffset>0</wp:posOffset></wp:positionV><wp:extent cx="360000" cy="7200000"/><wp:wrapNone/><wp:docPr id="2" name="Bar"/><a:graphic xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><a:graphicData uri="http://schemas.microsoft.com/office/word/2010/wordprocessingShape"><wps:wsp xmlns:wps="http://schemas.microsoft.com/office/word/2010/wordprocessingShape"><wps:spPr><a:xfrm><a:off x="0" y="0"/><a:ext cx="360000" cy="7200000"/></a:xfrm><a:prstGeom prst="rect"><a:avLst/></a:prstGeom><a:solidFill><a:srgbClr val="FF0000"/></a:solidFill><a:ln><a:noFill/></a:ln></wps:spPr><wps:bodyPr/></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing></w:r></w:p>)";
+    const QByteArray docx = testsupport::docxWithStories(
+        "<w:p><w:r><w:t>Body words</w:t></w:r></w:p><w:sectPr><w:headerReference w:type=\"default\" "
+        "r:id=\"rIdHeader\"/></w:sectPr>",
+        {{"rIdHeader", false, docxBar}});
+    for (const auto& [extension, bytes] : {std::pair{"fodt", fodt}, std::pair{"docx", docx}}) {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("bar.") + extension);
+        testsupport::writeFile(source, bytes);
+        const QString pdf = dir.filePath("bar.pdf");
+        TextDocumentPDFConverter converter = makeConverter(0);
+        ASSERT_TRUE(converter.ConvertTextFileToPDF(QUrl::fromLocalFile(source), QUrl::fromLocalFile(pdf))) << extension;
+        const auto facts = testsupport::inspectPdf(pdf);
+        ASSERT_TRUE(facts.has_value()) << extension;
+        ASSERT_EQ(facts->pageCount, 1) << extension;
+        EXPECT_TRUE(facts->pageTexts[0].contains("Header words")) << extension;
+        const QRectF body = testsupport::firstWordBox(pdf, 0, QStringLiteral("Body"));
+        ASSERT_FALSE(body.isNull()) << extension;
+        EXPECT_LT(body.top(), facts->pageSizes[0].height() / 4) << extension;
+        // The bar is red in the margin beside the body's first line, and the
+        // text area to its right is white.
+        const QImage page = testsupport::renderPdfPage(pdf, 0);
+        const int y = int(body.center().y());
+        int red = 0;
+        for (int x = 0; x < int(body.left()); ++x)
+            if (QColor(page.pixel(x, y)) == QColor(Qt::red))
+                ++red;
+        EXPECT_GT(red, 10) << extension;
+        EXPECT_EQ(QColor(page.pixel(int(body.left()) - 2, y)), QColor(Qt::white)) << extension;
+    }
 }
 
 // A file named .rtf that does not start as RTF prints as the text it is; one

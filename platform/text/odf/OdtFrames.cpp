@@ -262,36 +262,13 @@ bool OdtParser::placeOnPage(const Floating& floating)
 }
 
 // A header's or footer's drawing the text runs through takes no room in
-// its story: it is drawn at its place on each page, as a paragraph's would
-// be. Its paragraph's top is taken as the text area's: where a header stands
-// is known only once the page is laid out.
+// its story: it is drawn at its place on each page.
 bool OdtParser::setOnPage(const Floating& floating)
 {
     if (!m_furniture || m_boxDepth > 0 || floating.drawing.isEmpty())
         return false;
-    const PagePlacement& placement = *floating.place.placement;
-    const auto align = [](PlacedAlign a) {
-        switch (a) {
-        case PlacedAlign::Start:
-            return PagePosition::Align::Start;
-        case PlacedAlign::Center:
-            return PagePosition::Align::Center;
-        case PlacedAlign::End:
-            return PagePosition::Align::End;
-        case PlacedAlign::Offset:
-            break;
-        }
-        return PagePosition::Align::Offset;
-    };
-    PagePosition position;
-    position.horizontal = align(placement.horizontalAlign);
-    position.vertical = align(placement.verticalAlign);
-    position.horizontalFromMargin = placement.horizontalFromMargin;
-    position.verticalFromMargin = placement.verticalFromMargin || placement.verticalFromParagraph;
-    position.offset = placement.offset;
-    position.behindText = placement.behindText;
     ensureParagraph();
-    m_builder.addDrawing(ShapeDrawing::fromBytes(floating.drawing), position);
+    m_builder.addDrawing(ShapeDrawing::fromBytes(floating.drawing), pagePositionOf(*floating.place.placement));
     m_inParagraph = false;
     return true;
 }

@@ -381,8 +381,11 @@ void WordprocessingParser::placeFloating()
         m_paragraph = Paragraph();
         m_paragraphStarted = false;
         if (!f.drawing.isEmpty()) {
+            // A header's or footer's drawing takes no room in its story.
+            const bool onPage = m_positionedDrawings && f.placement && m_boxDepth == 0;
             ensureParagraph();
-            m_builder.addDrawing(ShapeDrawing::fromBytes(f.drawing));
+            m_builder.addDrawing(ShapeDrawing::fromBytes(f.drawing),
+                                 onPage ? std::optional(pagePositionOf(*f.placement)) : std::nullopt);
         } else {
             addPicture(f.relationshipId, QString(), f.size);
         }
