@@ -268,8 +268,9 @@ QList<DocFloating> DocDrawings::take(DocDrawingPlace where, qint64 cp)
     }
     // A group's members have places within the group, which are not read:
     // only a shape showing one box or picture, or a drawing, is set on the
-    // page.
-    if (where == DocDrawingPlace::MainText && floating.size() == 1)
+    // page; of a header's, only a drawing (its boxes and pictures stay in its
+    // text).
+    if (floating.size() == 1 && (where == DocDrawingPlace::MainText || !floating.first().drawing.isEmpty()))
         setPlace(floating.first(), *anchor);
     return floating;
 }

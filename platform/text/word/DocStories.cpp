@@ -122,8 +122,11 @@ void DocParser::placeInText(const DocFloating& f)
     if (beside)
         m_builder->beginTextBox(f.size.width(), false, f.side);
     m_builder->startParagraph(QTextBlockFormat());
+    // A header's or footer's drawing set on the page takes no room in its story.
+    const bool onPage = f.place == DocDrawingPlace::Headers && f.placement && !beside;
     if (!f.drawing.isEmpty())
-        m_builder->addDrawing(ShapeDrawing::fromBytes(f.drawing));
+        m_builder->addDrawing(ShapeDrawing::fromBytes(f.drawing),
+                              onPage ? std::optional(pagePositionOf(*f.placement)) : std::nullopt);
     else
         m_builder->addImage(
             QStringLiteral("store:%1").arg(f.picture), [&] { return m_drawings->pictureFile(f.picture); }, f.size,

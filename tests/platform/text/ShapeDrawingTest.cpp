@@ -309,6 +309,35 @@ TEST_F(ShapeDrawingTest, VmlShapesAndAHeaderWatermarkAreDrawn)
 
 // OpenDocument shapes with the fill and stroke of their graphic styles: a
 // rectangle, an ellipse, a line with an arrow, a custom shape's triangle
+
+// A tall bar in a header, set 2 cm left of the margin over the text, takes
+// no room in the header: the body starts at the top of the page, beside the
+// bar drawn in the margin.
+TEST_F(ShapeDrawingTest, Word97HeaderBarTakesNoRoom)
+{
+    // Filled red (its fill colour, bytes from red), without a line.
+    const QByteArray bar
+        = officeArtShape({.id = 3000, .kind = 1, .properties = {{0x0181, 0x0000FF}, {0x01FF, 0x00080000}}});
+    DocDrawingsFile file;
+    file.drawings = [=](quint32) { return officeArtContent({}, {}, {bar}); };
+    file.anchors = {};
+    file.header = QString("Header words ") + QChar(8) + "\r";
+    // 1 cm by 20 cm.
+    file.headerAnchors = {{13, 3000, 567, 11340, quint16(kDocWrapNone | kDocDownFromParagraph), -1134, 0}};
+    QTextDocument document;
+    ASSERT_TRUE(platform::text::readDocData(file.build(), document));
+    ASSERT_EQ(printOnLetter(document, path("bar.pdf")), 1);
+    const QRectF body = testsupport::firstWordBox(path("bar.pdf"), 0, "Anchor");
+    ASSERT_FALSE(body.isNull());
+    EXPECT_LT(body.top(), 792 / 4);
+    const QImage page = renderPdfPage(path("bar.pdf"), 0, 72);
+    const int y = int(body.center().y());
+    int red = 0;
+    for (int x = 0; x < int(body.left()); ++x)
+        red += page.pixelColor(x, y) == QColor(Qt::red);
+    EXPECT_GT(red, 10);
+    EXPECT_EQ(page.pixelColor(int(body.left()) - 2, y), QColor(Qt::white));
+}
 // and a group of two squares.
 TEST_F(ShapeDrawingTest, OpenDocumentShapesAreDrawn)
 {
