@@ -7,20 +7,12 @@
 // with their text, justified clauses, a schedule table every fifth article
 // with columns wider than the page's text, a header with the title and a
 // right-aligned date past the margin, and a footer with the page number.
-#include "engine/TextDocumentPDFConverter.h"
-#include "platform/text/ZipWriter.h"
+#include "bench/DocumentBench.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QUrl>
-
-#include <poppler-qt6.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -173,37 +165,19 @@ int generate(const QString& path, int articles)
         + "officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/><Relationship Id=\"rId2\" Type=\"" + ns
         + "officeDocument/2006/relationships/header\" Target=\"header1.xml\"/><Relationship Id=\"rId3\" Type=\"" + ns
         + "officeDocument/2006/relationships/footer\" Target=\"footer1.xml\"/></Relationships>";
-    const std::optional<QByteArray> zip = platform::text::zipArchive({
-        {QStringLiteral("[Content_Types].xml"), types},
-        {QStringLiteral("_rels/.rels"), rels},
-        {QStringLiteral("word/_rels/document.xml.rels"), documentRels},
-        {QStringLiteral("word/document.xml"), documentXml(articles)},
-        {QStringLiteral("word/styles.xml"), stylesXml()},
-        {QStringLiteral("word/header1.xml"), headerXml()},
-        {QStringLiteral("word/footer1.xml"), footerXml()},
-    });
-    QFile file(path);
-    if (!zip || !file.open(QIODevice::WriteOnly) || file.write(*zip) != zip->size()) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    if (!bench::writeDocx(path,
+                          {
+                              {QStringLiteral("[Content_Types].xml"), types},
+                              {QStringLiteral("_rels/.rels"), rels},
+                              {QStringLiteral("word/_rels/document.xml.rels"), documentRels},
+                              {QStringLiteral("word/document.xml"), documentXml(articles)},
+                              {QStringLiteral("word/styles.xml"), stylesXml()},
+                              {QStringLiteral("word/header1.xml"), headerXml()},
+                              {QStringLiteral("word/footer1.xml"), footerXml()},
+                          }))
         return 1;
-    }
     std::printf("%s: %d articles\n", qPrintable(path), articles);
     return 0;
-}
-
-int print(const QString& source, const QString& output)
-{
-    TextDocumentPDFConverter converter;
-    converter.SetOptionsFromAllToPDFOptions(595.3, 841.9, 72, 72, 72, 72, 0, {}, {}, 0);
-    QElapsedTimer timer;
-    timer.start();
-    const bool ok = converter.ConvertTextFileToPDF(QUrl::fromLocalFile(QFileInfo(source).absoluteFilePath()),
-                                                   QUrl::fromLocalFile(QFileInfo(output).absoluteFilePath()));
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    const std::unique_ptr<Poppler::Document> pdf = ok ? Poppler::Document::load(output) : nullptr;
-    std::printf("%s: %s in %.2f s, %d pages\n", qPrintable(QFileInfo(source).fileName()), ok ? "printed" : "FAILED",
-                seconds, pdf ? pdf->numPages() : 0);
-    return ok ? 0 : 1;
 }
 
 } // namespace
@@ -216,7 +190,7 @@ int main(int argc, char** argv)
     if (args.size() >= 3 && args[1] == QLatin1String("generate"))
         return generate(args[2], args.size() > 3 ? args[3].toInt() : 40);
     if (args.size() == 4 && args[1] == QLatin1String("print"))
-        return print(args[2], args[3]);
+        return bench::printTimed(args[2], args[3]);
     std::fprintf(stderr,
                  "usage: bench_LongDocuments generate <document.docx> [articles]\n"
                  "       bench_LongDocuments print <document> <output.pdf>\n");

@@ -5,20 +5,12 @@
 //   bench_LongTables print <document.docx> <output.pdf>
 // At scale 1 the document holds a heading, paragraphs and one ruled table of
 // 4 columns and 4,000 rows: some 170 pages; the table grows with the scale.
-#include "engine/TextDocumentPDFConverter.h"
-#include "platform/text/ZipWriter.h"
+#include "bench/DocumentBench.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QUrl>
-
-#include <poppler-qt6.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -113,35 +105,17 @@ int generate(const QString& path, double scale)
           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
           "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
           "styles\" Target=\"styles.xml\"/></Relationships>";
-    const std::optional<QByteArray> zip = platform::text::zipArchive({
-        {QStringLiteral("[Content_Types].xml"), types},
-        {QStringLiteral("_rels/.rels"), rels},
-        {QStringLiteral("word/_rels/document.xml.rels"), documentRels},
-        {QStringLiteral("word/document.xml"), documentXml(rows)},
-        {QStringLiteral("word/styles.xml"), stylesXml()},
-    });
-    QFile file(path);
-    if (!zip || !file.open(QIODevice::WriteOnly) || file.write(*zip) != zip->size()) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    if (!bench::writeDocx(path,
+                          {
+                              {QStringLiteral("[Content_Types].xml"), types},
+                              {QStringLiteral("_rels/.rels"), rels},
+                              {QStringLiteral("word/_rels/document.xml.rels"), documentRels},
+                              {QStringLiteral("word/document.xml"), documentXml(rows)},
+                              {QStringLiteral("word/styles.xml"), stylesXml()},
+                          }))
         return 1;
-    }
     std::printf("%s: a table of %d rows\n", qPrintable(path), rows);
     return 0;
-}
-
-int print(const QString& source, const QString& output)
-{
-    TextDocumentPDFConverter converter;
-    converter.SetOptionsFromAllToPDFOptions(595.3, 841.9, 72, 72, 72, 72, 0, {}, {}, 0);
-    QElapsedTimer timer;
-    timer.start();
-    const bool ok = converter.ConvertTextFileToPDF(QUrl::fromLocalFile(QFileInfo(source).absoluteFilePath()),
-                                                   QUrl::fromLocalFile(QFileInfo(output).absoluteFilePath()));
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    const std::unique_ptr<Poppler::Document> pdf = ok ? Poppler::Document::load(output) : nullptr;
-    std::printf("%s: %s in %.2f s, %d pages\n", qPrintable(QFileInfo(source).fileName()), ok ? "printed" : "FAILED",
-                seconds, pdf ? pdf->numPages() : 0);
-    return ok ? 0 : 1;
 }
 
 } // namespace
@@ -154,7 +128,7 @@ int main(int argc, char** argv)
     if (args.size() >= 3 && args[1] == QLatin1String("generate"))
         return generate(args[2], args.size() > 3 ? args[3].toDouble() : 1.0);
     if (args.size() == 4 && args[1] == QLatin1String("print"))
-        return print(args[2], args[3]);
+        return bench::printTimed(args[2], args[3]);
     std::fprintf(stderr,
                  "usage: bench_LongTables generate <document.docx> [scale]\n"
                  "       bench_LongTables print <document.docx> <output.pdf>\n");
