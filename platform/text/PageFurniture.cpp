@@ -114,24 +114,26 @@ int PageFurniture::addNote(Note::Kind kind, const QString& mark)
     return static_cast<int>(m_notes.size()) - 1;
 }
 
+double placedAlong(PlacedAlign align, double offset, double start, double room, double size)
+{
+    switch (align) {
+    case PlacedAlign::Start:
+        return start;
+    case PlacedAlign::Center:
+        return start + (room - size) / 2;
+    case PlacedAlign::End:
+        return start + room - size;
+    case PlacedAlign::Offset:
+        break;
+    }
+    return start + offset;
+}
+
 PagePosition pagePositionOf(const PagePlacement& placement)
 {
-    const auto align = [](PlacedAlign a) {
-        switch (a) {
-        case PlacedAlign::Start:
-            return PagePosition::Align::Start;
-        case PlacedAlign::Center:
-            return PagePosition::Align::Center;
-        case PlacedAlign::End:
-            return PagePosition::Align::End;
-        case PlacedAlign::Offset:
-            break;
-        }
-        return PagePosition::Align::Offset;
-    };
     PagePosition position;
-    position.horizontal = align(placement.horizontalAlign);
-    position.vertical = align(placement.verticalAlign);
+    position.horizontal = placement.horizontalAlign;
+    position.vertical = placement.verticalAlign;
     position.horizontalFromMargin = placement.horizontalFromMargin;
     position.verticalFromMargin = placement.verticalFromMargin || placement.verticalFromParagraph;
     position.offset = placement.offset;

@@ -89,6 +89,10 @@ struct Note {
 // the middle or the end of the paper or the text area.
 enum class PlacedAlign { Offset, Start, Center, End };
 
+// Where something of size begins along an axis, within an area from start
+// of length room: at offset from the area's start, or aligned in it.
+double placedAlong(PlacedAlign align, double offset, double start, double room, double size);
+
 // Where a story anchored in the body is drawn on its paragraph's page, over
 // the text and taking none of its room. In points: offset from the paper's
 // top-left corner, or on either axis from the text area's (the job's

@@ -121,23 +121,6 @@ int pageOfLine(const QTextBlock& block, const QTextLine& line, double pageHeight
     return int(std::floor((top + line.y() + line.height() / 2) / pageHeight));
 }
 
-// Where a placed story begins along an axis, within an area from start of
-// length: at its offset from the area's start, or aligned in it.
-double placedAlong(PlacedAlign align, double offset, double start, double length, double size)
-{
-    switch (align) {
-    case PlacedAlign::Start:
-        return start;
-    case PlacedAlign::Center:
-        return start + (length - size) / 2;
-    case PlacedAlign::End:
-        return start + length - size;
-    case PlacedAlign::Offset:
-        break;
-    }
-    return start + offset;
-}
-
 // Where a placed story's area begins on the paper, moved onto the paper
 // where it would fall off it.
 // anchorTop: where the anchor paragraph's first line lies below the body's

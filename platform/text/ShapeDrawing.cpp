@@ -323,19 +323,8 @@ namespace {
 double placeOnAxis(PagePosition::Align align, bool fromMargin, double offset, double length, double paper,
                    double areaStart, double areaLength)
 {
-    const double start = fromMargin ? areaStart : 0;
-    const double room = fromMargin ? areaLength : paper;
-    switch (align) {
-    case PagePosition::Align::Start:
-        return start;
-    case PagePosition::Align::Center:
-        return start + (room - length) / 2;
-    case PagePosition::Align::End:
-        return start + room - length;
-    case PagePosition::Align::Offset:
-        break;
-    }
-    return start + offset;
+    return fromMargin ? placedAlong(align, offset, areaStart, areaLength, length)
+                      : placedAlong(align, offset, 0, paper, length);
 }
 
 } // namespace

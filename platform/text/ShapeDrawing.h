@@ -4,6 +4,8 @@
 // fills and outlines, and text set as a shape. Readers build one drawing
 // per drawn object, in points within its box; the builder puts it in the
 // text as an object that the printer draws as vectors.
+#include "platform/text/PageFurniture.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QList>
@@ -60,7 +62,7 @@ QPainterPath shapeText(const QString& text, const QFont& font, const QRectF& box
 // the paper's edge or the text area's (fromMargin), or at the start, the
 // centre or the end of that area; behind the body's text or over it.
 struct PagePosition {
-    enum class Align { Offset, Start, Center, End };
+    using Align = PlacedAlign;
     Align horizontal = Align::Offset, vertical = Align::Offset;
     bool horizontalFromMargin = false, verticalFromMargin = false;
     QPointF offset;
